@@ -1,0 +1,60 @@
+// The file-system calls the program needs. Errors read "<op> <path>: <reason>"
+// with the system's reason in lower case, e.g.
+// "open x.weights: no such file or directory".
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+namespace base {
+
+// The whole file. A directory fails with "read <path>: is a directory".
+Result<std::string> ReadFile(const std::string& path);
+
+struct FileInfo {
+  bool is_dir = false;
+  bool is_link = false;  // symbolic link or (on Windows) directory junction
+};
+
+// Stat follows links ("stat <path>: ..."); Lstat does not ("lstat <path>: ...").
+Result<FileInfo> Stat(const std::string& path);
+Result<FileInfo> Lstat(const std::string& path);
+
+struct DirEntry {
+  std::string name;
+  bool is_dir = false;  // links and junctions are never directories here
+};
+
+// All entries of a directory at once (without "." and ".."), in the order the
+// system gives them. An entry whose kind the listing does not tell is
+// examined with Lstat.
+Result<std::vector<DirEntry>> ReadDir(const std::string& path);
+
+// A file opened for reading and writing, created with mode 0666 (before the
+// umask; on Windows not read-only) or truncated. Writes go straight to the
+// system; see BufferedWriter for buffering.
+class OutputFile {
+ public:
+  static Result<OutputFile> Create(const std::string& path);
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&& other) noexcept;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();  // closes silently if Close was not called
+
+  // Writes all of data or fails with "write <path>: <reason>".
+  Status Write(std::string_view data);
+  // Fails with "close <path>: <reason>"; the file is closed either way.
+  Status Close();
+
+ private:
+  OutputFile(std::string path, long long handle) : path_(std::move(path)), handle_(handle) {}
+  std::string path_;
+  long long handle_ = -1;  // file descriptor, or a HANDLE on Windows
+};
+
+}  // namespace base

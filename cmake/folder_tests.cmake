@@ -1,0 +1,16 @@
+# roost_folder(NAME DEPS...): a static library of the folder's *.cpp files
+# (tests excluded) and, when tests are on, NAME_tests from its *_test.cpp files.
+function(roost_folder name)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "_test\\.cpp$")
+  add_library(${name} STATIC ${srcs})
+  target_link_libraries(${name} PUBLIC ${ARGN})
+  if(ROOST_TESTS)
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+    if(tests)
+      add_executable(${name}_tests ${tests})
+      target_link_libraries(${name}_tests PRIVATE ${name} roost_test_support GTest::gtest_main)
+      gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60)
+    endif()
+  endif()
+endfunction()

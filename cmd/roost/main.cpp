@@ -1,0 +1,50 @@
+// roost FOLDER: classifies every EX7 bat image below FOLDER and writes the
+// results table. Everything is reported on standard error.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/flags.h"
+#include "base/path.h"
+#include "cmd/roost/run.h"
+
+namespace {
+
+constexpr char kUsage[] = "usage: roost [-o results.csv] <folder>\n";
+
+void printUsage() { std::fputs(kUsage, stderr); }
+
+int roostMain(const std::vector<std::string>& args) {
+  std::string results, weights;
+  base::FlagSet flags;
+  flags.String("o", &results);
+  flags.String("weights", &weights);
+  switch (flags.Parse(args)) {
+    case base::FlagSet::Outcome::kHelp:
+      printUsage();
+      return 0;
+    case base::FlagSet::Outcome::kError:
+      std::fprintf(stderr, "%s\n", flags.message().c_str());
+      printUsage();
+      return 2;
+    case base::FlagSet::Outcome::kOk:
+      break;
+  }
+  if (flags.args().size() != 1) {
+    printUsage();
+    return 2;
+  }
+  const std::string& folder = flags.args()[0];
+  if (results.empty()) results = base::Join(folder, "roost_v2_results.csv");
+  if (auto status = roost::run(folder, results, weights); !status) {
+    std::fprintf(stderr, "roost: %s\n", status.error().message.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return roostMain(std::vector<std::string>(argv + 1, argv + argc));
+}
