@@ -1,9 +1,22 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the release build, then the sanitizer builds.
+# Builds and runs every test: the release build, then the whole suite under
+# AddressSanitizer + UndefinedBehaviorSanitizer, then the batch under
+# ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+suite() {  # folder, cmake options..., then ctest options after "--"
+  local dir=$1; shift
+  local opts=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do opts+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  echo "== $dir"
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "${opts[@]}" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
+}
+
+suite build
+suite build-asan -DROOST_SANITIZE=address
+suite build-tsan -DROOST_SANITIZE=thread -- -R 'Batch|EndToEnd'

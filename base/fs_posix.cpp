@@ -1,0 +1,193 @@
+#ifndef _WIN32
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "base/fs.h"
+
+namespace base {
+namespace {
+
+// strerror_r comes in two shapes (XSI returns int, GNU returns char*);
+// these overloads take whichever the C library provides.
+[[maybe_unused]] const char* chosen(int, const char* buf) { return buf; }
+[[maybe_unused]] const char* chosen(const char* text, const char*) { return text; }
+
+// The system's reason for errno in lower case. strerror_r, not strerror,
+// because workers read files at the same time.
+std::string reason(int err) {
+  char buf[256] = {0};
+  std::string text = chosen(strerror_r(err, buf, sizeof buf), buf);
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+std::unexpected<Error> failure(const char* op, const std::string& path, int err) {
+  return Fail(std::string(op) + " " + path + ": " + reason(err));
+}
+
+std::unexpected<Error> failure(const char* op, const std::string& path, const char* why) {
+  return Fail(std::string(op) + " " + path + ": " + why);
+}
+
+FileInfo infoOf(const struct stat& st) {
+  FileInfo info;
+  info.is_dir = S_ISDIR(st.st_mode);
+  info.is_link = S_ISLNK(st.st_mode);
+  return info;
+}
+
+// The system caps one read or write well below SIZE_MAX; asking for at most
+// this much per call keeps every call valid.
+constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
+
+// Reads everything from fd into out; the errno of the failure, or 0.
+int readAll(int fd, std::size_t hint, std::string& out) {
+  std::size_t used = 0;
+  // One byte past the hint lets a file of the hinted size end without a resize.
+  out.resize(hint > 0 ? hint + 1 : 8192);
+  for (;;) {
+    if (used == out.size()) out.resize(out.size() * 2);
+    std::size_t want = out.size() - used;
+    if (want > kMaxChunk) want = kMaxChunk;
+    ssize_t n = read(fd, out.data() + used, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  out.resize(used);
+  return 0;
+}
+
+}  // namespace
+
+Result<std::string> ReadFile(const std::string& path) {
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return failure("open", path, errno);
+  // The size is only a hint: the file may grow or shrink while it is read,
+  // and some files (under /proc) report no size at all.
+  std::size_t hint = 0;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    hint = static_cast<std::size_t>(st.st_size);
+  }
+  std::string data;
+  int err = readAll(fd, hint, data);
+  close(fd);
+  if (err != 0) return failure("read", path, err);
+  return data;
+}
+
+Result<FileInfo> Stat(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return failure("stat", path, errno);
+  return infoOf(st);
+}
+
+Result<FileInfo> Lstat(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return failure("lstat", path, errno);
+  return infoOf(st);
+}
+
+Result<std::vector<DirEntry>> ReadDir(const std::string& path) {
+  DIR* dir = opendir(path.c_str());
+  if (dir == nullptr) return failure("open", path, errno);
+  std::vector<DirEntry> entries;
+  for (;;) {
+    errno = 0;
+    struct dirent* ent = readdir(dir);
+    if (ent == nullptr) {
+      int err = errno;
+      closedir(dir);
+      if (err != 0) return failure("readdirent", path, err);
+      return entries;
+    }
+    std::string name = ent->d_name;
+    if (name == "." || name == "..") continue;
+    DirEntry entry{name, ent->d_type == DT_DIR};
+    if (ent->d_type == DT_UNKNOWN) {
+      // Some file systems do not fill in the kind; ask without following
+      // a link so that a link is never taken for a directory.
+      std::string full = path;
+      if (full.empty() || full.back() != '/') full += '/';
+      full += name;
+      auto info = Lstat(full);
+      if (!info) {
+        closedir(dir);
+        return Fail(info.error());
+      }
+      entry.is_dir = info->is_dir;
+    }
+    entries.push_back(std::move(entry));
+  }
+}
+
+Result<OutputFile> OutputFile::Create(const std::string& path) {
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return failure("open", path, errno);
+  return OutputFile(path, fd);
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, -1)) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    if (handle_ >= 0) close(static_cast<int>(handle_));
+    path_ = std::move(other.path_);
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+OutputFile::~OutputFile() {
+  if (handle_ >= 0) close(static_cast<int>(handle_));
+}
+
+Status OutputFile::Write(std::string_view data) {
+  if (handle_ < 0) return failure("write", path_, "file already closed");
+  int fd = static_cast<int>(handle_);
+  while (!data.empty()) {
+    std::size_t want = data.size() < kMaxChunk ? data.size() : kMaxChunk;
+    ssize_t n = write(fd, data.data(), want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failure("write", path_, errno);
+    }
+    if (n == 0) return failure("write", path_, "short write");
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+Status OutputFile::Close() {
+  if (handle_ < 0) return failure("close", path_, "file already closed");
+  int fd = static_cast<int>(std::exchange(handle_, -1));
+  // On Linux the descriptor is gone even when close reports EINTR, so it is
+  // never retried.
+  if (close(fd) != 0) return failure("close", path_, errno);
+  return {};
+}
+
+}  // namespace base
+
+#endif  // _WIN32

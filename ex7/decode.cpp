@@ -1,0 +1,150 @@
+// Validating an EX7 bat bitmap and extracting its steps x 63 pixel bytes.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "ex7/image.h"
+
+namespace ex7 {
+
+const base::Sentinel ErrNotEX7{"not an EX7 bat bmp"};
+
+namespace {
+
+constexpr int64_t kHeaderBytes = 54;   // file header 14 + info header 40
+constexpr int64_t kPaletteEnd = 1078;  // 54 + 256 entries of 4 bytes
+constexpr int64_t kBins = 63;
+
+std::string text(int64_t value) { return std::to_string(value); }
+std::string text(const std::string& value) { return value; }
+
+// The detail after the sentinel's text: each "%d" or "%v" of format takes
+// the next argument in turn.
+template <class... Args>
+base::Error refuse(std::string_view format, const Args&... args) {
+  const std::string parts[] = {text(args)...};
+  std::string detail;
+  size_t next = 0;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size() && next < std::size(parts) &&
+        (format[i + 1] == 'd' || format[i + 1] == 'v')) {
+      detail += parts[next++];
+      ++i;
+    } else {
+      detail += format[i];
+    }
+  }
+  return base::Error{std::string(ErrNotEX7.message) + ": " + detail, &ErrNotEX7};
+}
+
+// Little-endian fields; callers have checked that the header is present.
+uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t u32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+int32_t i32(const uint8_t* p) { return static_cast<int32_t>(u32(p)); }
+
+// The first palette entry that is not inverted grey, as a refusal; a byte
+// beyond the end of the file counts as 0 and is never touched.
+base::Status checkPalette(std::span<const uint8_t> bytes) {
+  const int64_t len = static_cast<int64_t>(bytes.size());
+  for (int64_t i = 0; i < 256; ++i) {
+    uint8_t bgr[3];
+    bool ok = true;
+    for (int64_t k = 0; k < 3; ++k) {
+      const int64_t at = kHeaderBytes + 4 * i + k;
+      bgr[k] = at < len ? bytes[static_cast<size_t>(at)] : 0;
+      ok = ok && bgr[k] == 255 - i;
+    }
+    if (!ok) {
+      const std::string entry = "[" + text(bgr[0]) + " " + text(bgr[1]) + " " + text(bgr[2]) + "]";
+      return std::unexpected(
+          refuse("palette entry %d is %v, want inverted grey %d", i, entry, 255 - i));
+    }
+  }
+  return {};
+}
+
+// Width 64: step s is stored row s + 1, bins are columns 0..62.
+void extractW64(const uint8_t* rows, int64_t steps, uint8_t* out) {
+  for (int64_t s = 0; s < steps; ++s) {
+    std::copy_n(rows + (s + 1) * 64, kBins, out + s * kBins);
+  }
+}
+
+// Height 64: step s is column s + 1, bin j is stored row 63 - j. A transpose,
+// done in blocks of steps so the block of output being scattered into stays
+// in cache while each stored row is read once per block.
+void extractH64(const uint8_t* rows, int64_t stride, int64_t steps, uint8_t* out) {
+  constexpr int64_t kBlock = 256;
+  for (int64_t first = 0; first < steps; first += kBlock) {
+    const int64_t last = std::min(steps, first + kBlock);
+    for (int64_t j = 0; j < kBins; ++j) {
+      const uint8_t* row = rows + (63 - j) * stride + 1;
+      uint8_t* bin = out + j;
+      for (int64_t s = first; s < last; ++s) bin[s * kBins] = row[s];
+    }
+  }
+}
+
+}  // namespace
+
+base::Result<Image> Decode(std::span<const uint8_t> bytes) {
+  const int64_t len = static_cast<int64_t>(bytes.size());
+  const uint8_t* b = bytes.data();
+  if (len < kHeaderBytes || b[0] != 'B' || b[1] != 'M') {
+    return base::Fail(refuse("no BM header (%d bytes)", len));
+  }
+  const uint32_t offset = u32(b + 10);
+  const uint32_t info = u32(b + 14);
+  const int32_t width = i32(b + 18);
+  const int32_t height = i32(b + 22);
+  const uint16_t planes = u16(b + 26);
+  const uint16_t bpp = u16(b + 28);
+  const uint32_t compression = u32(b + 30);
+  const uint32_t colours = u32(b + 46);
+
+  if (info != 40) return base::Fail(refuse("info header %d, want 40", info));
+  if (planes != 1 || bpp != 8 || compression != 0) {
+    return base::Fail(
+        refuse("planes %d bpp %d compression %d, want 1/8/0", planes, bpp, compression));
+  }
+  if (colours != 0 && colours != 256) {
+    return base::Fail(refuse("%d palette entries, want 256", colours));
+  }
+  if (height <= 0) return base::Fail(refuse("height %d: top-down or empty bmp", height));
+  if (offset < kPaletteEnd) {
+    return base::Fail(refuse("pixel offset %d leaves no room for the palette", offset));
+  }
+  if (auto palette = checkPalette(bytes); !palette) return base::Fail(palette.error());
+
+  // 64-bit throughout: |height x stride| < 2^62, so nothing overflows.
+  const int64_t stride = (static_cast<int64_t>(width) + 3) & ~int64_t{3};
+  const int64_t need = static_cast<int64_t>(height) * stride + static_cast<int64_t>(offset);
+  if (len < need) return base::Fail(refuse("truncated: %d bytes, need %d", len, need));
+
+  // Both layouts have stride >= 4 and height >= 1, so offset <= need <= len
+  // and every byte the extraction touches lies below need.
+  Image image;
+  const uint8_t* rows = b + offset;
+  if (width == 64 && height >= 2) {
+    image.steps = height - 1;
+    image.layout = "w64";
+    image.pixels.resize(static_cast<size_t>(image.steps * kBins));
+    extractW64(rows, image.steps, image.pixels.data());
+  } else if (height == 64 && width >= 2) {
+    image.steps = width - 1;
+    image.layout = "h64";
+    image.pixels.resize(static_cast<size_t>(image.steps * kBins));
+    extractH64(rows, stride, image.steps, image.pixels.data());
+  } else {
+    return base::Fail(refuse("size %dx%d: neither dimension is 64", width, height));
+  }
+  return image;
+}
+
+}  // namespace ex7
