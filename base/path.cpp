@@ -6,11 +6,10 @@ namespace base {
 namespace {
 
 #ifndef _WIN32
-// Linux paths have no volume name.
+// Linux paths have no volume name, and names differ by any byte.
 std::size_t volumeLength(std::string_view) { return 0; }
-#endif
-
 bool sameElement(std::string_view a, std::string_view b) { return a == b; }
+#endif
 
 // The number of separators in s.
 std::size_t separators(std::string_view s) {
@@ -64,8 +63,9 @@ std::string Clean(std::string_view path) {
       while (r < n && !IsSeparator(rest[r])) out += rest[r++];
     }
   }
-  if (out.empty()) out = ".";
-  return std::string(volume) + out;
+  if (out.empty()) out += '.';
+  out.insert(0, volume);
+  return out;
 }
 
 std::string Join(std::string_view a, std::string_view b) {

@@ -61,7 +61,12 @@ base::Status checkPalette(std::span<const uint8_t> bytes) {
       ok = ok && bgr[k] == 255 - i;
     }
     if (!ok) {
-      const std::string entry = "[" + text(bgr[0]) + " " + text(bgr[1]) + " " + text(bgr[2]) + "]";
+      std::string entry = "[";
+      for (int k = 0; k < 3; ++k) {
+        if (k > 0) entry += ' ';
+        entry += text(bgr[k]);
+      }
+      entry += ']';
       return std::unexpected(
           refuse("palette entry %d is %v, want inverted grey %d", i, entry, 255 - i));
     }

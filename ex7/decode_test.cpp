@@ -103,7 +103,8 @@ std::vector<Refusal> Refusals() {
       {"entry 255 wrong inside file", With(Resized(valid, 1075), 1074, 5),
        "palette entry 255 is [5 0 0], want inverted grey 0"},
       {"one byte short", Resized(valid, 1717), "truncated: 1717 bytes, need 1718"},
-      {"offset unsigned", MakeBmp(BmpSpec()).replace(10, 4, "\xff\xff\xff\xff"), "truncated: 5174 bytes, need 4294971391"},
+      {"offset unsigned", MakeBmp(BmpSpec()).replace(10, 4, "\xff\xff\xff\xff"),
+       "truncated: 5174 bytes, need 4294971391"},
       {"64x1", MakeBmp(Spec(64, 1)), "size 64x1: neither dimension is 64"},
       {"1x64", MakeBmp(Spec(1, 64)), "size 1x64: neither dimension is 64"},
       {"100x100", MakeBmp(Spec(100, 100)), "size 100x100: neither dimension is 64"},
@@ -225,7 +226,7 @@ TEST(DecodeTest, MakeEx7RoundTrips) {
 
 // Decode must either accept or refuse with the sentinel, and never read
 // outside the bytes; run under the address sanitizer to make this bite.
-void ExpectSafe(const std::string& file) {
+bool ExpectSafe(const std::string& file) {
   auto image = DecodeBytes(file);
   if (image) {
     EXPECT_GE(image->steps, 1);
@@ -235,6 +236,7 @@ void ExpectSafe(const std::string& file) {
     EXPECT_TRUE(image.error().Is(ErrNotEX7)) << image.error().message;
     EXPECT_EQ(image.error().message.rfind("not an EX7 bat bmp: ", 0), 0u);
   }
+  return image.has_value();
 }
 
 TEST(DecodeTest, EveryPrefixIsRefusedSafely) {
@@ -254,6 +256,7 @@ TEST(DecodeTest, RandomHeaderMutationsAreSafe) {
                                   0x7fffffff, 0x80000000, 0xffffffff, 0xfffffffc, 0xffffffc0};
   const size_t fields[] = {10, 18, 22};  // pixel offset, width, height
   std::mt19937 rng(20240611);
+  int accepted = 0;
   for (int iter = 0; iter < 4000; ++iter) {
     std::string file = bases[iter % 2];
     const int edits = 1 + static_cast<int>(rng() % 4);
@@ -268,14 +271,15 @@ TEST(DecodeTest, RandomHeaderMutationsAreSafe) {
       }
     }
     if (rng() % 4 == 0) file.resize(rng() % (file.size() + 1));
-    ExpectSafe(file);
+    accepted += ExpectSafe(file);
   }
+  EXPECT_GT(accepted, 0);  // the pixel extraction was exercised too
 }
 
 TEST(ReadTest, DecodesAFile) {
   testing_support::TempDir dir;
-  const std::string path =
-      dir.WriteFile("a.bmp", MakeEx7(2, "h64", [](int64_t s, int j) { return static_cast<uint8_t>(s + j); }));
+  auto value = [](int64_t s, int j) { return static_cast<uint8_t>(s + j); };
+  const std::string path = dir.WriteFile("a.bmp", MakeEx7(2, "h64", value));
   auto image = Read(path);
   ASSERT_TRUE(image.has_value()) << image.error().message;
   EXPECT_EQ(image->layout, "h64");

@@ -55,7 +55,8 @@ std::string MakeBmp(const BmpSpec& spec,
   for (int64_t r = 0; r < height; ++r) {
     for (int64_t c = 0; c < stride; ++c) {
       const bool inside = c < width && pixel;
-      out += static_cast<char>(inside ? pixel(static_cast<int32_t>(r), static_cast<int32_t>(c)) : 0);
+      const auto row = static_cast<int32_t>(r), col = static_cast<int32_t>(c);
+      out += static_cast<char>(inside ? pixel(row, col) : 0);
     }
   }
   return out;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace testing_support {
 namespace {
@@ -32,7 +33,12 @@ nn::Model RandomModel(const ModelShape& shape, uint64_t seed) {
   m.meta.Bins = shape.bins;
   m.meta.Convs = shape.convs;
   m.meta.Hidden = shape.hidden;
-  for (int64_t i = 0; i < shape.outputs; i++) m.meta.Outputs.push_back("o" + std::to_string(i));
+  for (int64_t i = 0; i < shape.outputs; i++) {
+    // Appended rather than "o" + ...: GCC 12 warns falsely on the latter.
+    std::string name = "o";
+    name += std::to_string(i);
+    m.meta.Outputs.push_back(std::move(name));
+  }
 
   int64_t channels = 1;
   int64_t bins = shape.bins;

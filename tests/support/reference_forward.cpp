@@ -67,15 +67,16 @@ act refPool(const act& x, int64_t pt, int64_t pf) {
 
 ReferenceResult ReferenceForward(const nn::Model& model, std::span<const uint8_t> pixels,
                                  int64_t steps) {
+  ReferenceResult r;
   act x{{}, 1, steps, model.meta.Bins};
   for (uint8_t px : pixels) x.v.push_back(static_cast<float>(px) / model.meta.Scale);
   for (const nn::conv& layer : model.convs) {
     x = refPool(refConv(x, layer), layer.meta.PoolT, layer.meta.PoolF);
+    r.layers.push_back(x.v);
   }
 
   const int64_t hidden = model.meta.Hidden;
   const int64_t feat = x.C * x.F;
-  ReferenceResult r;
   r.hidden.assign(hidden, -std::numeric_limits<float>::infinity());
   for (int64_t t = 0; t < x.T; t++) {
     std::vector<float> v(feat);

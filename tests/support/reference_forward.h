@@ -13,6 +13,7 @@
 namespace testing_support {
 
 struct ReferenceResult {
+  std::vector<std::vector<float>> layers;  // activations after each conv + pool
   std::vector<float> hidden;  // the dense units' maxima over time
   std::vector<float> p;       // one probability per output
 };
