@@ -1,6 +1,7 @@
 #include "base/json.h"
 
 #include <string>
+#include <vector>
 
 #include "base/utf8.h"
 
@@ -12,7 +13,7 @@ class Parser {
   explicit Parser(std::string_view input) : in_(input) {}
 
   Status Document(Value* out) {
-    if (auto s = ParseValue(out, 0); !s) return s;
+    if (auto s = ParseTree(out); !s) return s;
     SkipSpace();
     if (pos_ < in_.size()) return Unexpected("after top-level value");
     return {};
@@ -48,13 +49,79 @@ class Parser {
     return Fail("unexpected " + shown + " " + where, pos_);
   }
 
-  Status ParseValue(Value* out, int depth) {
+  // The containers not yet closed are kept in `open`, on the heap, so parsing
+  // itself never recurses; the depth limit protects whoever walks or frees
+  // the tree recursively.
+  Status ParseTree(Value* root) {
+    std::vector<Value*> open;
+    Value* slot = root;  // where the next value goes
+    for (;;) {
+      if (auto s = ParseValue(slot, &open); !s) return s;
+      // After a value: close containers until one wants another element.
+      for (;;) {
+        if (open.empty()) return {};
+        Value* top = open.back();
+        SkipSpace();
+        char close = top->kind == Kind::kArray ? ']' : '}';
+        const char* where =
+            top->kind == Kind::kArray ? "after array element" : "after object member";
+        if (AtEnd()) return Unexpected(where);
+        if (Peek() == close) {
+          ++pos_;
+          open.pop_back();
+          continue;
+        }
+        if (Peek() != ',') return Unexpected(where);
+        ++pos_;
+        auto next = NextSlot(top);
+        if (!next) return std::unexpected(next.error());
+        slot = *next;
+        break;
+      }
+    }
+  }
+
+  // A scalar into *out, or the start of a container, which is then pushed
+  // on *open unless it is empty.
+  Status ParseValue(Value* out, std::vector<Value*>* open) {
+    for (;;) {
+      SkipSpace();
+      out->offset = pos_;
+      if (AtEnd()) return Unexpected("looking for a value");
+      unsigned char c = Peek();
+      if (c != '[' && c != '{') return ParseScalar(out);
+      if (open->size() >= static_cast<std::size_t>(kMaxDepth))
+        return Fail("nesting deeper than " + std::to_string(kMaxDepth), pos_);
+      out->kind = c == '[' ? Kind::kArray : Kind::kObject;
+      ++pos_;
+      SkipSpace();
+      if (!AtEnd() && Peek() == (c == '[' ? ']' : '}')) {
+        ++pos_;
+        return {};
+      }
+      open->push_back(out);
+      auto next = NextSlot(out);
+      if (!next) return std::unexpected(next.error());
+      out = *next;
+    }
+  }
+
+  // A new element of the container: an array's next item, or an object's
+  // next member, whose key and colon are read here.
+  Result<Value*> NextSlot(Value* container) {
+    if (container->kind == Kind::kArray) return &container->items.emplace_back();
     SkipSpace();
-    out->offset = pos_;
-    if (AtEnd()) return Unexpected("looking for a value");
+    if (AtEnd() || Peek() != '"') return Unexpected("looking for an object key");
+    Member& m = container->members.emplace_back();
+    if (auto s = ParseString(&m.key); !s) return std::unexpected(s.error());
+    SkipSpace();
+    if (AtEnd() || Peek() != ':') return Unexpected("after object key");
+    ++pos_;
+    return &m.value;
+  }
+
+  Status ParseScalar(Value* out) {
     switch (Peek()) {
-      case '{': return ParseObject(out, depth + 1);
-      case '[': return ParseArray(out, depth + 1);
       case '"': out->kind = Kind::kString; return ParseString(&out->text);
       case 't': out->kind = Kind::kTrue; return Literal("true");
       case 'f': out->kind = Kind::kFalse; return Literal("false");
@@ -182,65 +249,6 @@ class Parser {
     }
     AppendRune(out, rune);
     return {};
-  }
-
-  Status TooDeep(int depth) const {
-    if (depth > kMaxDepth)
-      return Fail("nesting deeper than " + std::to_string(kMaxDepth), pos_);
-    return {};
-  }
-
-  Status ParseArray(Value* out, int depth) {
-    if (auto s = TooDeep(depth); !s) return s;
-    out->kind = Kind::kArray;
-    ++pos_;
-    SkipSpace();
-    if (!AtEnd() && Peek() == ']') {
-      ++pos_;
-      return {};
-    }
-    for (;;) {
-      out->items.emplace_back();
-      if (auto s = ParseValue(&out->items.back(), depth); !s) return s;
-      SkipSpace();
-      if (AtEnd()) return Unexpected("after array element");
-      if (Peek() == ']') {
-        ++pos_;
-        return {};
-      }
-      if (Peek() != ',') return Unexpected("after array element");
-      ++pos_;
-    }
-  }
-
-  Status ParseObject(Value* out, int depth) {
-    if (auto s = TooDeep(depth); !s) return s;
-    out->kind = Kind::kObject;
-    ++pos_;
-    SkipSpace();
-    if (!AtEnd() && Peek() == '}') {
-      ++pos_;
-      return {};
-    }
-    for (;;) {
-      SkipSpace();
-      if (AtEnd() || Peek() != '"') return Unexpected("looking for an object key");
-      out->members.emplace_back();
-      Member& m = out->members.back();
-      if (auto s = ParseString(&m.key); !s) return s;
-      SkipSpace();
-      if (AtEnd() || Peek() != ':') return Unexpected("after object key");
-      ++pos_;
-      if (auto s = ParseValue(&m.value, depth); !s) return s;
-      SkipSpace();
-      if (AtEnd()) return Unexpected("after object member");
-      if (Peek() == '}') {
-        ++pos_;
-        return {};
-      }
-      if (Peek() != ',') return Unexpected("after object member");
-      ++pos_;
-    }
   }
 
   std::string_view in_;
