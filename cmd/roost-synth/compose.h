@@ -1,0 +1,21 @@
+// Drawing the world's backgrounds, bat passes and noises into a canvas, with
+// the natural variation of each (see synth.h for the conventions).
+#pragma once
+
+#include <vector>
+
+#include "cmd/roost-synth/render.h"
+#include "cmd/roost-synth/rng.h"
+#include "cmd/roost-synth/scene.h"
+
+namespace synth {
+
+// Per-bin level and spread, slow drifts and at times constant tones.
+void DrawBackground(Rng& rng, Canvas& canvas);
+
+// The calls and noises of an image of the category; the loudest call of each
+// pass and each noise source is drawn at an SNR between min_db and max_db.
+std::vector<Event> DrawContent(Rng& rng, Category category, double min_db, double max_db,
+                               Canvas& canvas);
+
+}  // namespace synth

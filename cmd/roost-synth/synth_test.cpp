@@ -1,0 +1,276 @@
+#include "cmd/roost-synth/synth.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cmd/roost-synth/bmp_writer.h"
+#include "cmd/roost-synth/render.h"
+#include "ex7/image.h"
+
+namespace synth {
+namespace {
+
+uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (uint8_t b : bytes) h = (h ^ b) * 0x100000001B3ull;
+  return h;
+}
+
+Options only(std::string_view mix, double min_db = 0, double max_db = 30) {
+  Options o;
+  o.mix = *ParseMix(mix);
+  o.min_snr_db = min_db;
+  o.max_snr_db = max_db;
+  return o;
+}
+
+bool onlySource(const Sample& s, Source source) {
+  return std::all_of(s.events.begin(), s.events.end(), [&](const Event& e) { return e.source == source; });
+}
+
+TEST(Generate, SameSeedAndIndexSameImage) {
+  const Options o;
+  for (uint64_t index : {0ull, 1ull, 12345ull}) {
+    const Sample a = Generate(42, index, o), b = Generate(42, index, o);
+    EXPECT_EQ(a.pixels, b.pixels);
+    EXPECT_EQ(a.steps, b.steps);
+    EXPECT_EQ(a.layout, b.layout);
+    EXPECT_EQ(a.category, b.category);
+    EXPECT_EQ(a.snr_db, b.snr_db);
+    EXPECT_EQ(EncodeEx7(a.steps, a.pixels, a.layout, a.noise_seed),
+              EncodeEx7(b.steps, b.pixels, b.layout, b.noise_seed));
+  }
+  EXPECT_NE(Generate(42, 0, o).pixels, Generate(42, 1, o).pixels);
+  EXPECT_NE(Generate(42, 0, o).pixels, Generate(43, 0, o).pixels);
+}
+
+// The images must not depend on the platform or standard library: these
+// fingerprints change only when the generator is changed on purpose (and
+// then the default model should be retrained).
+TEST(Generate, FingerprintsAreFixed) {
+  const Options o;
+  const struct {
+    uint64_t seed, index, hash;
+    int64_t steps;
+  } cases[] = {
+      {1, 0, 0xBA3C9DD7F83105A4ull, 474},
+      {1, 1, 0xA6BC2B7595F31FFEull, 316},
+      {2024, 77, 0xF2836661F746084Dull, 49},
+  };
+  for (const auto& c : cases) {
+    const Sample s = Generate(c.seed, c.index, o);
+    EXPECT_EQ(s.steps, c.steps) << c.seed << "/" << c.index;
+    EXPECT_EQ(fnv1a(s.pixels), c.hash) << c.seed << "/" << c.index << ": 0x" << std::hex
+                                        << std::uppercase << fnv1a(s.pixels);
+  }
+}
+
+TEST(Generate, DecodesToTheSamePixels) {
+  const Options o;
+  int layouts[2] = {0, 0};
+  for (uint64_t i = 0; i < 300; ++i) {
+    const Sample s = Generate(7, i, o);
+    ASSERT_GE(s.steps, 20);
+    ASSERT_LE(s.steps, 1000);
+    ASSERT_EQ(s.pixels.size(), static_cast<std::size_t>(s.steps * 63));
+    const std::string file = EncodeEx7(s.steps, s.pixels, s.layout, s.noise_seed);
+    const auto image = ex7::Decode(std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size()));
+    ASSERT_TRUE(image.has_value()) << image.error().message;
+    ASSERT_EQ(image->layout, s.layout) << i;
+    ASSERT_EQ(image->steps, s.steps) << i;
+    ASSERT_EQ(image->pixels, s.pixels) << i;
+    ++layouts[s.layout == "w64"];
+  }
+  EXPECT_GT(layouts[0], 100);
+  EXPECT_GT(layouts[1], 100);
+}
+
+TEST(Generate, LengthsAreMostlyHundredToFourHundred) {
+  const Options o;
+  int short_ = 0, middle = 0, long_ = 0;
+  for (uint64_t i = 0; i < 2000; ++i) {
+    const int64_t steps = Generate(11, i, o).steps;
+    (steps < 100 ? short_ : steps <= 400 ? middle : long_) += 1;
+  }
+  EXPECT_GT(middle, 1200);
+  EXPECT_GT(short_, 150);
+  EXPECT_GT(long_, 150);
+}
+
+TEST(Generate, FollowsTheMix) {
+  const Options o;
+  std::map<Category, int> counts;
+  const int n = 4000;
+  for (uint64_t i = 0; i < n; ++i) counts[Generate(3, i, o).category] += 1;
+  double total = 0;
+  for (double w : kDefaultMix) total += w;
+  for (std::size_t k = 0; k < kCategories; ++k) {
+    const double share = counts[static_cast<Category>(k)] / static_cast<double>(n);
+    EXPECT_NEAR(share, kDefaultMix[k] / total, 0.025) << CategoryName(static_cast<Category>(k));
+  }
+
+  const Options two = only("ST=1,Non-bat=3");
+  std::map<Category, int> some;
+  for (uint64_t i = 0; i < 400; ++i) some[Generate(3, i, two).category] += 1;
+  EXPECT_EQ(some.size(), 2u);
+  EXPECT_GT(some[Category::kNonBat], some[Category::kST] * 2);
+}
+
+TEST(ParseMix, ReadsWeightsAndRefusesNonsense) {
+  auto mix = ParseMix("LT=2,ST=2,Both=1,Bat=2,Non-bat=3");
+  ASSERT_TRUE(mix.has_value());
+  EXPECT_EQ(*mix, kDefaultMix);
+  mix = ParseMix("Bat=0.5");
+  ASSERT_TRUE(mix.has_value());
+  EXPECT_EQ(*mix, (Mix{0, 0, 0, 0.5, 0}));
+
+  const struct {
+    const char* text;
+    const char* message;
+  } bad[] = {
+      {"", "mix: no category has a positive weight"},
+      {"LT=0", "mix: no category has a positive weight"},
+      {"lt=1", "mix: unknown category \"lt\", want LT, ST, Both, Bat or Non-bat"},
+      {"LT", "mix: want CATEGORY=WEIGHT, got \"LT\""},
+      {"LT=-1", "mix: bad weight \"-1\" for LT"},
+      {"LT=1x", "mix: bad weight \"1x\" for LT"},
+      {"LT=nan", "mix: bad weight \"nan\" for LT"},
+      {"LT=1,", "mix: want CATEGORY=WEIGHT, got \"\""},
+  };
+  for (const auto& c : bad) {
+    const auto r = ParseMix(c.text);
+    ASSERT_FALSE(r.has_value()) << c.text;
+    EXPECT_EQ(r.error().message, c.message);
+  }
+}
+
+// Every call lies where the world says it does.
+TEST(Generate, CallsStayInTheirBands) {
+  const struct {
+    std::string_view kind;
+    double low, high, longest;
+  } bands[] = {
+      {"lt-call", 34, 69, 10.01}, {"st-call", 15, 57, 3.01},  {"fm-low", 15, 28, 26},
+      {"fm-high", 43, 118, 6},    {"cf-high", 80, 115, 50},
+  };
+  std::map<std::string_view, int> seen;
+  for (uint64_t i = 0; i < 600; ++i) {
+    for (const Event& e : Generate(5, i, Options()).events) {
+      for (const auto& b : bands) {
+        if (e.kind != b.kind) continue;
+        ++seen[e.kind];
+        EXPECT_GE(e.low_khz, b.low) << e.kind;
+        EXPECT_LE(e.high_khz, b.high) << e.kind;
+        EXPECT_LE(e.end_ms - e.start_ms, b.longest) << e.kind;
+      }
+    }
+  }
+  for (const auto& b : bands) EXPECT_GT(seen[b.kind], 10) << b.kind;
+}
+
+// Bin j is (63 - j) x 2 kHz: after background removal, the brightest pixel
+// of a loud LT call is in its 38-42 kHz tail (give or take a bin) and that of an ST call lies
+// low in its sweep, near 27 kHz.
+TEST(Generate, LoudCallsPeakAtTheirFrequencies) {
+  const struct {
+    const char* mix;
+    Source source;
+    double low_khz, high_khz;
+  } cases[] = {
+      {"LT=1", Source::kLT, 34, 46},
+      {"ST=1", Source::kST, 19, 37},
+  };
+  for (const auto& c : cases) {
+    int checked = 0;
+    for (uint64_t i = 0; checked < 40 && i < 400; ++i) {
+      const Sample s = Generate(9, i, only(c.mix, 25, 30));
+      if (!onlySource(s, c.source) || s.snr_db < 22) continue;
+      const std::vector<uint8_t> norm = ex7::Normalise(s.steps, s.pixels);
+      const auto best = std::max_element(norm.begin(), norm.end()) - norm.begin();
+      const double khz = (63 - best % 63) * 2.0;
+      EXPECT_GE(khz, c.low_khz) << c.mix << " sample " << i;
+      EXPECT_LE(khz, c.high_khz) << c.mix << " sample " << i;
+      ++checked;
+    }
+    EXPECT_GE(checked, 20) << c.mix;
+  }
+}
+
+// The recorded SNR says how far the call stands out once the background is
+// removed: a clear call's pixels beat everything outside the calls; a faint
+// one's are lost in the noise.
+TEST(Generate, SnrMeasuresWhatShows) {
+  auto stand_out = [](const Sample& s) {
+    const std::vector<uint8_t> norm = ex7::Normalise(s.steps, s.pixels);
+    std::vector<bool> inside(norm.size(), false);
+    for (const Event& e : s.events) {
+      const int64_t from = std::max<int64_t>(0, static_cast<int64_t>(std::floor(e.start_ms)) - 1);
+      const int64_t to = std::min<int64_t>(s.steps - 1, static_cast<int64_t>(std::ceil(e.end_ms)) + 1);
+      for (int64_t t = from; t <= to; ++t)
+        for (int b = 0; b < 63; ++b) inside[t * 63 + b] = true;  // harmonics too
+    }
+    int call_max = 0, rest_max = 0;
+    for (std::size_t i = 0; i < norm.size(); ++i)
+      (inside[i] ? call_max : rest_max) = std::max<int>(inside[i] ? call_max : rest_max, norm[i]);
+    return call_max - rest_max;
+  };
+  int loud = 0, faint = 0, faint_hidden = 0;
+  for (uint64_t i = 0; i < 300; ++i) {
+    const Sample s = Generate(21, i, only("LT=1,ST=1,Bat=1", 0, 30));
+    if (!std::all_of(s.events.begin(), s.events.end(), [](const Event& e) { return e.source != Source::kNoise; }))
+      continue;
+    if (s.snr_db >= 20) {
+      EXPECT_GT(stand_out(s), 0) << "sample " << i << " snr " << s.snr_db;
+      ++loud;
+    } else if (s.snr_db < 4) {
+      faint_hidden += stand_out(s) <= 0;
+      ++faint;
+    }
+  }
+  EXPECT_GT(loud, 30);
+  EXPECT_GT(faint, 10);
+  EXPECT_GT(faint_hidden * 2, faint);
+}
+
+TEST(Generate, ImageSnrIsItsTargetsSnr) {
+  for (uint64_t i = 0; i < 300; ++i) {
+    const Sample s = Generate(8, i, Options());
+    double lt = -1e9, st = -1e9, bat = -1e9, noise = -1e9;
+    for (const Event& e : s.events) {
+      if (!e.visible) continue;
+      double& slot = e.source == Source::kLT ? lt : e.source == Source::kST ? st
+                     : e.source == Source::kOtherBat ? bat : noise;
+      slot = std::max(slot, e.snr_db);
+    }
+    switch (s.category) {
+      case Category::kLT: EXPECT_EQ(s.snr_db, lt); EXPECT_EQ(st, -1e9); break;
+      case Category::kST: EXPECT_EQ(s.snr_db, st); EXPECT_EQ(lt, -1e9); break;
+      case Category::kBoth: EXPECT_EQ(s.snr_db, std::min(lt, st)); break;
+      case Category::kBat: EXPECT_EQ(s.snr_db, bat); EXPECT_EQ(std::max(lt, st), -1e9); break;
+      case Category::kNonBat:
+        EXPECT_EQ(std::max({lt, st, bat}), -1e9);
+        EXPECT_EQ(s.snr_db, noise == -1e9 ? 0.0 : noise);
+        break;
+    }
+  }
+}
+
+TEST(Generate, StepLimitsAreKept) {
+  for (int64_t steps : {1, 2, 20, 63, 64, 1000}) {
+    Options o;
+    o.min_steps = o.max_steps = steps;
+    for (uint64_t i = 0; i < 20; ++i) {
+      const Sample s = Generate(1, i, o);
+      // 63 steps in "h64" would be a 64 x 64 bitmap, which reads as "w64".
+      EXPECT_EQ(s.steps, s.layout == "h64" && steps == 63 ? 64 : steps);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace synth
