@@ -1,0 +1,261 @@
+#include "cmd/roost-train/command.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <utility>
+
+#include "base/error.h"
+#include "base/flags.h"
+#include "base/fs.h"
+#include "cmd/roost-train/evaluate.h"
+#include "cmd/roost-train/labels.h"
+#include "cmd/roost-train/network.h"
+#include "cmd/roost-train/parallel.h"
+#include "cmd/roost-train/template_meta.h"
+#include "cmd/roost-train/train.h"
+#include "nn/save.h"
+
+namespace train {
+namespace {
+
+struct Settings {
+  std::string labels, out, template_path, version, thresholds = "keep";
+  Options options;
+  double val = 0.2;
+  double yes_precision = 0.95;
+  double no_recall = 0.98;
+};
+
+base::Result<int64_t> wholeNumber(const std::string& name, const std::string& text,
+                                  int64_t low) {
+  int64_t v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || v < low) {
+    return base::Fail("-" + name + " " + text + ": want a whole number of at least " +
+                      std::to_string(low));
+  }
+  return v;
+}
+
+base::Result<double> number(const std::string& name, const std::string& text, double low,
+                            double high) {
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !(v >= low && v <= high)) {
+    return base::Fail("-" + name + " " + text + ": want a number from " + std::to_string(low) +
+                      " to " + std::to_string(high));
+  }
+  return v;
+}
+
+// Reads the option texts into settings; fails with a usage message.
+base::Status settle(const std::vector<std::pair<std::string, std::string>>& texts,
+                    Settings* s) {
+  for (const auto& [name, text] : texts) {
+    if (text.empty()) continue;
+    if (name == "epochs") {
+      auto v = wholeNumber(name, text, 0);
+      if (!v) return base::Fail(v.error());
+      s->options.epochs = *v;
+    } else if (name == "batch") {
+      auto v = wholeNumber(name, text, 1);
+      if (!v) return base::Fail(v.error());
+      s->options.batch = *v;
+    } else if (name == "seed") {
+      auto v = wholeNumber(name, text, 0);
+      if (!v) return base::Fail(v.error());
+      s->options.seed = static_cast<uint64_t>(*v);
+    } else if (name == "crop") {
+      auto v = wholeNumber(name, text, 0);
+      if (!v) return base::Fail(v.error());
+      s->options.crop = *v;
+    } else if (name == "threads") {
+      auto v = wholeNumber(name, text, 0);
+      if (!v) return base::Fail(v.error());
+      s->options.workers = static_cast<int>(std::min<int64_t>(*v, 1024));
+    } else if (name == "lr") {
+      auto v = number(name, text, 0, 1);
+      if (!v) return base::Fail(v.error());
+      s->options.lr = *v;
+    } else if (name == "gain") {
+      auto v = number(name, text, 0, 0.9);
+      if (!v) return base::Fail(v.error());
+      s->options.gain = *v;
+    } else if (name == "val") {
+      auto v = number(name, text, 0, 0.9);
+      if (!v) return base::Fail(v.error());
+      s->val = *v;
+    } else if (name == "yes-precision") {
+      auto v = number(name, text, 0, 1);
+      if (!v) return base::Fail(v.error());
+      s->yes_precision = *v;
+    } else if (name == "no-recall") {
+      auto v = number(name, text, 0, 1);
+      if (!v) return base::Fail(v.error());
+      s->no_recall = *v;
+    } else if (name == "thresholds") {
+      if (text != "keep" && text != "choose") {
+        return base::Fail("-thresholds " + text + ": want keep or choose");
+      }
+      s->thresholds = text;
+    }
+  }
+  return {};
+}
+
+bool hasAllThresholds(const nn::Meta& meta) {
+  for (const std::string& name : meta.Outputs) {
+    auto it = meta.Thresholds.find(name);
+    if (it == meta.Thresholds.end()) return false;
+    const auto [no, yes] = it->second;
+    if (!(0 < no && no <= yes && yes < 1)) return false;
+  }
+  return true;
+}
+
+std::string figure(double v) {
+  if (std::isnan(v)) return "n/a";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.4f", v);
+  return buf;
+}
+
+void printEpoch(const nn::Meta& meta, int64_t epochs, const EpochStats& e) {
+  std::string line = "epoch " + std::to_string(e.epoch) + "/" + std::to_string(epochs) +
+                     ": loss " + figure(e.train_loss) + ", validation loss " +
+                     figure(e.val_loss) + ", AUC";
+  for (size_t i = 0; i < meta.Outputs.size(); i++) {
+    line += " " + meta.Outputs[i] + " " + figure(i < e.auc.size() ? e.auc[i] : NAN);
+  }
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+base::Status run(const Settings& s) {
+  nn::Meta meta = DefaultMeta();
+  if (!s.template_path.empty()) {
+    auto m = ReadTemplate(s.template_path);
+    if (!m) return base::Fail(std::move(m.error()));
+    meta = std::move(*m);
+  }
+  if (meta.Bins != 63) {
+    return base::Fail("template: bins " + std::to_string(meta.Bins) + ", but EX7 images have 63");
+  }
+  auto shape = ShapeOf(meta);
+  if (!shape) return base::Fail(std::move(shape.error()));
+  auto index = TargetIndex(meta);
+  if (!index) return base::Fail(std::move(index.error()));
+  if (s.options.crop > 0 && s.options.crop < shape->tpool) {
+    return base::Fail("-crop " + std::to_string(s.options.crop) + " is below the model's " +
+                      std::to_string(shape->tpool) + " steps");
+  }
+  if (!s.version.empty()) meta.Version = s.version;
+  const bool choose = s.thresholds == "choose" || !hasAllThresholds(meta);
+
+  auto labels = ReadLabels(s.labels);
+  if (!labels) return base::Fail(std::move(labels.error()));
+  if (std::string note = SkipNote(*labels); !note.empty()) {
+    std::fprintf(stderr, "roost-train: %s\n", note.c_str());
+  }
+  const int workers = Workers(s.options.workers);
+  auto loaded = LoadSamples(*labels, *index, shape->tpool, workers);
+  if (!loaded) return base::Fail(std::move(loaded.error()));
+  if (loaded->too_short > 0) {
+    std::fprintf(stderr, "roost-train: left out %lld images of fewer than %lld steps\n",
+                 static_cast<long long>(loaded->too_short),
+                 static_cast<long long>(shape->tpool));
+  }
+  std::vector<Sample> train_set, val_set;
+  SplitSamples(std::move(loaded->samples), s.val, s.options.seed, &train_set, &val_set);
+  if (train_set.empty()) return base::Fail("no training images in " + s.labels);
+  if (choose && val_set.empty()) {
+    return base::Fail("no validation images to choose thresholds on; raise -val");
+  }
+  std::fprintf(stderr, "roost-train: %zu training and %zu validation images, %zu parameters\n",
+               train_set.size(), val_set.size(), shape->size);
+
+  std::vector<float> params = Train(
+      *shape, HeInit(*shape, s.options.seed), train_set, val_set, s.options,
+      [&](const EpochStats& e) { printEpoch(meta, s.options.epochs, e); });
+
+  nn::Model model = ToModel(meta, *shape, params);
+  if (choose) {
+    const Predictions pr = PredictModel(model, val_set, workers);
+    for (size_t i = 0; i < meta.Outputs.size(); i++) {
+      std::vector<float> p, y;
+      for (size_t k = 0; k < val_set.size(); k++) {
+        p.push_back(pr.p[k][i]);
+        y.push_back(val_set[k].targets[i]);
+      }
+      model.meta.Thresholds[meta.Outputs[i]] = ChooseThresholds(p, y, s.yes_precision, s.no_recall);
+    }
+  }
+
+  {
+    auto file = base::OutputFile::Create(s.out);
+    if (!file) return base::Fail(std::move(file.error()));
+    if (auto w = file->Write(nn::Save(model)); !w) return w;
+    if (auto c = file->Close(); !c) return c;
+  }
+  // Read back what was written, as roost -weights will.
+  auto bytes = base::ReadFile(s.out);
+  if (!bytes) return base::Fail(std::move(bytes.error()));
+  auto loaded_model = nn::Load(std::span<const uint8_t>(
+      reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
+  if (!loaded_model) {
+    return base::Fail("the written file does not load: " + loaded_model.error().message);
+  }
+  if (!val_set.empty()) {
+    const Predictions pr = PredictModel(*loaded_model, val_set, workers);
+    std::fprintf(stderr, "validation (%zu images, thresholds %s):\n%s", val_set.size(),
+                 choose ? "chosen" : "of the template",
+                 Table(loaded_model->meta, pr, val_set).c_str());
+  }
+  std::fprintf(stderr, "wrote %s\n", s.out.c_str());
+  return {};
+}
+
+}  // namespace
+
+int Main(const std::vector<std::string>& args) {
+  Settings s;
+  std::vector<std::pair<std::string, std::string>> texts = {
+      {"epochs", ""}, {"batch", ""}, {"lr", ""}, {"seed", ""}, {"val", ""},
+      {"crop", ""}, {"gain", ""}, {"threads", ""}, {"thresholds", ""},
+      {"yes-precision", ""}, {"no-recall", ""}};
+  base::FlagSet flags;
+  flags.String("labels", &s.labels);
+  flags.String("o", &s.out);
+  flags.String("template", &s.template_path);
+  flags.String("version", &s.version);
+  for (auto& [name, text] : texts) flags.String(name, &text);
+  switch (flags.Parse(args)) {
+    case base::FlagSet::Outcome::kHelp:
+      std::fputs(kUsage, stderr);
+      return 0;
+    case base::FlagSet::Outcome::kError:
+      std::fprintf(stderr, "%s\n", flags.message().c_str());
+      std::fputs(kUsage, stderr);
+      return 2;
+    case base::FlagSet::Outcome::kOk:
+      break;
+  }
+  if (!flags.args().empty() || s.labels.empty() || s.out.empty()) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (auto ok = settle(texts, &s); !ok) {
+    std::fprintf(stderr, "roost-train: %s\n", ok.error().message.c_str());
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (auto ok = run(s); !ok) {
+    std::fprintf(stderr, "roost-train: %s\n", ok.error().message.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace train

@@ -1,0 +1,194 @@
+#include "cmd/roost-train/evaluate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <numeric>
+
+#include "cmd/roost-train/parallel.h"
+#include "ex7/image.h"
+
+namespace train {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr float kLow = 1e-6f;
+constexpr float kHigh = 1.0f - 1e-6f;
+
+double meanOf(const std::vector<double>& v) {
+  if (v.empty()) return kNaN;
+  double s = 0;
+  for (double x : v) s += x;  // in sample order, so the figure is reproducible
+  return s / static_cast<double>(v.size());
+}
+
+std::vector<float> column(const Predictions& pr, size_t i) {
+  std::vector<float> c(pr.p.size());
+  for (size_t s = 0; s < pr.p.size(); s++) c[s] = pr.p[s][i];
+  return c;
+}
+
+std::vector<float> targetColumn(std::span<const Sample> samples, size_t i) {
+  std::vector<float> c(samples.size());
+  for (size_t s = 0; s < samples.size(); s++) c[s] = samples[s].targets[i];
+  return c;
+}
+
+}  // namespace
+
+Predictions Predict(const Shape& shape, std::span<const float> params,
+                    std::span<const Sample> samples, int workers) {
+  Predictions out;
+  out.p.resize(samples.size());
+  std::vector<double> loss(samples.size());
+  std::vector<Trace<float>> traces(static_cast<size_t>(std::max(workers, 1)));
+  ParallelFor(static_cast<int64_t>(samples.size()), workers, [&](int64_t i, int w) {
+    const Sample& s = samples[static_cast<size_t>(i)];
+    Trace<float>& tr = traces[static_cast<size_t>(w)];
+    Forward<float>(shape, params, Scaled<float>(shape, ex7::Normalise(s.steps, s.pixels)),
+                   s.steps, &tr);
+    out.p[static_cast<size_t>(i)] = Probabilities(tr);
+    loss[static_cast<size_t>(i)] = Loss<float>(tr.logits, s.targets);
+  });
+  out.loss = meanOf(loss);
+  return out;
+}
+
+Predictions PredictModel(const nn::Model& model, std::span<const Sample> samples, int workers) {
+  Predictions out;
+  out.p.resize(samples.size());
+  std::vector<double> loss(samples.size());
+  const size_t n_out = model.meta.Outputs.size();
+  ParallelFor(static_cast<int64_t>(samples.size()), workers, [&](int64_t i, int) {
+    const Sample& s = samples[static_cast<size_t>(i)];
+    auto p = model.Forward(ex7::Normalise(s.steps, s.pixels), s.steps);
+    std::vector<float> probs =
+        p ? std::move(*p) : std::vector<float>(n_out, std::numeric_limits<float>::quiet_NaN());
+    double sum = 0;
+    for (size_t k = 0; k < n_out; k++) {
+      const double q = std::clamp(static_cast<double>(probs[k]), 1e-7, 1 - 1e-7);
+      sum -= s.targets[k] > 0.5f ? std::log(q) : std::log(1 - q);
+    }
+    loss[static_cast<size_t>(i)] = sum / static_cast<double>(n_out);
+    out.p[static_cast<size_t>(i)] = std::move(probs);
+  });
+  out.loss = meanOf(loss);
+  return out;
+}
+
+double Auc(std::span<const float> p, std::span<const float> y) {
+  std::vector<size_t> order(p.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return p[a] < p[b]; });
+  double pos = 0, neg = 0, rank_sum = 0;
+  for (size_t i = 0; i < order.size();) {
+    size_t j = i;
+    while (j < order.size() && p[order[j]] == p[order[i]]) j++;
+    const double mid_rank = (static_cast<double>(i) + static_cast<double>(j - 1)) / 2.0 + 1.0;
+    for (size_t k = i; k < j; k++) {
+      if (y[order[k]] > 0.5f) {
+        pos++;
+        rank_sum += mid_rank;
+      } else {
+        neg++;
+      }
+    }
+    i = j;
+  }
+  if (pos == 0 || neg == 0) return kNaN;
+  return (rank_sum - pos * (pos + 1) / 2.0) / (pos * neg);
+}
+
+std::vector<double> Aucs(const Predictions& predictions, std::span<const Sample> samples) {
+  std::vector<double> out;
+  if (samples.empty()) return out;
+  for (size_t i = 0; i < samples[0].targets.size(); i++) {
+    out.push_back(Auc(column(predictions, i), targetColumn(samples, i)));
+  }
+  return out;
+}
+
+std::array<float, 2> ChooseThresholds(std::span<const float> p, std::span<const float> y,
+                                      double yes_precision, double no_recall) {
+  std::vector<float> positives;
+  for (size_t i = 0; i < p.size(); i++) {
+    if (y[i] > 0.5f) positives.push_back(p[i]);
+  }
+  if (positives.empty()) return {kHigh, kHigh};
+
+  // yes: walk the scores from the top; each distinct score is a candidate.
+  std::vector<size_t> order(p.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return p[a] > p[b]; });
+  float yes = kHigh;
+  double hits = 0, taken = 0;
+  for (size_t i = 0; i < order.size();) {
+    size_t j = i;
+    while (j < order.size() && p[order[j]] == p[order[i]]) {
+      hits += y[order[j]] > 0.5f ? 1 : 0;
+      taken++;
+      j++;
+    }
+    if (hits / taken >= yes_precision) yes = p[order[i]];
+    i = j;
+  }
+
+  // no: the score below which at most (1 - no_recall) of the positives lie.
+  std::sort(positives.begin(), positives.end());
+  const double miss = std::floor((1.0 - no_recall) * static_cast<double>(positives.size()) + 1e-9);
+  const size_t m = std::min(positives.size() - 1, static_cast<size_t>(std::max(miss, 0.0)));
+  float no = positives[m];
+
+  yes = std::clamp(yes, kLow, kHigh);
+  no = std::clamp(no, kLow, kHigh);
+  if (no > yes) no = yes;
+  return {no, yes};
+}
+
+const char* Verdict(float p, std::array<float, 2> thresholds) {
+  if (p >= thresholds[1]) return "Yes";
+  if (p < thresholds[0]) return "No";
+  return "Possible";
+}
+
+std::string Table(const nn::Meta& meta, const Predictions& predictions,
+                  std::span<const Sample> samples) {
+  char line[256];
+  std::snprintf(line, sizeof line, "%-8s %7s  %9s %6s %8s %6s  %9s %6s %8s %6s\n", "output",
+                "AUC", "positives", "Yes", "Possible", "No", "negatives", "Yes", "Possible",
+                "No");
+  std::string out = line;
+  for (size_t i = 0; i < meta.Outputs.size(); i++) {
+    const std::string& name = meta.Outputs[i];
+    auto it = meta.Thresholds.find(name);
+    const std::array<float, 2> th = it == meta.Thresholds.end() ? std::array<float, 2>{0, 0}
+                                                               : it->second;
+    double count[2][3] = {};  // [negative, positive][Yes, Possible, No]
+    for (size_t s = 0; s < samples.size(); s++) {
+      const std::string v = Verdict(predictions.p[s][i], th);
+      const int k = v == "Yes" ? 0 : v == "Possible" ? 1 : 2;
+      count[samples[s].targets[i] > 0.5f ? 1 : 0][k]++;
+    }
+    auto share = [&](int cls, int k) {
+      const double n = count[cls][0] + count[cls][1] + count[cls][2];
+      return n > 0 ? 100.0 * count[cls][k] / n : kNaN;
+    };
+    const double auc = Auc(column(predictions, i), targetColumn(samples, i));
+    char auc_text[16];
+    if (std::isnan(auc)) {
+      std::snprintf(auc_text, sizeof auc_text, "n/a");
+    } else {
+      std::snprintf(auc_text, sizeof auc_text, "%.4f", auc);
+    }
+    std::snprintf(line, sizeof line,
+                  "%-8s %7s  %9.0f %5.1f%% %7.1f%% %5.1f%%  %9.0f %5.1f%% %7.1f%% %5.1f%%\n",
+                  name.c_str(), auc_text, count[1][0] + count[1][1] + count[1][2], share(1, 0),
+                  share(1, 1), share(1, 2), count[0][0] + count[0][1] + count[0][2],
+                  share(0, 0), share(0, 1), share(0, 2));
+    out += line;
+  }
+  return out;
+}
+
+}  // namespace train

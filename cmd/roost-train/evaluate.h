@@ -1,0 +1,56 @@
+// Judging a network on labelled images: probabilities and loss, the area
+// under the ROC curve per output, the choice of thresholds, and the table of
+// verdicts that a weights file's thresholds give.
+#pragma once
+
+#include <array>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cmd/roost-train/network.h"
+#include "cmd/roost-train/train.h"
+#include "nn/model.h"
+
+namespace train {
+
+struct Predictions {
+  std::vector<std::vector<float>> p;  // per sample, per output
+  double loss = 0;                    // mean cross-entropy; NaN for no samples
+};
+
+// The training network's view of whole normalised images (no augmentation).
+Predictions Predict(const Shape& shape, std::span<const float> params,
+                    std::span<const Sample> samples, int workers);
+
+// What nn::Model::Forward gives, the way roost classifies; loss from the
+// probabilities, each kept within [1e-7, 1 - 1e-7].
+Predictions PredictModel(const nn::Model& model, std::span<const Sample> samples, int workers);
+
+// Probability that a random positive scores above a random negative, ties
+// counting one half. NaN when either class is empty.
+double Auc(std::span<const float> p, std::span<const float> y);
+
+// Per output, the Auc of the predictions against the samples' targets.
+std::vector<double> Aucs(const Predictions& predictions, std::span<const Sample> samples);
+
+// The thresholds [no, yes] of one output. yes is the lowest score at which
+// the images scoring at or above it have a precision of at least
+// yes_precision; no is the highest score that keeps at least no_recall of the
+// positives at or above it. Then both are clamped to [1e-6, 1 - 1e-6] and no
+// is lowered to yes where it lies above. Without positives no = yes = 1 - 1e-6;
+// when no score reaches the precision, yes = 1 - 1e-6.
+std::array<float, 2> ChooseThresholds(std::span<const float> p, std::span<const float> y,
+                                      double yes_precision, double no_recall);
+
+// "Yes", "No" or "Possible" as roost decides them: p >= yes is "Yes", else
+// p < no is "No", else "Possible".
+const char* Verdict(float p, std::array<float, 2> thresholds);
+
+// The validation table: per output its AUC and, among the positives and
+// among the negatives, the shares of "Yes", "Possible" and "No" under the
+// model's thresholds. Several lines, each ending in a newline.
+std::string Table(const nn::Meta& meta, const Predictions& predictions,
+                  std::span<const Sample> samples);
+
+}  // namespace train

@@ -1,0 +1,100 @@
+#include "cmd/roost-train/labels.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/path.h"
+#include "tests/support/temp_dir.h"
+
+namespace train {
+namespace {
+
+TEST(TargetsOf, Categories) {
+  const std::pair<const char*, std::optional<Targets>> cases[] = {
+      {"LT", Targets{1, 0, 1}},      {"ST", Targets{0, 1, 1}},
+      {"Both", Targets{1, 1, 1}},    {"Bat", Targets{0, 0, 1}},
+      {"Non-bat", Targets{0, 0, 0}}, {" LT ", Targets{1, 0, 1}},
+      {"Possible LT", std::nullopt}, {"Possible bat", std::nullopt},
+      {"lt", std::nullopt},          {"", std::nullopt},
+      {"Noise", std::nullopt},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(TargetsOf(text), want) << text;
+}
+
+struct Row {
+  std::string path;
+  Targets targets;
+};
+
+void expectRows(const Labels& got, const std::vector<Row>& want) {
+  ASSERT_EQ(got.items.size(), want.size());
+  for (size_t i = 0; i < want.size(); i++) {
+    EXPECT_EQ(got.items[i].path, want[i].path) << i;
+    EXPECT_EQ(got.items[i].targets, want[i].targets) << i;
+  }
+}
+
+TEST(ParseLabels, ResultsTableWithBomAndLf) {
+  const std::string text =
+      "\xEF\xBB\xBF" "Folder,Filename,Category,LT,ST,p_LT,p_ST,Layout,Problem,Model,Bat,p_Bat\n"
+      ",a.bmp,LT,Yes,No,0.990,0.010,w64,,m,Yes,0.995\n"
+      "sub,\"b,1.bmp\",Both,Yes,Yes,0.9,0.9,h64,,m,Yes,0.9\n"
+      "sub,c.bmp,Possible LT,Possible,No,0.6,0.0,w64,,m,Possible,0.7\n"
+      ",bad.bmp,,,,,,,not an EX7 bat bmp: x,m,,\n";
+  auto got = ParseLabels(text, "/data");
+  ASSERT_TRUE(got.has_value()) << got.error().message;
+  expectRows(*got, {{"/data/a.bmp", {1, 0, 1}}, {"/data/sub/b,1.bmp", {1, 1, 1}}});
+  EXPECT_EQ(got->possible, 1);
+  EXPECT_EQ(got->unknown, 1);
+  EXPECT_EQ(SkipNote(*got),
+            "skipped 2 rows: 1 with a \"Possible\" category, 1 with another category");
+}
+
+TEST(ParseLabels, AnyColumnOrderCrlfNoBom) {
+  const std::string text =
+      "SNR,Category,Filename,Folder\r\n"
+      "3.5,Non-bat,\" lead.bmp\",x\r\n"
+      "\r\n"
+      "9,ST,\"q\"\"uote.bmp\",\r\n"
+      "1,Bat,d.bmp,\"deep/er\"";
+  auto got = ParseLabels(text, "");
+  ASSERT_TRUE(got.has_value()) << got.error().message;
+  expectRows(*got, {{"x/ lead.bmp", {0, 0, 0}},
+                    {"q\"uote.bmp", {0, 1, 1}},
+                    {"deep/er/d.bmp", {0, 0, 1}}});
+  EXPECT_EQ(got->possible + got->unknown, 0);
+  EXPECT_EQ(SkipNote(*got), "");
+}
+
+TEST(ParseLabels, Refusals) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "labels: no header record"},
+      {"Folder,Filename\n,a.bmp\n", "labels: no \"Category\" column"},
+      {"Filename,Category\n", "labels: no \"Folder\" column"},
+      {"Folder,Filename,Category\n,a.bmp\n", "labels: record 2 has 2 fields, want at least 3"},
+      {"Folder,Filename,Category\n\"x", "labels: csv: record 2: quoted field has no closing quote"},
+  };
+  for (const auto& [text, message] : cases) {
+    auto got = ParseLabels(text, "");
+    ASSERT_FALSE(got.has_value()) << message;
+    EXPECT_EQ(got.error().message, message);
+  }
+}
+
+TEST(ReadLabels, PathsBesideTheFile) {
+  testing_support::TempDir dir;
+  const std::string path =
+      dir.WriteFile("set/labels.csv", "Folder,Filename,Category\nnight1,a.bmp,ST\n");
+  auto got = ReadLabels(path);
+  ASSERT_TRUE(got.has_value()) << got.error().message;
+  expectRows(*got, {{base::Join(dir.Path("set"), "night1/a.bmp"), {0, 1, 1}}});
+
+  auto missing = ReadLabels(dir.Path("none.csv"));
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_NE(missing.error().message.find("none.csv"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace train

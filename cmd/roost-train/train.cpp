@@ -1,0 +1,183 @@
+#include "cmd/roost-train/train.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <optional>
+#include <utility>
+
+#include "cmd/roost-train/adam.h"
+#include "cmd/roost-train/evaluate.h"
+#include "cmd/roost-train/parallel.h"
+#include "cmd/roost-train/rng.h"
+#include "ex7/image.h"
+
+namespace train {
+namespace {
+
+constexpr int64_t kBins = 63;
+
+// Where one training step looks in one image; drawn before the work is
+// shared out, so the draws do not depend on the threads.
+struct Draw {
+  size_t sample = 0;
+  int64_t start = 0;
+  int64_t steps = 0;
+  double gain = 1;
+};
+
+void shuffle(std::vector<size_t>* v, Rng* rng) {
+  for (size_t i = v->size(); i > 1; i--) std::swap((*v)[i - 1], (*v)[rng->Below(i)]);
+}
+
+}  // namespace
+
+base::Result<std::vector<int>> TargetIndex(const nn::Meta& meta) {
+  std::vector<int> index;
+  for (const std::string& name : meta.Outputs) {
+    if (name == "LT") {
+      index.push_back(0);
+    } else if (name == "ST") {
+      index.push_back(1);
+    } else if (name == "Bat") {
+      index.push_back(2);
+    } else {
+      return base::Fail("template: output " + name + " has no labels; outputs are LT, ST, Bat");
+    }
+  }
+  return index;
+}
+
+base::Result<Loaded> LoadSamples(const Labels& labels, const std::vector<int>& index,
+                                 int64_t min_steps, int workers) {
+  const size_t n = labels.items.size();
+  std::vector<std::optional<Sample>> slots(n);
+  std::vector<std::optional<base::Error>> errors(n);
+  ParallelFor(static_cast<int64_t>(n), workers, [&](int64_t i, int) {
+    const Label& label = labels.items[static_cast<size_t>(i)];
+    auto image = ex7::Read(label.path);
+    if (!image) {
+      errors[static_cast<size_t>(i)] = std::move(image.error());
+      return;
+    }
+    if (image->steps < min_steps) return;
+    Sample s;
+    s.path = label.path;
+    s.steps = image->steps;
+    s.pixels = std::move(image->pixels);
+    for (int k : index) s.targets.push_back(label.targets[static_cast<size_t>(k)]);
+    slots[static_cast<size_t>(i)] = std::move(s);
+  });
+  Loaded out;
+  for (size_t i = 0; i < n; i++) {
+    if (errors[i]) return base::Fail(std::move(*errors[i]));
+    if (slots[i]) {
+      out.samples.push_back(std::move(*slots[i]));
+    } else {
+      out.too_short++;
+    }
+  }
+  return out;
+}
+
+void SplitSamples(std::vector<Sample> all, double fraction, uint64_t seed,
+                  std::vector<Sample>* train, std::vector<Sample>* val) {
+  std::vector<size_t> order(all.size());
+  std::iota(order.begin(), order.end(), 0);
+  Rng rng(seed ^ 0x5EED5EED5EED5EEDull);
+  shuffle(&order, &rng);
+  const double want = std::round(std::clamp(fraction, 0.0, 1.0) * static_cast<double>(all.size()));
+  std::vector<bool> in_val(all.size(), false);
+  for (size_t i = 0; i < static_cast<size_t>(want); i++) in_val[order[i]] = true;
+  train->clear();
+  val->clear();
+  for (size_t i = 0; i < all.size(); i++) (in_val[i] ? val : train)->push_back(std::move(all[i]));
+}
+
+std::vector<uint8_t> Augmented(const Sample& sample, int64_t start, int64_t steps, double gain) {
+  std::vector<uint8_t> px(static_cast<size_t>(steps * kBins));
+  const uint8_t* from = sample.pixels.data() + start * kBins;
+  for (size_t i = 0; i < px.size(); i++) {
+    const double v = std::round(static_cast<double>(from[i]) * gain);
+    px[i] = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
+  }
+  return ex7::Normalise(steps, px);
+}
+
+std::vector<float> Train(const Shape& shape, std::vector<float> params,
+                         std::span<const Sample> train, std::span<const Sample> val,
+                         const Options& options,
+                         const std::function<void(const EpochStats&)>& on_epoch) {
+  const int workers = Workers(options.workers);
+  const int64_t batch = std::max<int64_t>(1, options.batch);
+  const int64_t n = static_cast<int64_t>(train.size());
+  const int64_t per_epoch = (n + batch - 1) / batch;
+  const int64_t total = std::max<int64_t>(1, per_epoch * options.epochs);
+  Adam adam(shape.size, AdamConfig{options.lr});
+  Rng rng(options.seed);
+
+  std::vector<std::vector<float>> grads(static_cast<size_t>(batch), std::vector<float>(shape.size));
+  std::vector<double> losses(static_cast<size_t>(batch));
+  std::vector<Trace<float>> traces(static_cast<size_t>(workers));
+  std::vector<float> sum(shape.size);
+  std::vector<size_t> order(train.size());
+  std::iota(order.begin(), order.end(), 0);
+  int64_t step = 0;
+
+  for (int64_t epoch = 1; epoch <= options.epochs; epoch++) {
+    shuffle(&order, &rng);
+    double epoch_loss = 0;
+    for (int64_t first = 0; first < n; first += batch) {
+      const int64_t count = std::min(batch, n - first);
+      std::vector<Draw> draws(static_cast<size_t>(count));
+      for (int64_t k = 0; k < count; k++) {
+        Draw& d = draws[static_cast<size_t>(k)];
+        d.sample = order[static_cast<size_t>(first + k)];
+        const int64_t steps = train[d.sample].steps;
+        d.steps = options.crop > 0 ? std::min(steps, options.crop) : steps;
+        d.start = static_cast<int64_t>(rng.Below(static_cast<uint64_t>(steps - d.steps + 1)));
+        d.gain = 1.0 + options.gain * (2.0 * rng.Uniform() - 1.0);
+      }
+      // Each image's gradient goes to its own buffer; the sum below runs in
+      // image order, so the threads' timing cannot change the result.
+      ParallelFor(count, workers, [&](int64_t k, int w) {
+        const Draw& d = draws[static_cast<size_t>(k)];
+        const Sample& s = train[d.sample];
+        Trace<float>& tr = traces[static_cast<size_t>(w)];
+        std::vector<float>& g = grads[static_cast<size_t>(k)];
+        std::fill(g.begin(), g.end(), 0.0f);
+        Forward<float>(shape, params, Scaled<float>(shape, Augmented(s, d.start, d.steps, d.gain)),
+                       d.steps, &tr);
+        losses[static_cast<size_t>(k)] = Loss<float>(tr.logits, s.targets);
+        Backward<float>(shape, params, tr, s.targets, g);
+      });
+      std::fill(sum.begin(), sum.end(), 0.0f);
+      for (int64_t k = 0; k < count; k++) {
+        const std::vector<float>& g = grads[static_cast<size_t>(k)];
+        for (size_t i = 0; i < sum.size(); i++) sum[i] += g[i];
+        epoch_loss += losses[static_cast<size_t>(k)];
+      }
+      const float scale = 1.0f / static_cast<float>(count);
+      for (float& v : sum) v *= scale;
+      const double progress = static_cast<double>(step) / static_cast<double>(total);
+      adam.SetRate(options.lr * (0.05 + 0.95 * 0.5 * (1.0 + std::cos(3.141592653589793 * progress))));
+      adam.Step(params, sum);
+      step++;
+    }
+    EpochStats stats;
+    stats.epoch = epoch;
+    stats.train_loss = n > 0 ? epoch_loss / static_cast<double>(n)
+                             : std::numeric_limits<double>::quiet_NaN();
+    stats.val_loss = std::numeric_limits<double>::quiet_NaN();
+    if (!val.empty()) {
+      const Predictions pr = Predict(shape, params, val, workers);
+      stats.val_loss = pr.loss;
+      stats.auc = Aucs(pr, val);
+    }
+    if (on_epoch) on_epoch(stats);
+  }
+  return params;
+}
+
+}  // namespace train

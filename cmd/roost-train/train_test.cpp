@@ -1,0 +1,228 @@
+#include "cmd/roost-train/train.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/fs.h"
+#include "cmd/roost-train/command.h"
+#include "cmd/roost-train/evaluate.h"
+#include "cmd/roost-train/labels.h"
+#include "ex7/image.h"
+#include "nn/meta_json.h"
+#include "nn/model.h"
+#include "tests/support/bmp_file.h"
+#include "tests/support/temp_dir.h"
+
+namespace train {
+namespace {
+
+constexpr char kTinyTemplate[] =
+    R"({"version":"tiny","scale":32,"bins":63,)"
+    R"("convs":[{"In":1,"Out":4,"PoolT":2,"PoolF":2},{"In":4,"Out":6,"PoolT":1,"PoolF":2}],)"
+    R"("hidden":8,"outputs":["LT","ST","Bat"]})";
+
+const char* const kCategories[] = {"LT", "ST", "Both", "Bat", "Non-bat"};
+
+// A faint textured background with pulses in the bins of each call type:
+// LT low in the bins, ST in the middle, other bats near the top.
+uint8_t pixel(const std::string& category, int64_t s, int j, int n) {
+  uint8_t v = static_cast<uint8_t>((s * 131 + j * 71 + n * 17) % 29);
+  const bool lt = category == "LT" || category == "Both";
+  const bool st = category == "ST" || category == "Both";
+  if (lt && j >= 18 && j <= 22 && s % 12 < 5) v = 200;
+  if (st && j >= 40 && j <= 44 && s % 8 < 2) v = 190;
+  if (category == "Bat" && j >= 4 && j <= 8 && s % 10 < 3) v = 180;
+  if (category == "Non-bat" && s == 7) v = 150;  // a click across all bins
+  return v;
+}
+
+// 40 small images, a labels.csv beside them (some in a subfolder, one name
+// with a comma) and a "Possible" row that must be skipped.
+std::string writeSet(const testing_support::TempDir& dir) {
+  std::string csv = "\xEF\xBB\xBF" "Folder,Filename,Category,SNR\n";
+  for (int n = 0; n < 40; n++) {
+    const std::string category = kCategories[n % 5];
+    const int64_t steps = 24 + (n * 7) % 40;
+    const std::string folder = n % 2 ? "sub" : "";
+    const std::string name = "img," + std::to_string(n) + ".bmp";
+    dir.WriteFile((folder.empty() ? "" : folder + "/") + name,
+                  testing_support::MakeEx7(steps, n % 3 ? "w64" : "h64", [&](int64_t s, int j) {
+                    return pixel(category, s, j, n);
+                  }));
+    csv += folder + ",\"" + name + "\"," + category + ",9\n";
+  }
+  csv += ",\"img,0.bmp\",Possible LT,1\n";
+  return dir.WriteFile("labels.csv", csv);
+}
+
+std::vector<Sample> loadSet(const std::string& labels_path, const Shape& shape) {
+  auto labels = ReadLabels(labels_path);
+  EXPECT_TRUE(labels.has_value());
+  EXPECT_EQ(labels->possible, 1);
+  auto loaded = LoadSamples(*labels, {0, 1, 2}, shape.tpool, 2);
+  EXPECT_TRUE(loaded.has_value()) << loaded.error().message;
+  return std::move(loaded->samples);
+}
+
+TEST(Train, LossFallsAndThreadsDoNotMatter) {
+  testing_support::TempDir dir;
+  auto meta = nn::ParseMeta(kTinyTemplate);
+  ASSERT_TRUE(meta.has_value());
+  auto shape = ShapeOf(*meta);
+  ASSERT_TRUE(shape.has_value());
+  std::vector<Sample> samples = loadSet(writeSet(dir), *shape);
+  ASSERT_EQ(samples.size(), 40u);
+
+  Options options;
+  options.epochs = 15;
+  options.batch = 8;
+  options.lr = 0.02;
+  options.crop = 32;
+  options.seed = 4;
+  std::vector<double> losses;
+  options.workers = 1;
+  const std::vector<float> one = Train(*shape, HeInit(*shape, 4), samples, {}, options,
+                                       [&](const EpochStats& e) { losses.push_back(e.train_loss); });
+  ASSERT_EQ(losses.size(), 15u);
+  EXPECT_LT(losses.back(), 0.5 * losses.front());
+
+  options.workers = 3;
+  const std::vector<float> three = Train(*shape, HeInit(*shape, 4), samples, {}, options, nullptr);
+  EXPECT_EQ(one, three);
+}
+
+TEST(Main, WritesAWeightsFileThatLoadsAndClassifies) {
+  testing_support::TempDir dir;
+  const std::string labels = writeSet(dir);
+  const std::string tmpl = dir.WriteFile("tiny.json", kTinyTemplate);
+  const std::string out = dir.Path("out.weights");
+  ASSERT_EQ(Main({"-labels", labels, "-o", out, "-template", tmpl, "-epochs", "12", "-batch", "8",
+                  "-lr", "0.02", "-crop", "32", "-val", "0.25", "-threads", "2",
+                  "-version", "tiny-trained"}),
+            0);
+  auto bytes = base::ReadFile(out);
+  ASSERT_TRUE(bytes.has_value());
+  auto model = nn::Load(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes->data()),
+                                                  bytes->size()));
+  ASSERT_TRUE(model.has_value()) << model.error().message;
+  EXPECT_EQ(model->meta.Version, "tiny-trained");
+  EXPECT_EQ(model->meta.Thresholds.size(), 3u);  // chosen: the template has none
+
+  auto image = ex7::Read(dir.Path("img,0.bmp"));  // an LT image
+  ASSERT_TRUE(image.has_value());
+  auto p = model->Forward(ex7::Normalise(image->steps, image->pixels), image->steps);
+  ASSERT_TRUE(p.has_value());
+  ASSERT_EQ(p->size(), 3u);
+  for (float v : *p) EXPECT_TRUE(v >= 0 && v <= 1);
+}
+
+TEST(Main, UsageErrors) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"-labels", "x.csv"},
+      {"-labels", "x.csv", "-o", "y", "extra"},
+      {"-labels", "x.csv", "-o", "y", "-epochs", "ten"},
+      {"-labels", "x.csv", "-o", "y", "-val", "1.5"},
+      {"-labels", "x.csv", "-o", "y", "-thresholds", "maybe"},
+      {"-nope", "1"},
+  };
+  for (const auto& args : cases) EXPECT_EQ(Main(args), 2) << ::testing::PrintToString(args);
+  EXPECT_EQ(Main({"-h"}), 0);
+}
+
+TEST(Main, RunFailures) {
+  testing_support::TempDir dir;
+  const std::string bad_template = dir.WriteFile("t.json", R"({"bins":64,"hidden":2,"outputs":["LT"]})");
+  EXPECT_EQ(Main({"-labels", dir.Path("none.csv"), "-o", dir.Path("o.weights")}), 1);
+  EXPECT_EQ(Main({"-labels", dir.Path("none.csv"), "-o", dir.Path("o.weights"), "-template",
+                  bad_template}),
+            1);
+  const std::string labels = dir.WriteFile("l.csv", "Folder,Filename,Category\n,missing.bmp,LT\n");
+  EXPECT_EQ(Main({"-labels", labels, "-o", dir.Path("o.weights")}), 1);
+  EXPECT_TRUE(testing_support::ReadWholeFile(dir.Path("o.weights")).empty());
+}
+
+TEST(SplitSamples, SeededAndOrderKeeping) {
+  std::vector<Sample> all(8);
+  for (int i = 0; i < 8; i++) all[static_cast<size_t>(i)].path = std::to_string(i);
+  std::vector<Sample> train_a, val_a, train_b, val_b;
+  SplitSamples(all, 0.25, 3, &train_a, &val_a);
+  SplitSamples(all, 0.25, 3, &train_b, &val_b);
+  ASSERT_EQ(val_a.size(), 2u);
+  ASSERT_EQ(train_a.size(), 6u);
+  EXPECT_LT(val_a[0].path, val_a[1].path);
+  EXPECT_EQ(val_a[0].path, val_b[0].path);
+  EXPECT_EQ(val_a[1].path, val_b[1].path);
+}
+
+TEST(Augmented, CropsScalesClampsThenNormalises) {
+  Sample s;
+  s.steps = 4;
+  for (int t = 0; t < 4; t++) {
+    for (int j = 0; j < 63; j++) s.pixels.push_back(static_cast<uint8_t>(j == 0 ? 60 * t : 10));
+  }
+  // Steps 1..3 of bin 0 hold 60, 120, 180; gain 1.5 makes 90, 180, 255
+  // (clamped); their median 180 leaves 0, 0, 75. Bin 1 is constant: all 0.
+  std::vector<uint8_t> got = Augmented(s, 1, 3, 1.5);
+  ASSERT_EQ(got.size(), 3u * 63);
+  EXPECT_EQ(got[0], 0);
+  EXPECT_EQ(got[63], 0);
+  EXPECT_EQ(got[126], 75);
+  for (size_t i = 0; i < got.size(); i++) {
+    if (i % 63 != 0) {
+      EXPECT_EQ(got[i], 0) << i;
+    }
+  }
+  // Steps 0..1 with gain 0.5: bin 0 holds 0, 30; the lower median 0 keeps them.
+  got = Augmented(s, 0, 2, 0.5);
+  EXPECT_EQ(got[0], 0);
+  EXPECT_EQ(got[63], 30);
+}
+
+TEST(Auc, Cases) {
+  struct Case {
+    std::vector<float> p, y;
+    double want;
+  };
+  const Case cases[] = {
+      {{0.1f, 0.2f, 0.8f, 0.9f}, {0, 0, 1, 1}, 1.0},
+      {{0.9f, 0.8f, 0.2f, 0.1f}, {0, 0, 1, 1}, 0.0},
+      {{0.5f, 0.5f, 0.5f, 0.5f}, {0, 1, 0, 1}, 0.5},
+      {{0.1f, 0.6f, 0.4f, 0.9f}, {0, 0, 1, 1}, 0.75},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(Auc(c.p, c.y), c.want);
+  EXPECT_TRUE(std::isnan(Auc(std::vector<float>{0.1f, 0.2f}, std::vector<float>{1, 1})));
+}
+
+TEST(ChooseThresholds, PrecisionAndRecallTargets) {
+  // Positives score 0.3 .. 0.95; one negative among them at 0.7.
+  const std::vector<float> p = {0.01f, 0.02f, 0.05f, 0.7f, 0.3f, 0.5f, 0.6f, 0.8f, 0.9f, 0.95f};
+  const std::vector<float> y = {0, 0, 0, 0, 1, 1, 1, 1, 1, 1};
+  // Precision 1 holds down to 0.8; at 0.7 it drops to 3/4; at 0.6 it is 4/5.
+  auto th = ChooseThresholds(p, y, 0.95, 1.0);
+  EXPECT_EQ(th[1], 0.8f);
+  EXPECT_EQ(th[0], 0.3f);  // all positives at or above
+  th = ChooseThresholds(p, y, 0.8, 0.8);
+  EXPECT_EQ(th[1], 0.3f);  // 6 of 7 at 0.3
+  EXPECT_EQ(th[0], 0.3f);  // floor(0.2 x 6) = 1 miss allowed -> second lowest 0.5, then no <= yes
+  th = ChooseThresholds(p, y, 1.0, 0.5);
+  EXPECT_EQ(th[1], 0.8f);
+  EXPECT_EQ(th[0], 0.8f);  // 3 misses allowed -> 0.8, equal to yes
+  th = ChooseThresholds(std::vector<float>{0.2f, 0.4f}, std::vector<float>{0, 0}, 0.95, 0.98);
+  EXPECT_EQ(th[0], th[1]);
+  EXPECT_LT(th[1], 1.0f);
+}
+
+TEST(Verdict, LikeRoost) {
+  const std::array<float, 2> th = {0.25f, 0.75f};
+  EXPECT_STREQ(Verdict(0.75f, th), "Yes");
+  EXPECT_STREQ(Verdict(0.25f, th), "Possible");
+  EXPECT_STREQ(Verdict(0.2f, th), "No");
+  EXPECT_STREQ(Verdict(NAN, th), "Possible");
+}
+
+}  // namespace
+}  // namespace train
