@@ -19,4 +19,4 @@ suite() {  # folder, cmake options..., then ctest options after "--"
 
 suite build
 suite build-asan -DROOST_SANITIZE=address
-suite build-tsan -DROOST_SANITIZE=thread -- -R 'Batch|EndToEnd'
+suite build-tsan -DROOST_SANITIZE=thread -- -R '^(JobQueue|Classify|WorkerCount|CommandLine|Verdicts|Tree|Progress|Permissions|Train|Main)Test|^(Train|Main)\.'
