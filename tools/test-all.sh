@@ -6,6 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
+# What the tests need beyond a fresh machine, installed only when missing.
+bash tools/install-browser-tools.sh
+
 suite() {  # folder, cmake options..., then ctest options after "--"
   local dir=$1; shift
   local opts=()
@@ -18,5 +21,5 @@ suite() {  # folder, cmake options..., then ctest options after "--"
 }
 
 suite build
-suite build-asan -DROOST_SANITIZE=address
+suite build-asan -DROOST_SANITIZE=address -- -LE browser
 suite build-tsan -DROOST_SANITIZE=thread -- -R '^(JobQueue|Classify|WorkerCount|CommandLine|Verdicts|Tree|Progress|Permissions|Train|Main)Test|^(Train|Main)\.'

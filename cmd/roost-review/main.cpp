@@ -1,0 +1,49 @@
+// roost-review RESULTS.csv: writes a page that shows every image of roost's
+// results table, lets a person correct the categories and exports the
+// corrected table. Everything is reported on standard error.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/flags.h"
+#include "cmd/roost-review/review.h"
+
+namespace {
+
+constexpr char kUsage[] = "usage: roost-review [-o page.html] <results.csv>\n";
+
+void printUsage() { std::fputs(kUsage, stderr); }
+
+int reviewMain(const std::vector<std::string>& args) {
+  std::string page;
+  base::FlagSet flags;
+  flags.String("o", &page);
+  switch (flags.Parse(args)) {
+    case base::FlagSet::Outcome::kHelp:
+      printUsage();
+      return 0;
+    case base::FlagSet::Outcome::kError:
+      std::fprintf(stderr, "%s\n", flags.message().c_str());
+      printUsage();
+      return 2;
+    case base::FlagSet::Outcome::kOk:
+      break;
+  }
+  if (flags.args().size() != 1) {
+    printUsage();
+    return 2;
+  }
+  const std::string& table = flags.args()[0];
+  if (page.empty()) page = review::DefaultPagePath(table);
+  if (auto status = review::Review(table, page); !status) {
+    std::fprintf(stderr, "roost-review: %s\n", status.error().message.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return reviewMain(std::vector<std::string>(argv + 1, argv + argc));
+}

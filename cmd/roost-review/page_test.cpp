@@ -1,0 +1,117 @@
+#include "cmd/roost-review/page.h"
+
+#include "base/json.h"
+#include "gtest/gtest.h"
+#include "cmd/roost-review/test_table.h"
+
+namespace review {
+namespace {
+
+using review_test::Classified;
+using review_test::NotRead;
+
+size_t count(std::string_view text, std::string_view what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The JSON text inside the data element.
+std::string dataOf(const std::string& page) {
+  const std::string open = "<script type=\"application/json\" id=\"roost-data\">";
+  const size_t from = page.find(open);
+  if (from == std::string::npos) return "";
+  const size_t start = from + open.size();
+  return page.substr(start, page.find("</script>", start) - start);
+}
+
+Table hostile() {
+  Table table;
+  table.lines = {
+      Classified("", "<script>alert(1)</script>.bmp", "LT", "Yes", "No", "0.912", "0.010", "w64",
+                 "Yes", "0.950"),
+      Classified("sub", "a\"b.bmp", "Non-bat", "No", "No", "0.001", "0.002", "h64", "No", "0.003",
+                 "v</script><script>alert(2)</script>"),
+      NotRead("sub", "c.bmp", "not an EX7 bat bmp: </script><img src=x onerror=alert(3)>"),
+      Classified("", "\xFF\xFEodd.bmp", "LT", "Yes", "No", "0.912", "0.010", "w64", "Yes", "0.950"),
+  };
+  return table;
+}
+
+TEST(RenderPage, IsOneSelfContainedDocument) {
+  const std::string page = RenderPage(hostile(), {"results.csv", ""});
+  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">"));
+  EXPECT_TRUE(page.ends_with("</body>\n</html>\n"));
+  EXPECT_NE(page.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+                      "script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src file: data: "
+                      "blob: 'self'"),
+            std::string::npos);
+  // The data element and the inline script, and no other script or style.
+  EXPECT_EQ(count(page, "<script"), 2u);
+  EXPECT_EQ(count(page, "</script"), 2u);
+  EXPECT_EQ(count(page, "<style"), 1u);
+  EXPECT_EQ(count(page, "</style"), 1u);
+  EXPECT_EQ(page.find("http:"), std::string::npos);
+  EXPECT_EQ(page.find("https:"), std::string::npos);
+  const std::string frame = RenderPage(Table{}, {"results.csv", ""});
+  EXPECT_EQ(frame.find(" src="), std::string::npos);  // nothing is loaded but the images
+  EXPECT_EQ(frame.find("<link"), std::string::npos);
+  for (const char* id : {"id=\"list\"", "id=\"groups\"", "id=\"export\"", "id=\"possible\"",
+                         "id=\"sort\"", "id=\"download\""}) {
+    EXPECT_NE(page.find(id), std::string::npos) << id;
+  }
+}
+
+TEST(RenderPage, HostileTextCannotLeaveTheDataElement) {
+  const std::string page = RenderPage(hostile(), {"a<b>.csv", ""});
+  for (const char* raw : {"<script>alert", "alert(1)</script>", "<img", "a<b>.csv",
+                          "\xFF\xFE"}) {
+    EXPECT_EQ(page.find(raw), std::string::npos) << raw;
+  }
+  const std::string data = dataOf(page);
+  EXPECT_EQ(data.find_first_of("<>&"), std::string::npos);
+}
+
+TEST(PageData, HoldsEveryFieldAndTheImageUrl) {
+  const Table table = hostile();
+  auto value = base::json::Parse(PageData(table, {"results.csv", "../t/"}));
+  ASSERT_TRUE(value) << value.error().message;
+  ASSERT_EQ(value->members.size(), 4u);
+  EXPECT_EQ(value->members[0].key, "table");
+  EXPECT_EQ(value->members[0].value.text, "results.csv");
+  EXPECT_EQ(value->members[1].key, "sep");
+  EXPECT_EQ(value->members[1].value.text, "/");
+  ASSERT_EQ(value->members[2].key, "rows");
+  const auto& rows = value->members[2].value.items;
+  ASSERT_EQ(rows.size(), table.lines.size());
+  for (size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(rows[i].items.size(), 13u);
+    for (int c = 0; c < kColumns; ++c) EXPECT_EQ(rows[i].items[c].text, table.lines[i][c]);
+  }
+  EXPECT_EQ(rows[0].items[12].text, "../t/%3Cscript%3Ealert%281%29%3C%2Fscript%3E.bmp");
+  EXPECT_EQ(rows[1].items[12].text, "../t/sub/a%22b.bmp");
+  EXPECT_EQ(rows[2].items[12].text, "../t/sub/c.bmp");
+  // Not valid UTF-8: the text has U+FFFD, the URL and "raw" keep the bytes.
+  EXPECT_EQ(rows[3].items[1].text, "\xEF\xBF\xBD\xEF\xBF\xBDodd.bmp");
+  EXPECT_EQ(rows[3].items[12].text, "../t/%FF%FEodd.bmp");
+  ASSERT_EQ(value->members[3].key, "raw");
+  ASSERT_EQ(value->members[3].value.members.size(), 1u);
+  const auto& raw = value->members[3].value.members[0];
+  EXPECT_EQ(raw.key, "3");
+  ASSERT_EQ(raw.value.members.size(), 1u);
+  EXPECT_EQ(raw.value.members[0].key, "1");
+  EXPECT_EQ(raw.value.members[0].value.text, "//5vZGQuYm1w");
+}
+
+TEST(PageData, EmptyTable) {
+  EXPECT_EQ(PageData(Table{}, {"r.csv", ""}), "{\"table\":\"r.csv\",\"sep\":\"/\",\"rows\":[],\"raw\":{}}");
+}
+
+TEST(RenderPage, CountsOfTheGroups) {
+  // The page counts the same groups as roost's summary.
+  EXPECT_EQ(CountGroups(hostile()),
+            (std::map<std::string, int>{{"LT", 2}, {"Non-bat", 1}, {"not read", 1}}));
+}
+
+}  // namespace
+}  // namespace review

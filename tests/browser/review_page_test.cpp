@@ -1,0 +1,304 @@
+// The review page in a real browser: groups and counts, images and their
+// orientation, the placeholder of a missing image, a correction by key and
+// by click, the filters and sorting, and the exported table byte for byte.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "cmd/roost-review/test_table.h"
+#include "gtest/gtest.h"
+#include "tests/browser/headless.h"
+#include "tests/support/bmp_file.h"
+#include "tests/support/process.h"
+
+namespace browser_test {
+namespace {
+
+using base::json::Value;
+using review::Line;
+using review_test::Classified;
+using review_test::NotRead;
+using testing_support::TempDir;
+
+// A pattern in which every step and bin has its own value, so that a
+// transposed, mirrored or shifted picture cannot pass for the right one.
+uint8_t pattern(int64_t step, int bin) { return static_cast<uint8_t>(step * 20 + bin * 3 + 7); }
+
+struct Image {
+  std::string path;  // relative to the table's folder
+  std::string layout;
+  int64_t steps;
+};
+
+const std::vector<Image> kImages = {
+    {"a.bmp", "w64", 10},
+    {"sub/b.bmp", "h64", 12},
+    {"sub/deeper/c d#1.bmp", "w64", 7},
+    {"<img src=x onerror=alert(1)>.bmp", "h64", 5},
+    {"a\"b.bmp", "w64", 3},
+};
+
+std::vector<Line> lines() {
+  return {
+      Classified("", "<img src=x onerror=alert(1)>.bmp", "Non-bat", "No", "No", "0.010", "0.020",
+                 "h64", "No", "0.030"),
+      Classified("", "a\"b.bmp", "LT", "Yes", "Possible", "0.990", "0.400", "w64", "Yes", "0.995"),
+      Classified("", "a.bmp", "LT", "Yes", "No", "0.912", "0.010", "w64", "Yes", "0.950"),
+      Classified("", "missing.bmp", "Both", "Yes", "Yes", "0.800", "0.900", "w64", "Yes", "0.999"),
+      NotRead("sub", "bad.bmp", "not an EX7 bat bmp: no BM header (3 bytes)"),
+      Classified("sub", "b.bmp", "ST", "No", "Yes", "0.100", "0.930", "h64", "Yes", "0.960"),
+      Classified("sub/deeper", "c d#1.bmp", "Possible LT+ST", "Possible", "Possible", "0.500",
+                 "0.600", "w64", "Possible", "0.700"),
+  };
+}
+
+// What the page's canvas must hold: grey 255 - value at (step, bin).
+std::string expectedRed(int64_t steps) {
+  std::string hex;
+  char b[3];
+  for (int bin = 0; bin < 63; ++bin) {
+    for (int64_t s = 0; s < steps; ++s) {
+      std::snprintf(b, sizeof b, "%02x", 255 - pattern(s, bin));
+      hex += b;
+    }
+  }
+  return hex;
+}
+
+std::string hex(const std::string& bytes) {
+  std::string out;
+  char b[3];
+  for (unsigned char c : bytes) {
+    std::snprintf(b, sizeof b, "%02x", c);
+    out += b;
+  }
+  return out;
+}
+
+std::vector<std::string> texts(const Value& array) {
+  std::vector<std::string> out;
+  for (const Value& v : array.items) out.push_back(v.text);
+  return out;
+}
+
+class ReviewPage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    struct stat st;
+    if (stat(CHROMIUM_BINARY, &st) != 0) GTEST_SKIP() << "no chromium at " CHROMIUM_BINARY;
+    for (const Image& image : kImages) {
+      dir_.WriteFile("run/" + image.path, testing_support::MakeEx7(image.steps, image.layout, pattern));
+    }
+    dir_.WriteFile("run/sub/bad.bmp", "abc");
+    table_ = dir_.Path("run/roost_v2_results.csv");
+    ASSERT_NE(review_test::WriteTable(table_, lines()), "");
+    auto run = testing_support::Run({ROOST_REVIEW_BINARY, table_});
+    ASSERT_EQ(run.status, 0) << run.err;
+    page_ = dir_.Path("run/roost_review.html");
+  }
+
+  TempDir dir_;
+  std::string table_, page_;
+};
+
+constexpr char kActions[] = "#selftest;key:a.bmp:5;click:b.bmp:Both;key:b.bmp:j";
+
+TEST_F(ReviewPage, ShowsCorrectsAndExportsTheTable) {
+  auto dom = Headless(FileUrl(page_) + kActions, {.read_pixels = true, .virtual_time_ms = 20000, .screenshot = ""});
+  ASSERT_TRUE(dom) << dom.error().message;
+  auto report = SelfTestReport(*dom);
+  ASSERT_TRUE(report) << report.error().message << "\n" << *dom;
+  ASSERT_EQ(Member(*report, "error").kind, base::json::Kind::kNull) << Member(*report, "error").text;
+  EXPECT_EQ(Member(*report, "unsettled").kind, base::json::Kind::kNull);
+  EXPECT_EQ(Member(*report, "title").text, "roost review: roost_v2_results.csv");
+
+  // Groups in the order and with the counts of roost's summary.
+  EXPECT_EQ(texts(Member(*report, "groups")),
+            (std::vector<std::string>{"All 7", "Both 1", "LT 2", "Non-bat 1", "Possible LT+ST 1",
+                                      "ST 1", "not read 1"}));
+  const Value& before = Member(*report, "before");
+  EXPECT_EQ(texts(Member(before, "heads")),
+            (std::vector<std::string>{"Both: 1", "LT: 2", "Non-bat: 1", "Possible LT+ST: 1",
+                                      "ST: 1", "not read: 1"}));
+  EXPECT_EQ(texts(Member(before, "cards")),
+            (std::vector<std::string>{"missing.bmp", "a\"b.bmp", "a.bmp",
+                                      "<img src=x onerror=alert(1)>.bmp", "c d#1.bmp", "b.bmp",
+                                      "bad.bmp"}));
+
+  // Every image that exists loads and is drawn with time left to right and
+  // bin 0 at the top; the others show the placeholder.
+  const Value& cards = Member(*report, "cards");
+  ASSERT_EQ(cards.items.size(), 7u);
+  for (const Value& card : cards.items) {
+    const std::string name = Member(card, "name").text;
+    const std::string path = Member(card, "path").text;
+    SCOPED_TRACE(path);
+    const Image* image = nullptr;
+    for (const Image& i : kImages) {
+      if (i.path == path) image = &i;
+    }
+    if (image == nullptr) {
+      EXPECT_EQ(Member(card, "image").text, "missing");
+      EXPECT_EQ(Member(card, "missing").text, "image missing or unreadable: " + path);
+      EXPECT_EQ(Member(card, "naturalWidth").text, "0");
+      continue;
+    }
+    EXPECT_EQ(Member(card, "image").text, "loaded");
+    const bool w64 = image->layout == "w64";
+    EXPECT_EQ(Member(card, "naturalWidth").text, std::to_string(w64 ? 64 : image->steps + 1));
+    EXPECT_EQ(Member(card, "naturalHeight").text, std::to_string(w64 ? image->steps + 1 : 64));
+    const Value& pixels = Member(card, "pixels");
+    EXPECT_EQ(Member(pixels, "error").kind, base::json::Kind::kNull) << Member(pixels, "error").text;
+    EXPECT_EQ(Member(pixels, "width").text, std::to_string(image->steps));
+    EXPECT_EQ(Member(pixels, "height").text, "63");
+    EXPECT_EQ(Member(pixels, "red").text, expectedRed(image->steps));
+  }
+  // Table text is shown as text, never parsed as markup.
+  EXPECT_NE(Member(cards.items[3], "text").text.find("<img src=x onerror=alert(1)>.bmp"),
+            std::string::npos);
+  EXPECT_NE(Member(cards.items[6], "text").text.find("not an EX7 bat bmp: no BM header (3 bytes)"),
+            std::string::npos);
+
+  // A key on one card and a click on another.
+  std::vector<std::string> after;
+  for (const Value& card : Member(*report, "after").items) {
+    after.push_back(Member(card, "name").text + "=" + Member(card, "category").text +
+                    (Member(card, "changed").kind == base::json::Kind::kTrue ? "*" : ""));
+  }
+  EXPECT_EQ(after, (std::vector<std::string>{
+                       "missing.bmp=Both", "a\"b.bmp=LT", "a.bmp=Non-bat (machine: LT)*",
+                       "<img src=x onerror=alert(1)>.bmp=Non-bat", "c d#1.bmp=Possible LT+ST",
+                       "b.bmp=Both (machine: ST)*", "bad.bmp=not read"}));
+  EXPECT_EQ(texts(Member(*report, "heads")),
+            (std::vector<std::string>{"Both: 1", "LT: 2, 1 corrected", "Non-bat: 1",
+                                      "Possible LT+ST: 1", "ST: 1, 1 corrected", "not read: 1"}));
+  EXPECT_EQ(Member(*report, "totals").text, "7 images, 2 corrected");
+  EXPECT_EQ(Member(*report, "focused").text, "bad.bmp");  // "j" moved on from b.bmp
+
+  // Filters and sorting.
+  const Value& filters = Member(*report, "filters");
+  EXPECT_EQ(texts(Member(Member(filters, "LT"), "cards")),
+            (std::vector<std::string>{"a\"b.bmp", "a.bmp"}));
+  EXPECT_EQ(texts(Member(Member(filters, "not read"), "cards")),
+            (std::vector<std::string>{"bad.bmp"}));
+  EXPECT_EQ(texts(Member(Member(filters, "*"), "cards")).size(), 7u);
+  EXPECT_EQ(texts(Member(Member(filters, "possible"), "cards")),
+            (std::vector<std::string>{"a\"b.bmp", "c d#1.bmp"}));
+  EXPECT_EQ(texts(Member(Member(filters, "possible"), "heads")),
+            (std::vector<std::string>{"LT: 2 (1 shown), 1 corrected", "Possible LT+ST: 1"}));
+  std::vector<std::string> by_p_lt = texts(Member(Member(filters, "sort 5:-1"), "cards"));
+  EXPECT_EQ(by_p_lt[1], "a\"b.bmp");  // 0.990 before 0.912 within LT
+  EXPECT_EQ(by_p_lt[2], "a.bmp");
+
+  // The export is the table as roost writes it, with the two corrections.
+  std::vector<Line> want = lines();
+  want[2][review::kCategory] = "Non-bat";
+  want[5][review::kCategory] = "Both";
+  const std::string expected = review_test::WriteTable(dir_.Path("expected.csv"), want);
+  EXPECT_EQ(Member(*report, "exported").text, hex(expected));
+  EXPECT_EQ(Member(Member(*report, "download"), "name").text, "roost_v2_results_corrected.csv");
+  EXPECT_EQ(Member(Member(*report, "download"), "blobUrl").kind, base::json::Kind::kTrue);
+}
+
+TEST_F(ReviewPage, Screenshot) {
+  const std::string dir = ARTEFACT_DIR;
+  mkdir(dir.c_str(), 0777);
+  const std::string png = dir + "/review.png";
+  std::remove(png.c_str());
+  auto shot = Headless(FileUrl(page_) + kActions, {.read_pixels = false, .virtual_time_ms = 20000, .screenshot = png});
+  ASSERT_TRUE(shot) << shot.error().message;
+  const std::string bytes = testing_support::ReadWholeFile(png);
+  EXPECT_TRUE(bytes.starts_with("\x89PNG\r\n\x1a\n")) << png;
+}
+
+// A table that is not valid UTF-8 and has fields that need quotes: the
+// export gives back the same bytes.
+TEST_F(ReviewPage, ExportKeepsEveryByteOfUnchangedLines) {
+  std::vector<Line> odd = {
+      Classified("", "\xFF\xFE.bmp", "LT", "Yes", "No", "0.9", "0.1", "w64", "Yes", "0.9"),
+      Classified("", " lead.bmp", "LT", "Yes", "No", "0.9", "0.1", "w64", "Yes", "0.9",
+                 "m,\"x\"\n\xC2\x85"),
+      Classified("", "\xC2\x85next.bmp", "ST", "No", "Yes", "0.1", "0.9", "w64", "Yes", "0.9"),
+      Classified("", "\xEF\xBB\xBF" "bom.bmp", "ST", "No", "Yes", "0.1", "0.9", "w64", "Yes", "0.9"),
+      Classified("", "\xE3\x80\x80" "ideo.bmp", "ST", "No", "Yes", "0.1", "0.9", "w64", "Yes", "0.9"),
+      Classified("", "\\.", "ST", "No", "Yes", "0.1", "0.9", "w64", "Yes", "0.9"),
+      Classified("", "q\"\xFF\".bmp", "ST", "No", "Yes", "0.1", "0.9", "w64", "Yes", "0.9"),
+      NotRead("x,y", "\xFF", "bad \xFF\r\nline"),
+  };
+  const std::string table = dir_.Path("odd/t.csv");
+  dir_.MakeDir("odd");
+  const std::string bytes = review_test::WriteTable(table, odd);
+  ASSERT_NE(bytes, "");
+  auto run = testing_support::Run({ROOST_REVIEW_BINARY, table});
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto dom = Headless(FileUrl(dir_.Path("odd/roost_review.html")) + "#selftest",
+                      {.read_pixels = false, .virtual_time_ms = 20000, .screenshot = ""});
+  ASSERT_TRUE(dom) << dom.error().message;
+  auto report = SelfTestReport(*dom);
+  ASSERT_TRUE(report) << report.error().message;
+  ASSERT_EQ(Member(*report, "error").kind, base::json::Kind::kNull) << Member(*report, "error").text;
+  EXPECT_EQ(Member(*report, "exported").text, hex(bytes));
+}
+
+}  // namespace
+}  // namespace browser_test
+
+namespace browser_test {
+namespace {
+
+// 20 000 lines: the page keeps only the cards near the viewport in the DOM.
+// The figures are printed and recorded, never judged.
+TEST(ReviewPageLarge, TwentyThousandRowsStayWindowed) {
+  struct stat st;
+  if (stat(CHROMIUM_BINARY, &st) != 0) GTEST_SKIP() << "no chromium at " CHROMIUM_BINARY;
+  TempDir dir;
+  const char* categories[][4] = {{"LT", "Yes", "No", "Yes"},
+                                 {"ST", "No", "Yes", "Yes"},
+                                 {"Non-bat", "No", "No", "No"},
+                                 {"Possible LT", "Possible", "No", "Possible"},
+                                 {"Bat", "No", "No", "Yes"}};
+  std::vector<Line> many;
+  for (int i = 0; i < 20000; ++i) {
+    char name[32], p[3][8];
+    std::snprintf(name, sizeof name, "img_%05d.bmp", i);
+    for (int k = 0; k < 3; ++k) std::snprintf(p[k], sizeof p[k], "%.3f", ((i * (7 + k * 13)) % 1000) / 1000.0);
+    const auto& c = categories[i % 5];
+    const std::string folder = "night" + std::to_string(i / 1000);
+    if (i % 97 == 0) {
+      many.push_back(NotRead(folder, name, "not an EX7 bat bmp: no BM header (0 bytes)"));
+      continue;
+    }
+    many.push_back(Classified(folder, name, c[0], c[1], c[2], p[0], p[1], i % 2 ? "w64" : "h64",
+                              c[3], p[2]));
+    if (i < 40) {
+      dir.WriteFile("run/" + folder + "/" + name,
+                    testing_support::MakeEx7(200, i % 2 ? "w64" : "h64", pattern));
+    }
+  }
+  const std::string table = dir.Path("run/results.csv");
+  ASSERT_NE(review_test::WriteTable(table, many), "");
+  auto run = testing_support::Run({ROOST_REVIEW_BINARY, table});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string page = dir.Path("run/roost_review.html");
+  const std::string html = testing_support::ReadWholeFile(page);
+  auto dom = Headless(FileUrl(page) + "#selftest-perf",
+                      {.read_pixels = false, .virtual_time_ms = 0, .screenshot = ""});
+  ASSERT_TRUE(dom) << dom.error().message;
+  auto report = SelfTestReport(*dom);
+  ASSERT_TRUE(report) << report.error().message;
+  EXPECT_EQ(Member(*report, "rows").text, "20000");
+  const int cards = std::stoi(Member(*report, "domCards").text);
+  EXPECT_GT(cards, 0);
+  EXPECT_LT(cards, 100);
+  EXPECT_GT(std::stoi(Member(*report, "possibleCards").text), 0);
+  EXPECT_LT(std::stoi(Member(*report, "domCardsAfterScroll").text), 100);
+  std::printf("page %zu bytes for 20000 lines\n", html.size());
+  for (const base::json::Member& m : report->members) {
+    std::printf("  %-20s %s\n", m.key.c_str(), m.value.text.c_str());
+    ::testing::Test::RecordProperty(m.key, m.value.text);
+  }
+}
+
+}  // namespace
+}  // namespace browser_test

@@ -1,0 +1,120 @@
+// The whole loop on a real folder: roost classifies it, roost-review shows
+// its table with the counts of roost's summary, the export of an unchanged
+// page is roost's table byte for byte, and a corrected export reads as
+// roost-train's labels.
+#include <sys/stat.h>
+
+#include <sstream>
+
+#include "cmd/roost-train/labels.h"
+#include "gtest/gtest.h"
+#include "tests/browser/headless.h"
+#include "tests/support/bmp_file.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+
+namespace browser_test {
+namespace {
+
+using testing_support::TempDir;
+
+uint8_t ramp(int64_t step, int bin) { return static_cast<uint8_t>((step * 9 + bin * 4) % 256); }
+
+std::string unhex(const std::string& hex) {
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+    out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  return out;
+}
+
+// "  LT              2" lines of roost's summary as "LT 2", the page's form.
+std::vector<std::string> summary(const std::string& err) {
+  std::vector<std::string> groups;
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("  ")) continue;
+    const size_t end = line.find_last_not_of("0123456789");
+    std::string name = line.substr(2, 15);
+    name.erase(name.find_last_not_of(' ') + 1);
+    groups.push_back(name + " " + line.substr(end + 1));
+  }
+  return groups;
+}
+
+struct Folder {
+  TempDir dir;
+  std::string table, page;
+};
+
+void classifyAndReview(Folder* f, std::vector<std::string>* groups) {
+  f->dir.WriteFile("night/a.bmp", testing_support::MakeEx7(30, "w64", ramp));
+  f->dir.WriteFile("night/sub/b.bmp", testing_support::MakeEx7(40, "h64", ramp));
+  f->dir.WriteFile("night/sub/deeper/c, d.bmp", testing_support::MakeEx7(20, "w64", ramp));
+  f->dir.WriteFile("night/sub/broken.bmp", "BM");
+  auto roost = testing_support::Run({ROOST_BINARY, f->dir.Path("night")});
+  ASSERT_EQ(roost.status, 1) << roost.err;  // one file is not an image
+  *groups = summary(roost.err);
+  f->table = f->dir.Path("night/roost_v2_results.csv");
+  auto review = testing_support::Run({ROOST_REVIEW_BINARY, f->table});
+  ASSERT_EQ(review.status, 0) << review.err;
+  f->page = f->dir.Path("night/roost_review.html");
+}
+
+class Walkthrough : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    struct stat st;
+    if (stat(CHROMIUM_BINARY, &st) != 0) GTEST_SKIP() << "no chromium at " CHROMIUM_BINARY;
+  }
+};
+
+TEST_F(Walkthrough, UnchangedExportIsRoostsTable) {
+  Folder f;
+  std::vector<std::string> groups;
+  ASSERT_NO_FATAL_FAILURE(classifyAndReview(&f, &groups));
+  ASSERT_FALSE(groups.empty());
+  auto dom = Headless(FileUrl(f.page) + "#selftest",
+                      {.read_pixels = false, .virtual_time_ms = 20000, .screenshot = ""});
+  ASSERT_TRUE(dom) << dom.error().message;
+  auto report = SelfTestReport(*dom);
+  ASSERT_TRUE(report) << report.error().message;
+  ASSERT_EQ(Member(*report, "error").kind, base::json::Kind::kNull) << Member(*report, "error").text;
+
+  std::vector<std::string> shown;
+  const auto& buttons = Member(*report, "groups").items;
+  for (size_t i = 1; i < buttons.size(); ++i) shown.push_back(buttons[i].text);  // after "All 4"
+  EXPECT_EQ(buttons[0].text, "All 4");
+  EXPECT_EQ(shown, groups);
+  for (const auto& card : Member(*report, "cards").items) {
+    const bool broken = Member(card, "name").text == "broken.bmp";
+    EXPECT_EQ(Member(card, "image").text, broken ? "missing" : "loaded") << Member(card, "path").text;
+  }
+  EXPECT_EQ(unhex(Member(*report, "exported").text), testing_support::ReadWholeFile(f.table));
+}
+
+TEST_F(Walkthrough, CorrectedExportReadsAsLabels) {
+  Folder f;
+  std::vector<std::string> groups;
+  ASSERT_NO_FATAL_FAILURE(classifyAndReview(&f, &groups));
+  auto dom = Headless(FileUrl(f.page) + "#selftest;key:a.bmp:1;key:b.bmp:5;click:c%2C%20d.bmp:Both",
+                      {.read_pixels = false, .virtual_time_ms = 20000, .screenshot = ""});
+  ASSERT_TRUE(dom) << dom.error().message;
+  auto report = SelfTestReport(*dom);
+  ASSERT_TRUE(report) << report.error().message;
+  ASSERT_EQ(Member(*report, "error").kind, base::json::Kind::kNull) << Member(*report, "error").text;
+  const std::string exported = unhex(Member(*report, "exported").text);
+
+  auto labels = train::ParseLabels(exported, f.dir.Path("night"));
+  ASSERT_TRUE(labels) << labels.error().message;
+  ASSERT_EQ(labels->items.size(), 3u);
+  EXPECT_EQ(labels->items[0].path, f.dir.Path("night/a.bmp"));
+  EXPECT_EQ(labels->items[0].targets, (train::Targets{1, 0, 1}));
+  EXPECT_EQ(labels->items[1].path, f.dir.Path("night/sub/b.bmp"));
+  EXPECT_EQ(labels->items[1].targets, (train::Targets{0, 0, 0}));
+  EXPECT_EQ(labels->items[2].path, f.dir.Path("night/sub/deeper/c, d.bmp"));
+  EXPECT_EQ(labels->items[2].targets, (train::Targets{1, 1, 1}));
+}
+
+}  // namespace
+}  // namespace browser_test
