@@ -1,3 +1,4 @@
+#ifndef _WIN32
 #include "base/fs.h"
 
 #include <gtest/gtest.h>
@@ -221,3 +222,4 @@ TEST_F(FsTest, OutputFileMovesItsDescriptor) {
 
 }  // namespace
 }  // namespace base
+#endif

@@ -63,13 +63,21 @@ std::string PageData(const Table& table, const PageInfo& info) {
       out.push_back(',');
       if (IsValidUtf8(line[c])) continue;
       raw_line += raw_line.empty() ? "" : ",";
-      raw_line += "\"" + std::to_string(c) + "\":\"" + Base64(line[c]) + "\"";
+      raw_line += '"';
+      raw_line += std::to_string(c);
+      raw_line += "\":\"";
+      raw_line += Base64(line[c]);
+      raw_line += '"';
     }
     AppendJsonString(&out, ImageUrl(info.prefix, line[kFolder], line[kFilename]));
     out.push_back(']');
     if (raw_line.empty()) continue;
     raw += raw.empty() ? "" : ",";
-    raw += "\"" + std::to_string(i) + "\":{" + raw_line + "}";
+    raw += '"';
+    raw += std::to_string(i);
+    raw += "\":{";
+    raw += raw_line;
+    raw += '}';
   }
   out += "],\"raw\":{" + raw + "}}";
   return out;

@@ -1,6 +1,5 @@
 #include "cmd/roost/batch.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <system_error>
@@ -8,10 +7,8 @@
 #include <utility>
 #include <vector>
 
-#ifndef _WIN32
-#include <sched.h>
-#endif
-
+#include "base/processors.h"
+#include "base/stderr.h"
 #include "cmd/roost/job_queue.h"
 #include "cmd/roost/results.h"
 #include "cmd/roost/scan.h"
@@ -32,7 +29,7 @@ class Progress {
     if (count_ % 100 == 0 || count_ == total_) {
       char text[48];
       std::snprintf(text, sizeof text, "\r%zu/%zu", count_, total_);
-      std::fputs(text, stderr);
+      base::WriteStderr(text);
     }
   }
 
@@ -70,17 +67,7 @@ row classify(const nn::Model& model, const std::string& path) {
   return r;
 }
 
-int workerCount() {
-#ifdef _WIN32
-  // Stand-in until the affinity mask is read on Windows.
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-#else
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-#endif
-}
+int workerCount() { return base::LogicalProcessors(); }
 
 base::Status batch(const nn::Model& model, const std::string& folder,
                    const std::string& results_path) {
@@ -88,10 +75,8 @@ base::Status batch(const nn::Model& model, const std::string& folder,
   if (!files) return base::Fail(files.error());
   if (files->empty()) return base::Fail("no .bmp files under " + folder);
   const size_t n = files->size();
-  std::fputs(("roost " + model.meta.Version + ": " + std::to_string(n) + " .bmp files under " +
-              folder + "\n")
-                 .c_str(),
-             stderr);
+  base::WriteStderr("roost " + model.meta.Version + ": " + std::to_string(n) +
+                    " .bmp files under " + folder + "\n");
 
   // Each row is written by the one worker that took its index and read only
   // after every worker has been joined.
@@ -113,7 +98,7 @@ base::Status batch(const nn::Model& model, const std::string& folder,
   for (size_t i = 0; i < n; ++i) queue.Send(i);
   queue.Close();
   for (auto& worker : workers) worker.join();
-  std::fputs("\n", stderr);
+  base::WriteStderr("\n");
 
   return write(results_path, folder, *files, model, rows);
 }

@@ -1,18 +1,25 @@
 // roost FOLDER: classifies every EX7 bat image below FOLDER and writes the
 // results table. Everything is reported on standard error.
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "base/flags.h"
 #include "base/path.h"
+#include "base/stderr.h"
 #include "cmd/roost/run.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+
+#include "base/utf16.h"
+#endif
 
 namespace {
 
 constexpr char kUsage[] = "usage: roost [-o results.csv] <folder>\n";
 
-void printUsage() { std::fputs(kUsage, stderr); }
+void printUsage() { base::WriteStderr(kUsage); }
 
 int roostMain(const std::vector<std::string>& args) {
   std::string results, weights;
@@ -24,7 +31,7 @@ int roostMain(const std::vector<std::string>& args) {
       printUsage();
       return 0;
     case base::FlagSet::Outcome::kError:
-      std::fprintf(stderr, "%s\n", flags.message().c_str());
+      base::WriteStderr(flags.message() + "\n");
       printUsage();
       return 2;
     case base::FlagSet::Outcome::kOk:
@@ -37,7 +44,7 @@ int roostMain(const std::vector<std::string>& args) {
   const std::string& folder = flags.args()[0];
   if (results.empty()) results = base::Join(folder, "roost_v2_results.csv");
   if (auto status = roost::run(folder, results, weights); !status) {
-    std::fprintf(stderr, "roost: %s\n", status.error().message.c_str());
+    base::WriteStderr("roost: " + status.error().message + "\n");
     return 1;
   }
   return 0;
@@ -45,6 +52,25 @@ int roostMain(const std::vector<std::string>& args) {
 
 }  // namespace
 
+#ifdef _WIN32
+// Windows hands over the command line in UTF-16 (the narrow argv is in the
+// ANSI code page, which cannot hold every name); inside, every text is UTF-8.
+int main() {
+  base::SetUpStdio();
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (argv == nullptr) {
+    base::WriteStderr("roost: cannot read the command line\n");
+    return 1;
+  }
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(base::Narrow(argv[i]));
+  LocalFree(argv);
+  return roostMain(args);
+}
+#else
 int main(int argc, char** argv) {
+  base::SetUpStdio();
   return roostMain(std::vector<std::string>(argv + 1, argv + argc));
 }
+#endif

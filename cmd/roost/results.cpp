@@ -10,6 +10,7 @@
 #include "base/fs.h"
 #include "base/number.h"
 #include "base/path.h"
+#include "base/stderr.h"
 
 namespace roost {
 namespace {
@@ -40,9 +41,9 @@ void printSummary(const std::map<std::string, int>& counts, const std::string& r
   for (const auto& [key, count] : counts) {
     char line[128];
     std::snprintf(line, sizeof line, "  %-15s %d\n", key.c_str(), count);
-    std::fputs(line, stderr);
+    base::WriteStderr(line);
   }
-  std::fputs(("wrote " + results_path + "\n").c_str(), stderr);
+  base::WriteStderr("wrote " + results_path + "\n");
 }
 
 }  // namespace

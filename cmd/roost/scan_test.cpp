@@ -1,3 +1,4 @@
+#ifndef _WIN32
 #include "cmd/roost/scan.h"
 
 #include <fcntl.h>
@@ -256,3 +257,5 @@ TEST_F(ScanTest, TreeDeeperThanAnyPathFailsCleanly) {
 
 }  // namespace
 }  // namespace roost
+
+#endif  // _WIN32

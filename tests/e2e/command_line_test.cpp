@@ -15,6 +15,11 @@ std::string oneFileRun(const std::string& folder, const std::string& results) {
   return StartLine(1, folder) + "\r1/1\n  Possible LT+ST  1\nwrote " + results + "\n";
 }
 
+// The default results path inside folder, as the program writes it.
+std::string defaultPath(const std::string& folder) {
+  return Native(folder + "/roost_v2_results.csv");
+}
+
 constexpr char kOneRow[] =
     ",a.bmp,Possible LT+ST,Possible,Possible,0.500,0.500,w64,,tiny-1,Possible,0.500\n";
 
@@ -46,13 +51,13 @@ TEST(CommandLineTest, Table) {
       {"no arguments", {}, usage, 2, ""},
       {"option after folder", {"-weights", "w", "d", "-o", "x"}, usage, 2, ""},
       {"two folders", {"-weights", "w", "d", "-dir"}, usage, 2, ""},
-      {"default path", {"-weights", "w", "d"}, oneFileRun("d", "d/roost_v2_results.csv"), 0,
+      {"default path", {"-weights", "w", "d"}, oneFileRun("d", defaultPath("d")), 0,
        "d/roost_v2_results.csv"},
-      {"empty after =", {"-weights", "w", "-o=", "d"}, oneFileRun("d", "d/roost_v2_results.csv"),
+      {"empty after =", {"-weights", "w", "-o=", "d"}, oneFileRun("d", defaultPath("d")),
        0, "d/roost_v2_results.csv"},
       {"empty argument", {"-weights", "w", "-o", "", "d"},
-       oneFileRun("d", "d/roost_v2_results.csv"), 0, "d/roost_v2_results.csv"},
-      {"folder with slash", {"-weights", "w", "d/"}, oneFileRun("d/", "d/roost_v2_results.csv"),
+       oneFileRun("d", defaultPath("d")), 0, "d/roost_v2_results.csv"},
+      {"folder with slash", {"-weights", "w", "d/"}, oneFileRun("d/", defaultPath("d")),
        0, "d/roost_v2_results.csv"},
       {"two dashes", {"--weights=w", "--o=out.csv", "d"}, oneFileRun("d", "out.csv"), 0,
        "out.csv"},
@@ -60,7 +65,7 @@ TEST(CommandLineTest, Table) {
        oneFileRun("d", "b.csv"), 0, "b.csv"},
       {"dash value", {"-weights", "w", "-o", "-x", "d"}, oneFileRun("d", "-x"), 0, "-x"},
       {"dash folder", {"-weights", "w", "--", "-dir"},
-       oneFileRun("-dir", "-dir/roost_v2_results.csv"), 0, "-dir/roost_v2_results.csv"},
+       oneFileRun("-dir", defaultPath("-dir")), 0, "-dir/roost_v2_results.csv"},
       {"-h", {"-h"}, usage, 0, ""},
       {"-h=1", {"-h=1", "d"}, usage, 0, ""},
       {"--help=yes", {"--help=yes"}, usage, 0, ""},
@@ -76,7 +81,7 @@ TEST(CommandLineTest, Table) {
       {"missing folder", {"-weights", "w", "missing"}, "roost: missing is not a folder\n", 1, ""},
       {"file as folder", {"-weights", "w", "d/a.bmp"}, "roost: d/a.bmp is not a folder\n", 1, ""},
       {"missing weights first", {"-weights", "nope.weights", "missing"},
-       "roost: open nope.weights: no such file or directory\n", 1, ""},
+       "roost: open nope.weights: " + Sys("no such file or directory", "file not found") + "\n", 1, ""},
       {"folder as weights", {"-weights", "d", "d"}, "roost: read d: is a directory\n", 1, ""},
       {"two outputs", {"-weights", "lt_st", "d"},
        "roost: weights two have outputs [LT ST], want LT,ST,Bat\n", 1, ""},
@@ -113,7 +118,7 @@ TEST(CommandLineTest, DefaultModel) {
   EXPECT_EQ(result.status, 0) << result.err;
   const std::string start = StartLine(1, "d", version) + "\r1/1\n";
   EXPECT_EQ(result.err.substr(0, start.size()), start);
-  const std::string end = "  1\nwrote d/roost_v2_results.csv\n";
+  const std::string end = "  1\nwrote " + defaultPath("d") + "\n";
   ASSERT_GE(result.err.size(), end.size());
   EXPECT_EQ(result.err.substr(result.err.size() - end.size()), end);
   const std::string table = testing_support::ReadWholeFile(dir.Path("d/roost_v2_results.csv"));

@@ -4,7 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <sstream>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -24,10 +27,44 @@ inline constexpr char kHeader[] =
     "Folder,Filename,Category,LT,ST,p_LT,p_ST,Layout,Problem,Model,Bat,p_Bat\n";
 inline constexpr char kTiny[] = "tiny-1";
 
+// The command that starts the binary under test: ROOST_BINARY, unless the
+// environment names another in ROOST_E2E_COMMAND (words separated by spaces,
+// such as "wine /abs/build-windows/roost.exe").
+inline std::vector<std::string> Command() {
+  const char* env = std::getenv("ROOST_E2E_COMMAND");
+  if (env == nullptr || *env == '\0') return {ROOST_BINARY};
+  std::vector<std::string> words;
+  std::istringstream in(env);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// Whether the binary under test follows Windows rules (ROOST_E2E_WINDOWS set).
+inline bool OnWindows() {
+  const char* env = std::getenv("ROOST_E2E_WINDOWS");
+  return env != nullptr && *env != '\0';
+}
+
+// A path below a folder the way the program writes it: with "\\" on Windows.
+inline std::string Native(std::string path) {
+  if (OnWindows()) std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+// The system's reason for a failure, as Linux words it and as Wine does.
+inline std::string Sys(const char* linux_text, const char* wine_text) {
+  return OnWindows() ? wine_text : linux_text;
+}
+
+// Cases that need what Wine lacks (symbolic links, permission bits that bind
+// root, names Windows forbids) stop here under Wine.
+#define SKIP_UNDER_WINE(why) \
+  if (OnWindows()) GTEST_SKIP() << "not under wine: " << (why)
+
 // The binary with args; nothing may ever reach standard output.
 inline testing_support::RunResult Roost(const std::vector<std::string>& args,
                                         const testing_support::RunOptions& options = {}) {
-  std::vector<std::string> argv = {ROOST_BINARY};
+  std::vector<std::string> argv = Command();
   argv.insert(argv.end(), args.begin(), args.end());
   testing_support::RunResult result = testing_support::Run(argv, options);
   EXPECT_EQ(result.out, "");

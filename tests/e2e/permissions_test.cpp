@@ -16,6 +16,7 @@ class PermissionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!testing_support::CanRunAsNobody()) GTEST_SKIP() << "needs root and setpriv";
+    SKIP_UNDER_WINE("a wine prefix is one user's");
     // Everything nobody needs: the tree open to all, a writable place for the
     // results, and its own copy of the binary wherever the build lives.
     chmod(dir_.path().c_str(), 0755);

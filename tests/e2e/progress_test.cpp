@@ -36,7 +36,7 @@ TEST(ProgressTest, Counts) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(c.progress, Progress(c.files));
     EXPECT_EQ(result.err, StartLine(c.files, "d") + c.progress + "  Possible LT+ST  " +
-                              std::to_string(c.files) + "\nwrote d/roost_v2_results.csv\n");
+                              std::to_string(c.files) + "\nwrote " + Native("d/roost_v2_results.csv") + "\n");
     EXPECT_EQ(testing_support::ReadWholeFile(dir.Path("d/roost_v2_results.csv")), table);
   }
 }

@@ -36,6 +36,7 @@ std::string summaryLine(const std::string& key, int count) {
 std::string ltWeights() { return TinyWeights({3, 0, -3}); }
 
 TEST(TreeTest, NestedFoldersAndNames) {
+  SKIP_UNDER_WINE("names with a double quote or not in UTF-8");
   TempDir dir;
   dir.WriteFile("w", ltWeights());
   for (const char* name : {"d/ lead.bmp", "d/A.BMP", "d/q\"uote.bmp", "d/sub.bmp",
@@ -55,7 +56,7 @@ TEST(TreeTest, NestedFoldersAndNames) {
   EXPECT_EQ(result.err, StartLine(13, "d") + "\r13/13\n" +
                             "  LT              11\n"
                             "  not read        2\n"
-                            "wrote d/roost_v2_results.csv\n"
+                            "wrote " + Native("d/roost_v2_results.csv") + "\n" +
                             "roost: 2 files could not be read as EX7 bat bmps; see the Problem "
                             "column\n");
   EXPECT_EQ(ReadWholeFile(dir.Path("d/roost_v2_results.csv")),
@@ -64,7 +65,7 @@ TEST(TreeTest, NestedFoldersAndNames) {
                 problemRow(",empty.bmp", "not an EX7 bat bmp: no BM header (0 bytes)") +
                 ltRow("f.bmp,z.bmp") +
                 problemRow(",junk.bmp", "not an EX7 bat bmp: no BM header (12 bytes)") +
-                ltRow(",\"q\"\"uote.bmp\"") + ltRow(",sub.bmp") + ltRow("sub/deeper,x.bmp") +
+                ltRow(",\"q\"\"uote.bmp\"") + ltRow(",sub.bmp") + ltRow(Native("sub/deeper") + ",x.bmp") +
                 ltRow("sub,y.bmp") + ltRow(",\"\xC2\xA0nbsp.bmp\"") + ltRow(",\xFFodd.bmp"));
 }
 
@@ -80,7 +81,7 @@ TEST(TreeTest, SummaryOrder) {
                             "\r2/2\n"
                             "  LT              1\n"
                             "  not read        1\n"
-                            "wrote d/roost_v2_results.csv\n"
+                            "wrote " + Native("d/roost_v2_results.csv") + "\n" +
                             "roost: 1 files could not be read as EX7 bat bmps; see the Problem "
                             "column\n");
   EXPECT_EQ(ReadWholeFile(dir.Path("d/roost_v2_results.csv")),
@@ -90,6 +91,7 @@ TEST(TreeTest, SummaryOrder) {
 
 // Links are listed under their own names and never entered.
 TEST(TreeTest, LinksInTheTree) {
+  SKIP_UNDER_WINE("symbolic links");
   TempDir dir;
   dir.WriteFile("w", ltWeights());
   dir.WriteFile("d/a.bmp", Image());
@@ -103,7 +105,7 @@ TEST(TreeTest, LinksInTheTree) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, StartLine(4, "d") + "\r4/4\n" + summaryLine("LT", 2) +
                             summaryLine("not read", 2) +
-                            "wrote d/roost_v2_results.csv\n"
+                            "wrote " + Native("d/roost_v2_results.csv") + "\n" +
                             "roost: 2 files could not be read as EX7 bat bmps; see the Problem "
                             "column\n");
   EXPECT_EQ(ReadWholeFile(dir.Path("d/roost_v2_results.csv")),
@@ -116,6 +118,7 @@ TEST(TreeTest, LinksInTheTree) {
 // A folder argument that is a link: only itself without a trailing slash,
 // walked with one.
 TEST(TreeTest, LinkAsFolder) {
+  SKIP_UNDER_WINE("symbolic links");
   TempDir dir;
   dir.WriteFile("w", ltWeights());
   dir.WriteFile("d/a.bmp", Image());
@@ -129,7 +132,7 @@ TEST(TreeTest, LinkAsFolder) {
   result = Roost({"-weights", "w", "link/"}, {.cwd = dir.path()});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, StartLine(1, "link/") + "\r1/1\n" + summaryLine("LT", 1) +
-                            "wrote link/roost_v2_results.csv\n");
+                            "wrote " + Native("link/roost_v2_results.csv") + "\n");
   EXPECT_EQ(ReadWholeFile(dir.Path("d/roost_v2_results.csv")),
             std::string(kHeader) + ltRow(",a.bmp"));
 }
@@ -141,7 +144,7 @@ TEST(TreeTest, OnlyUnreadableImagesStillWriteTheTable) {
   const auto result = Roost({"-weights", "w", "d"}, {.cwd = dir.path()});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, StartLine(1, "d") + "\r1/1\n" + summaryLine("not read", 1) +
-                            "wrote d/roost_v2_results.csv\n"
+                            "wrote " + Native("d/roost_v2_results.csv") + "\n" +
                             "roost: 1 files could not be read as EX7 bat bmps; see the Problem "
                             "column\n");
   EXPECT_EQ(ReadWholeFile(dir.Path("d/roost_v2_results.csv")),
@@ -160,11 +163,13 @@ TEST(TreeTest, StoppedRuns) {
       {"no images", {"-weights", "w", "empty"}, "roost: no .bmp files under empty\n"},
       {"no images with slash", {"-weights", "w", "empty/"}, "roost: no .bmp files under empty/\n"},
       {"results in a missing folder", {"-weights", "w", "-o", "missing/r.csv", "d"},
-       StartLine(1, "d") + "\r1/1\nroost: open missing/r.csv: no such file or directory\n"},
+       StartLine(1, "d") + "\r1/1\nroost: open missing/r.csv: " +
+           Sys("no such file or directory", "path not found") + "\n"},
       {"results path is a folder", {"-weights", "w", "-o", "empty", "d"},
-       StartLine(1, "d") + "\r1/1\nroost: open empty: is a directory\n"},
+       StartLine(1, "d") + "\r1/1\nroost: open empty: " + Sys("is a directory", "access denied") + "\n"},
       {"full device", {"-weights", "w", "-o", "/dev/full", "d"},
-       StartLine(1, "d") + "\r1/1\nroost: write /dev/full: no space left on device\n"},
+       StartLine(1, "d") + "\r1/1\nroost: write /dev/full: " +
+           Sys("no space left on device", "disk full") + "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

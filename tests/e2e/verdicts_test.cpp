@@ -71,7 +71,7 @@ TEST(VerdictsTest, Table) {
     char summary[64];
     std::snprintf(summary, sizeof summary, "  %-15s 1\n", c.summary_key.c_str());
     EXPECT_EQ(result.err,
-              StartLine(1, "d") + "\r1/1\n" + summary + "wrote d/roost_v2_results.csv\n");
+              StartLine(1, "d") + "\r1/1\n" + summary + "wrote " + Native("d/roost_v2_results.csv") + "\n");
     EXPECT_EQ(testing_support::ReadWholeFile(dir.Path("d/roost_v2_results.csv")),
               std::string(kHeader) + ",a.bmp," + c.row + "\n");
   }

@@ -1,3 +1,4 @@
+#ifndef _WIN32
 #include "tests/support/process.h"
 
 #include <fcntl.h>
@@ -95,3 +96,4 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
 bool CanRunAsNobody() { return geteuid() == 0 && access(kSetpriv, X_OK) == 0; }
 
 }  // namespace testing_support
+#endif

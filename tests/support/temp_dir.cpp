@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <system_error>
 
@@ -11,9 +12,20 @@ namespace testing_support {
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "roost-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) std::abort();
-  path_ = pattern;
+  // A new name that nobody else holds: create_directory fails on a name
+  // that exists, so a clash only costs another try.
+  std::random_device seed;
+  std::mt19937_64 rng(seed());
+  const fs::path tmp = fs::temp_directory_path();
+  for (int attempt = 0;; ++attempt) {
+    if (attempt == 100) std::abort();
+    const fs::path p = tmp / ("roost-test-" + std::to_string(rng() % 1000000000));
+    std::error_code err;
+    if (fs::create_directory(p, err)) {
+      path_ = p.string();
+      return;
+    }
+  }
 }
 
 TempDir::~TempDir() {

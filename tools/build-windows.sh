@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the Windows programs and their tests with MinGW-w64 into
+# build-windows/: roost.exe (and the other tools), then the test .exe files.
+#   tools/build-windows.sh            every program and unit-test .exe
+#   tools/build-windows.sh roost      only the named targets
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=build-windows
+toolchain=$root/cmake/mingw-w64.cmake
+jobs=$(nproc)
+
+tools/install-windows-tools.sh
+
+# GoogleTest for Windows, built once from Debian's sources.
+gtest=$root/$out/googletest
+if [ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
+  echo "== googletest for windows"
+  cmake -S /usr/src/googletest -B "$out/googletest-build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$gtest" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON >/dev/null
+  cmake --build "$out/googletest-build" -j "$jobs" >/dev/null
+  cmake --install "$out/googletest-build" >/dev/null
+fi
+
+echo "== roost for windows"
+cmake -S . -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+  -DROOST_MINGW_PREFIX="$gtest" -DGTest_DIR="$gtest/lib/cmake/GTest" >/dev/null
+if [ $# -gt 0 ]; then
+  cmake --build "$out" -j "$jobs" --target "$@"
+  exit
+fi
+# Every program and unit-test .exe. The end-to-end suite is not among them:
+# it is built for Linux and drives roost.exe through Wine (tools/test-windows.sh).
+exes=$(ninja -C "$out" -t targets all | sed -n 's/^\([A-Za-z0-9_.-]*\.exe\): phony$/\1/p' |
+       grep -v '^e2e_tests\.exe$')
+cmake --build "$out" -j "$jobs" --target roost $exes
