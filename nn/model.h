@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "nn/plan_slot.h"
 
 namespace nn {
 
@@ -46,6 +47,11 @@ struct Model {
   std::vector<float> hb;  // len(Outputs)
   int64_t feat = 0;       // features per time step entering the dense layer
   int64_t tpool = 1;      // product of all PoolT
+
+  // Facts about the weights that the forward pass works out on first use and
+  // keeps; a copy of the Model starts without them. Change no weight of a
+  // Model after its first Forward.
+  plan_slot plan;
 
   // The fewest time steps Forward accepts.
   int64_t MinSteps() const { return tpool; }

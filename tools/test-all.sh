@@ -22,4 +22,4 @@ suite() {  # folder, cmake options..., then ctest options after "--"
 
 suite build
 suite build-asan -DROOST_SANITIZE=address -- -LE browser
-suite build-tsan -DROOST_SANITIZE=thread -- -R '^(JobQueue|Classify|WorkerCount|CommandLine|Verdicts|Tree|Progress|Permissions|Train|Main)Test|^(Train|Main)\.'
+suite build-tsan -DROOST_SANITIZE=thread -- -R '^(JobQueue|Classify|WorkerCount|CommandLine|Verdicts|Tree|Progress|Permissions|Train|Main|Plan|Dispatch)Test|^(Train|Main)\.'

@@ -1,0 +1,105 @@
+// Forward on the default network's shape with random weights, one thread:
+// images/s, GFLOP/s and the share of this machine's unfused peak (measured
+// by peak.cpp in the same run), for the AVX2 and the baseline kernels.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/peak.h"
+#include "nn/kernels.h"
+#include "nn/model.h"
+
+namespace {
+
+std::vector<float> uniform(std::mt19937_64& rng, int64_t n, int64_t fan_in) {
+  std::uniform_real_distribution<float> dist(-1, 1);
+  const float limit = std::sqrt(6.0f / static_cast<float>(fan_in));
+  std::vector<float> v(static_cast<size_t>(n));
+  for (float& x : v) x = dist(rng) * limit;
+  return v;
+}
+
+// The default model's shape: 63 bins, {1->16 2x2} {16->32 2x2} {32->32 1x2}
+// {32->64 1x1}, 64 hidden units, 3 outputs.
+nn::Model defaultShape() {
+  std::mt19937_64 rng(1);
+  nn::Model m;
+  m.meta.Scale = 32;
+  m.meta.Bins = 63;
+  m.meta.Hidden = 64;
+  m.meta.Outputs = {"LT", "ST", "Bat"};
+  m.meta.Convs = {{1, 16, 2, 2}, {16, 32, 2, 2}, {32, 32, 1, 2}, {32, 64, 1, 1}};
+  int64_t bins = 63, channels = 1;
+  for (const nn::ConvMeta& c : m.meta.Convs) {
+    m.convs.push_back({c, uniform(rng, c.In * c.Out * 9, c.In * 9), uniform(rng, c.Out, 10)});
+    bins /= c.PoolF;
+    m.tpool *= c.PoolT;
+    channels = c.Out;
+  }
+  m.feat = channels * bins;
+  m.dw = uniform(rng, m.feat * m.meta.Hidden, m.feat);
+  m.db = uniform(rng, m.meta.Hidden, 10);
+  m.hw = uniform(rng, 3 * m.meta.Hidden, m.meta.Hidden);
+  m.hb = uniform(rng, 3, 10);
+  return m;
+}
+
+// Multiplies and adds of one image, counted separately and for all nine
+// taps, as the network's shape gives them.
+double flopsPerImage(const nn::Model& m, int64_t steps) {
+  double flops = 0;
+  int64_t T = steps, F = m.meta.Bins;
+  for (const nn::conv& c : m.convs) {
+    flops += 2.0 * 9 * static_cast<double>(c.meta.In * c.meta.Out * T * F);
+    T /= c.meta.PoolT;
+    F /= c.meta.PoolF;
+  }
+  flops += 2.0 * static_cast<double>(m.feat * m.meta.Hidden * T);
+  flops += 2.0 * static_cast<double>(m.meta.Hidden * static_cast<int64_t>(m.meta.Outputs.size()));
+  return flops;
+}
+
+std::vector<uint8_t> pixels(int64_t count) {
+  std::mt19937_64 rng(2);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::vector<uint8_t> px(static_cast<size_t>(count));
+  for (uint8_t& p : px) p = static_cast<uint8_t>(std::max(0, byte(rng) - 100));
+  return px;
+}
+
+void run(benchmark::State& state, bool baseline) {
+  static const nn::Model model = defaultShape();
+  const int64_t steps = state.range(0);
+  const std::vector<uint8_t> px = pixels(steps * 63);
+  const double peak = PeakGflops();
+  nn::ForceBaseline(baseline);
+  state.SetLabel(nn::activeKernels().name);
+  for (auto _ : state) {
+    auto p = model.Forward(px, steps);
+    benchmark::DoNotOptimize(p);
+  }
+  nn::ForceBaseline(false);
+  const double images = static_cast<double>(state.iterations());
+  const double flops = images * flopsPerImage(model, steps);
+  state.SetItemsProcessed(state.iterations());
+  state.counters["images/s"] = benchmark::Counter(images, benchmark::Counter::kIsRate);
+  state.counters["GFLOP/s"] = benchmark::Counter(flops / 1e9, benchmark::Counter::kIsRate);
+  if (peak > 0) {
+    state.counters["of_peak"] = benchmark::Counter(flops / 1e9 / peak, benchmark::Counter::kIsRate);
+    state.counters["peak_GFLOP/s"] = peak;
+  }
+}
+
+void BM_Forward(benchmark::State& state) { run(state, false); }
+void BM_ForwardBaseline(benchmark::State& state) { run(state, true); }
+
+BENCHMARK(BM_Forward)->Arg(4)->Arg(64)->Arg(300)->Arg(1000)->UseRealTime();
+BENCHMARK(BM_ForwardBaseline)->Arg(4)->Arg(64)->Arg(300)->Arg(1000)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,8 @@
+// This machine's peak for separate (unfused) single-precision multiplies and
+// adds in equal numbers, the kind of work a forward pass without
+// contraction does: the yardstick for its GFLOP/s.
+#pragma once
+
+// Best of a few short runs on the calling thread, in GFLOP/s; measured once.
+// 0 where the processor has no AVX2.
+double PeakGflops();

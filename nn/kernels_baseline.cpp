@@ -1,0 +1,17 @@
+// The kernels for every processor: SSE2 on x86-64, whatever vectors the
+// compiler has elsewhere. Each 8-lane vector becomes two or more registers,
+// so the blocks are smaller.
+#include "nn/kernels.h"
+
+#define KERNEL_CONV_NB 1
+#define KERNEL_DENSE_NT 1
+#include "nn/kernels_body.h"
+
+namespace nn {
+
+const kernel_set& baselineKernels() {
+  static constexpr kernel_set set{"baseline", convKernel, poolKernel, denseKernel, scaleKernel};
+  return set;
+}
+
+}  // namespace nn

@@ -1,0 +1,242 @@
+#include "nn/stream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "nn/kernels.h"
+#include "nn/layers.h"
+#include "nn/plan.h"
+
+namespace nn {
+namespace {
+
+// Consecutive rows [first, first + count) of C channels, each channel's
+// rows `S` floats apart.
+struct window {
+  std::vector<float> buf;
+  int64_t C = 0, S = 0, cap = 0, plane = 0;
+  int64_t first = 0, count = 0;
+
+  void layout(int64_t channels, int64_t stride, int64_t rows, int64_t first_row) {
+    C = channels;
+    S = stride;
+    cap = rows;
+    plane = cap * S;
+    const size_t need = static_cast<size_t>(C * plane);
+    if (buf.size() < need) buf.resize(need);
+    first = first_row;
+    count = 0;
+  }
+  float* row(int64_t c, int64_t t) { return buf.data() + c * plane + (t - first) * S; }
+  float* end() { return row(0, first + count); }
+
+  void dropBefore(int64_t t) {
+    const int64_t k = std::min(t - first, count);
+    if (k <= 0) return;
+    for (int64_t c = 0; c < C; c++) {
+      float* p = buf.data() + c * plane;
+      std::memmove(p, p + k * S, static_cast<size_t>((count - k) * S) * sizeof(float));
+    }
+    first += k;
+    count -= k;
+  }
+  void appendZeroRow() {
+    for (int64_t c = 0; c < C; c++) std::fill_n(row(c, first + count), S, 0.0f);
+    count++;
+  }
+};
+
+// One convolution layer's input and how far its output has got.
+struct stage {
+  window in;
+  int64_t T = 0;     // input rows of the whole image
+  int64_t need = 0;  // output rows that pooling uses: whole windows only
+  int64_t next = 0;  // the next output row to compute
+  int64_t band = 0;  // output rows computed together, a multiple of PoolT
+  bool complete = false;  // every input row is in, and the zero row below
+  bool finished = false;
+};
+
+struct workspace {
+  std::vector<stage> stages;
+  window dense;
+  std::vector<float> y;    // one band of convolution output
+  std::vector<float> tmp;  // one row in pooling
+  std::vector<float> h;
+};
+
+// Per thread, grown to the largest model shape it has run and then reused:
+// nothing shared is written while classifying.
+thread_local workspace ws;
+
+// About two dozen output vectors per band: enough to amortise the halo and
+// the calls, few enough to keep the band's input in the first-level cache;
+// a multiple of three, the convolution kernel's block, where one is near.
+int64_t bandRows(const layer_plan& L) {
+  const int64_t per = L.PT * std::max<int64_t>(1, L.nv);
+  const int64_t k = std::max<int64_t>(1, (24 + per - 1) / per);
+  for (int64_t kk = k; kk < k + 3; kk++) {
+    if (kk * per % 3 == 0) return kk * L.PT;
+  }
+  return k * L.PT;
+}
+
+// The taps outside the input skipped one by one, for weights with which
+// zero padding would not be exact; row-wise as conv3x3, over one band.
+void skipConv(const conv& layer, const layer_plan& lp, window& in, int64_t t0, int64_t n,
+              int64_t T, float* y, int64_t yplane, int64_t ys) {
+  const int64_t C = lp.C, F = lp.F;
+  for (int64_t o = 0; o < lp.O; o++) {
+    float* yo = y + o * yplane;
+    for (int64_t r = 0; r < n; r++) std::fill_n(yo + r * ys, F, 0.0f);
+    for (int64_t c = 0; c < C; c++) {
+      for (int64_t ky = 0; ky < 3; ky++) {
+        for (int64_t kx = 0; kx < 3; kx++) {
+          const float wt = layer.w[static_cast<size_t>(((o * C + c) * 3 + ky) * 3 + kx)];
+          const int64_t f0 = std::max<int64_t>(0, 1 - kx);
+          const int64_t f1 = std::min<int64_t>(F, F + 1 - kx);
+          for (int64_t r = 0; r < n; r++) {
+            const int64_t tt = t0 + r + ky - 1;
+            if (tt < 0 || tt >= T) continue;
+            const float* xr = in.row(c, tt) + 1;
+            float* yr = yo + r * ys;
+            for (int64_t f = f0; f < f1; f++) yr[f] = xr[f + kx - 1] * wt + yr[f];
+          }
+        }
+      }
+    }
+    const float bias = layer.b[static_cast<size_t>(o)];
+    for (int64_t r = 0; r < n; r++) {
+      float* yr = yo + r * ys;
+      for (int64_t f = 0; f < F; f++) yr[f] = max(yr[f] + bias, 0.0f);
+    }
+  }
+}
+
+struct pass {
+  const Model& model;
+  const plan& p;
+  const kernel_set& k;
+  workspace& w;
+  int64_t L;
+
+  window& out(int64_t s) { return s + 1 < L ? w.stages[s + 1].in : w.dense; }
+
+  void band(int64_t s, int64_t n) {
+    stage& st = w.stages[s];
+    const layer_plan& lp = p.layers[s];
+    const int64_t ys = lp.nv * 8;
+    const int64_t yplane = st.band * ys;
+    if (p.finite) {
+      k.conv({st.in.row(0, st.next), st.in.plane, lp.S, lp.C, n, lp.nv, lp.w.data(),
+              lp.b.data(), lp.oblocks, w.y.data(), yplane});
+    } else {
+      skipConv(model.convs[static_cast<size_t>(s)], lp, st.in, st.next, n, st.T, w.y.data(),
+               yplane, ys);
+    }
+    window& o = out(s);
+    k.pool({w.y.data(), yplane, ys, lp.O, n, lp.PT, lp.PF, lp.F2, o.end(), o.plane, o.S,
+            w.tmp.data()});
+    o.count += n / lp.PT;
+  }
+
+  void dense() {
+    window& d = w.dense;
+    if (d.count == 0) return;
+    k.dense({d.row(0, d.first), d.plane, d.S, p.C, p.F, d.count, p.dwT.data(), p.db.data(),
+             p.hpad, w.h.data()});
+    d.first += d.count;
+    d.count = 0;
+  }
+
+  // Runs every band of layer s whose input rows are all in, passing each
+  // band's pooled rows on at once.
+  void drain(int64_t s) {
+    if (s == L) return dense();
+    stage& st = w.stages[static_cast<size_t>(s)];
+    while (st.next < st.need && std::min(st.next + st.band, st.need) < st.in.first + st.in.count) {
+      if (s + 1 < L) out(s).dropBefore(w.stages[s + 1].next - 1);
+      const int64_t n = std::min(st.band, st.need - st.next);
+      band(s, n);
+      st.next += n;
+      drain(s + 1);
+    }
+    st.in.dropBefore(st.next - 1);
+    if (st.complete && st.next == st.need && !st.finished) {
+      st.finished = true;
+      if (s + 1 < L) {
+        stage& nx = w.stages[s + 1];
+        nx.in.dropBefore(nx.next - 1);
+        nx.in.appendZeroRow();  // the row below the last one
+        nx.complete = true;
+        drain(s + 1);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+std::vector<float> streamHidden(const Model& model, std::span<const uint8_t> pixels,
+                                int64_t steps) {
+  const plan* p = &model.plan.get(model);
+  std::unique_ptr<plan> fresh;
+  if (!madeFrom(*p, model)) {  // arrays replaced since: plan this call alone
+    fresh = makePlan(model);
+    p = fresh.get();
+  }
+  const int64_t L = static_cast<int64_t>(p->layers.size());
+  const int64_t bins = model.meta.Bins;
+  workspace& w = ws;
+
+  // Rows that arrive at once at each layer: a chunk of pixel rows at the
+  // first, one pooled band after that.
+  w.stages.resize(static_cast<size_t>(L));
+  int64_t arrive = L > 0 ? bandRows(p->layers[0]) : 16;
+  int64_t T = steps;
+  size_t ysize = 0, tsize = 0;
+  for (int64_t s = 0; s < L; s++) {
+    const layer_plan& lp = p->layers[s];
+    stage& st = w.stages[s];
+    st.band = bandRows(lp);
+    st.T = T;
+    st.need = T / lp.PT * lp.PT;
+    st.next = 0;
+    st.complete = st.finished = false;
+    st.in.layout(lp.C, lp.S, st.band + arrive + lp.PT + 4, -1);
+    st.in.appendZeroRow();  // the row above the first one
+    ysize = std::max(ysize, static_cast<size_t>(lp.oblocks * 4 * st.band * lp.nv * 8));
+    tsize = std::max(tsize, static_cast<size_t>(lp.nv * 8 + 16));
+    arrive = st.band / lp.PT;
+    T /= lp.PT;
+  }
+  w.dense.layout(p->C, p->S, arrive, 0);
+  if (w.y.size() < ysize) w.y.resize(ysize);
+  if (w.tmp.size() < tsize) w.tmp.resize(tsize);
+  w.h.assign(static_cast<size_t>(p->hpad), -std::numeric_limits<float>::infinity());
+
+  pass run{model, *p, activeKernels(), w, L};
+  window& in = L > 0 ? w.stages[0].in : w.dense;
+  const int64_t chunk = L > 0 ? bandRows(p->layers[0]) : 16;
+  for (int64_t t = 0; t < steps; t += chunk) {
+    if (L > 0) in.dropBefore(w.stages[0].next - 1);
+    const int64_t n = std::min(chunk, steps - t);
+    for (int64_t r = 0; r < n; r++) {
+      run.k.scale(pixels.data() + (t + r) * bins, bins, model.meta.Scale, in.end(), in.S);
+      in.count++;
+    }
+    run.drain(0);
+  }
+  if (L > 0) {
+    in.dropBefore(w.stages[0].next - 1);
+    in.appendZeroRow();
+    w.stages[0].complete = true;
+    run.drain(0);
+  }
+  w.h.resize(static_cast<size_t>(p->hidden));
+  return std::vector<float>(w.h.begin(), w.h.end());
+}
+
+}  // namespace nn
