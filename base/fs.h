@@ -15,6 +15,12 @@ namespace base {
 // The whole file. A directory fails with "read <path>: is a directory".
 Result<std::string> ReadFile(const std::string& path);
 
+// The whole file, which must be a regular file: anything else (a pipe, a
+// device) fails with "read <path>: not a regular file" without being waited
+// on or read, so that a stray FIFO or a link to /dev/zero among the images
+// cannot hang a run or fill the memory. A directory fails as in ReadFile.
+Result<std::string> ReadRegularFile(const std::string& path);
+
 struct FileInfo {
   bool is_dir = false;
   bool is_link = false;  // symbolic link or (on Windows) directory junction

@@ -73,17 +73,27 @@ int readAll(int fd, std::size_t hint, std::string& out) {
 
 }  // namespace
 
-Result<std::string> ReadFile(const std::string& path) {
+namespace {
+
+Result<std::string> readWhole(const std::string& path, bool regular_only) {
+  // O_NONBLOCK keeps the open itself from waiting for a FIFO's writer.
+  const int flags = O_RDONLY | O_CLOEXEC | (regular_only ? O_NONBLOCK : 0);
   int fd;
   do {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = open(path.c_str(), flags);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return failure("open", path, errno);
+  struct stat st;
+  const bool known = fstat(fd, &st) == 0;
+  if (regular_only && known && !S_ISREG(st.st_mode)) {
+    close(fd);
+    if (S_ISDIR(st.st_mode)) return failure("read", path, EISDIR);
+    return Fail("read " + path + ": not a regular file");
+  }
   // The size is only a hint: the file may grow or shrink while it is read,
   // and some files (under /proc) report no size at all.
   std::size_t hint = 0;
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+  if (known && S_ISREG(st.st_mode) && st.st_size > 0) {
     hint = static_cast<std::size_t>(st.st_size);
   }
   std::string data;
@@ -92,6 +102,12 @@ Result<std::string> ReadFile(const std::string& path) {
   if (err != 0) return failure("read", path, err);
   return data;
 }
+
+}  // namespace
+
+Result<std::string> ReadFile(const std::string& path) { return readWhole(path, false); }
+
+Result<std::string> ReadRegularFile(const std::string& path) { return readWhole(path, true); }
 
 Result<FileInfo> Stat(const std::string& path) {
   struct stat st;

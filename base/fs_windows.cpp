@@ -110,7 +110,9 @@ DWORD readAll(HANDLE h, std::size_t hint, std::string& out) {
 
 }  // namespace
 
-Result<std::string> ReadFile(const std::string& path) {
+namespace {
+
+Result<std::string> readWhole(const std::string& path, bool regular_only) {
   const std::wstring name = systemName(path);
   HANDLE h = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -122,6 +124,10 @@ Result<std::string> ReadFile(const std::string& path) {
       return failure("read", path, "is a directory");
     }
     return failure("open", path, err);
+  }
+  if (regular_only && GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return Fail("read " + path + ": not a regular file");
   }
   // The size is only a hint: the file may change while it is read.
   std::size_t hint = 0;
@@ -136,6 +142,12 @@ Result<std::string> ReadFile(const std::string& path) {
   if (err != 0) return failure("read", path, err);
   return data;
 }
+
+}  // namespace
+
+Result<std::string> ReadFile(const std::string& path) { return readWhole(path, false); }
+
+Result<std::string> ReadRegularFile(const std::string& path) { return readWhole(path, true); }
 
 Result<FileInfo> Stat(const std::string& path) {
   // Opening the path follows every link to the file or folder at its end.
