@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "tests/support/system_error.h"
 #include "tests/support/temp_dir.h"
 
 namespace base {
@@ -78,34 +79,40 @@ TEST_F(BufferedWriterTest, LargeWritesPassThrough) {
 }
 
 TEST(BufferedWriterFailureTest, KeepsTheFirstFailureUntilFlush) {
-  auto full = OutputFile::Create("/dev/full");
+  const std::string device = testing_support::FullDevice();
+  if (device.empty()) GTEST_SKIP() << "no full device on this system";
+  const std::string want = "write " + device + ": " + testing_support::DiskFull();
+  auto full = OutputFile::Create(device);
   ASSERT_TRUE(full) << full.error().message;
   BufferedWriter out(&*full);
   out.Write("header\n");
   EXPECT_FALSE(out.error().has_value()) << "small writes stay in the buffer";
   auto flushed = out.Flush();
   ASSERT_FALSE(flushed);
-  EXPECT_EQ(flushed.error().message, "write /dev/full: no space left on device");
+  EXPECT_EQ(flushed.error().message, want);
   ASSERT_TRUE(out.error().has_value());
   out.Write("more");
   auto again = out.Flush();
   ASSERT_FALSE(again);
-  EXPECT_EQ(again.error().message, "write /dev/full: no space left on device");
+  EXPECT_EQ(again.error().message, want);
 }
 
 TEST(BufferedWriterFailureTest, OverflowFailsBeforeFlushAndLaterWritesAreRefused) {
-  auto full = OutputFile::Create("/dev/full");
+  const std::string device = testing_support::FullDevice();
+  if (device.empty()) GTEST_SKIP() << "no full device on this system";
+  const std::string want = "write " + device + ": " + testing_support::DiskFull();
+  auto full = OutputFile::Create(device);
   ASSERT_TRUE(full) << full.error().message;
   BufferedWriter out(&*full);
   out.Write(std::string(5000, 'x'));
   ASSERT_TRUE(out.error().has_value());
-  EXPECT_EQ(out.error()->message, "write /dev/full: no space left on device");
+  EXPECT_EQ(out.error()->message, want);
   // Once failed, nothing more is buffered or written.
   ASSERT_TRUE(full->Close());
   out.Write(std::string(5000, 'y'));
   auto flushed = out.Flush();
   ASSERT_FALSE(flushed);
-  EXPECT_EQ(flushed.error().message, "write /dev/full: no space left on device");
+  EXPECT_EQ(flushed.error().message, want);
 }
 
 }  // namespace

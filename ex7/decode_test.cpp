@@ -9,6 +9,7 @@
 
 #include "ex7/image.h"
 #include "tests/support/bmp_file.h"
+#include "tests/support/system_error.h"
 #include "tests/support/temp_dir.h"
 
 namespace ex7 {
@@ -301,7 +302,7 @@ TEST(ReadTest, ReadFailureIsPassedOnUntagged) {
   struct Case {
     std::string path, message;
   };
-  for (const Case& c : {Case{missing, "open " + missing + ": no such file or directory"},
+  for (const Case& c : {Case{missing, "open " + missing + ": " + testing_support::FileNotFound()},
                         Case{folder, "read " + folder + ": is a directory"}}) {
     auto image = Read(c.path);
     ASSERT_FALSE(image.has_value());

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 out=build-windows
 toolchain=$root/cmake/mingw-w64.cmake
-jobs=$(nproc)
+jobs=${ROOST_JOBS:-$(nproc)}  # ROOST_JOBS=2 to build as a small CI machine would
 
 tools/install-windows-tools.sh
 
@@ -30,8 +30,7 @@ if [ $# -gt 0 ]; then
   cmake --build "$out" -j "$jobs" --target "$@"
   exit
 fi
-# Every program and unit-test .exe. The end-to-end suite is not among them:
-# it is built for Linux and drives roost.exe through Wine (tools/test-windows.sh).
-exes=$(ninja -C "$out" -t targets all | sed -n 's/^\([A-Za-z0-9_.-]*\.exe\): phony$/\1/p' |
-       grep -v '^e2e_tests\.exe$')
-cmake --build "$out" -j "$jobs" --target roost $exes
+# Everything: the programs and every unit-test .exe. The end-to-end and
+# browser suites are not part of this tree: the end-to-end suite is built for
+# Linux and drives roost.exe through Wine (tools/test-windows.sh).
+cmake --build "$out" -j "$jobs"

@@ -13,8 +13,9 @@ export WINEPREFIX
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/roost-wine.XXXXXX")
 export WINEDEBUG=-all
 # No .NET or HTML engine: nothing here needs them, and Wine would offer to
-# install them when it makes the prefix.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# install them when it makes the prefix. No debugger either: a crash is
+# reported in one line and the run goes on.
+export WINEDLLOVERRIDES="mscoree,mshtml,winedbg.exe="
 cleanup() {
   wineserver -k 2>/dev/null || true
   rm -rf "$WINEPREFIX"
@@ -26,18 +27,29 @@ trap cleanup EXIT
 wineserver -p
 "$wine" wineboot -i >/dev/null 2>&1 || true
 
+# A run passes when it exits with 0 and GoogleTest got to its summary: a
+# crash inside Wine must not pass for success.
+log=$WINEPREFIX/run.log
+passes() {
+  local status=0
+  "$@" --gtest_brief=1 </dev/null >"$log" 2>&1 || status=$?
+  cat "$log"
+  [ "$status" -eq 0 ] && grep -q '^\[==========\] .* ran\.' "$log"
+}
+
 failed=()
-while IFS= read -r t; do
+mapfile -t tests < <(find "$out" -name '*_tests.exe' -not -path "$out/googletest*" | sort)
+for t in "${tests[@]}"; do
   echo "== $t"
-  "$wine" "$t" --gtest_brief=1 || failed+=("$t")
-done < <(find "$out" -name '*_tests.exe' -not -path "$out/googletest*" | sort)
+  passes "$wine" "$t" || failed+=("$t")
+done
 
 # The end-to-end cases run from Linux and start roost.exe through Wine; the
 # harness reads the command and the platform's separator from these.
-e2e=build/tests/e2e/e2e_tests
+e2e=${ROOST_E2E_TESTS:-build/tests/e2e/e2e_tests}  # another Linux build: ROOST_E2E_TESTS=...
 if [ -x "$e2e" ]; then
   echo "== $e2e against $out/roost.exe"
-  ROOST_E2E_COMMAND="$wine $PWD/$out/roost.exe" ROOST_E2E_WINDOWS=1 "$e2e" --gtest_brief=1 ||
+  ROOST_E2E_COMMAND="$wine $PWD/$out/roost.exe" ROOST_E2E_WINDOWS=1 passes "$e2e" ||
     failed+=("$e2e")
 else
   echo "== no $e2e: build the Linux tree first for the end-to-end suite"

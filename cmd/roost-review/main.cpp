@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/flags.h"
+#include "base/stderr.h"
 #include "cmd/roost-review/review.h"
 
 namespace {
@@ -45,5 +46,6 @@ int reviewMain(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  base::SetUpStdio();  // "\n" stays "\n" on Windows too
   return reviewMain(std::vector<std::string>(argv + 1, argv + argc));
 }

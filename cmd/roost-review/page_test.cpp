@@ -1,6 +1,7 @@
 #include "cmd/roost-review/page.h"
 
 #include "base/json.h"
+#include "base/path.h"
 #include "gtest/gtest.h"
 #include "cmd/roost-review/test_table.h"
 
@@ -80,7 +81,7 @@ TEST(PageData, HoldsEveryFieldAndTheImageUrl) {
   EXPECT_EQ(value->members[0].key, "table");
   EXPECT_EQ(value->members[0].value.text, "results.csv");
   EXPECT_EQ(value->members[1].key, "sep");
-  EXPECT_EQ(value->members[1].value.text, "/");
+  EXPECT_EQ(value->members[1].value.text, std::string(1, base::kSeparator));
   ASSERT_EQ(value->members[2].key, "rows");
   const auto& rows = value->members[2].value.items;
   ASSERT_EQ(rows.size(), table.lines.size());
@@ -104,7 +105,10 @@ TEST(PageData, HoldsEveryFieldAndTheImageUrl) {
 }
 
 TEST(PageData, EmptyTable) {
-  EXPECT_EQ(PageData(Table{}, {"r.csv", ""}), "{\"table\":\"r.csv\",\"sep\":\"/\",\"rows\":[],\"raw\":{}}");
+  // The platform's separator as a JSON string: "/" or "\\".
+  const std::string sep = base::kSeparator == '/' ? "/" : "\\\\";
+  EXPECT_EQ(PageData(Table{}, {"r.csv", ""}),
+            "{\"table\":\"r.csv\",\"sep\":\"" + sep + "\",\"rows\":[],\"raw\":{}}");
 }
 
 TEST(RenderPage, CountsOfTheGroups) {

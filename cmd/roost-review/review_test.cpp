@@ -4,6 +4,7 @@
 #include "gtest/gtest.h"
 #include "cmd/roost-review/test_table.h"
 #include "tests/support/process.h"
+#include "tests/support/system_error.h"
 
 namespace review {
 namespace {
@@ -69,7 +70,7 @@ TEST(RoostReview, Refusals) {
   TempDir dir;
   auto missing = testing_support::Run({ROOST_REVIEW_BINARY, dir.Path("none.csv")});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "roost-review: open " + dir.Path("none.csv") + ": no such file or directory\n");
+  EXPECT_EQ(missing.err, "roost-review: open " + dir.Path("none.csv") + ": " + testing_support::FileNotFound() + "\n");
 
   const std::string other = dir.WriteFile("other.csv", "Folder,Filename,Category\n,a.bmp,LT\n");
   auto wrong = testing_support::Run({ROOST_REVIEW_BINARY, other});

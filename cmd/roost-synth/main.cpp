@@ -8,6 +8,7 @@
 
 #include "base/flags.h"
 #include "base/path.h"
+#include "base/stderr.h"
 #include "cmd/roost-synth/dataset.h"
 #include "cmd/roost-synth/synth.h"
 
@@ -92,4 +93,7 @@ int synthMain(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return synthMain(std::vector<std::string>(argv + 1, argv + argc)); }
+int main(int argc, char** argv) {
+  base::SetUpStdio();  // "\n" stays "\n" on Windows too
+  return synthMain(std::vector<std::string>(argv + 1, argv + argc));
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,16 @@ struct Row {
   Targets targets;
 };
 
+// A path written with "/" the way the platform's path rules give it back.
+std::string native(std::string path) {
+  std::replace(path.begin(), path.end(), '/', base::kSeparator);
+  return path;
+}
+
 void expectRows(const Labels& got, const std::vector<Row>& want) {
   ASSERT_EQ(got.items.size(), want.size());
   for (size_t i = 0; i < want.size(); i++) {
-    EXPECT_EQ(got.items[i].path, want[i].path) << i;
+    EXPECT_EQ(got.items[i].path, native(want[i].path)) << i;
     EXPECT_EQ(got.items[i].targets, want[i].targets) << i;
   }
 }

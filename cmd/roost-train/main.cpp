@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "base/stderr.h"
 #include "cmd/roost-train/command.h"
 
 int main(int argc, char** argv) {
+  base::SetUpStdio();  // "\n" stays "\n" on Windows too
   return train::Main(std::vector<std::string>(argv + 1, argv + argc));
 }

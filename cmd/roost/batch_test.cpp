@@ -6,6 +6,7 @@
 #include "cmd/roost/job_queue.h"
 #include "gtest/gtest.h"
 #include "tests/support/bmp_file.h"
+#include "tests/support/system_error.h"
 #include "tests/support/temp_dir.h"
 
 namespace roost {
@@ -75,7 +76,7 @@ TEST(ClassifyTest, Outcomes) {
 
   const row missing = classify(noLayerModel(63), dir.Path("none.bmp"));
   ASSERT_TRUE(missing.err);
-  EXPECT_EQ(missing.err->message, "open " + dir.Path("none.bmp") + ": no such file or directory");
+  EXPECT_EQ(missing.err->message, "open " + dir.Path("none.bmp") + ": " + testing_support::FileNotFound());
 
   // A model for another number of bins refuses the image but the layout stays.
   const row refused = classify(noLayerModel(62), good);

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/path.h"
 #include "gtest/gtest.h"
+#include "tests/support/system_error.h"
 #include "tests/support/temp_dir.h"
 
 namespace roost {
@@ -132,7 +134,7 @@ TEST(WriteTest, TableAndSummary) {
                 ",\"a,b.bmp\",Bat,No,No,0.062,0.050,h64,,m1,Yes,0.500\n"
                 ",bad.bmp,,,,,,,not an EX7 bat bmp: no BM header (0 bytes),m1,,\n"
                 ",\"q\"\"uote.bmp\",Possible LT+ST,Possible,Possible,NaN,NaN,w64,,m1,Possible,NaN\n"
-                "sub/deeper,x.bmp,Both,Yes,Yes,1.000,0.600,w64,,m1,Yes,0.900\n"
+                "sub" + base::kSeparator + "deeper,x.bmp,Both,Yes,Yes,1.000,0.600,w64,,m1,Yes,0.900\n"
                 "sub,y.bmp,Non-bat,No,No,0.100,0.050,w64,,m1,No,0.100\n");
   EXPECT_EQ(err,
             "  Bat             1\n"
@@ -162,10 +164,13 @@ TEST(WriteTest, FailuresPrintNoSummary) {
   testing_support::TempDir dir;
   struct Case {
     std::string path, message;
-  } cases[] = {
-      {dir.Path("missing/r.csv"), "open " + dir.Path("missing/r.csv") + ": no such file or directory"},
-      {"/dev/full", "write /dev/full: no space left on device"},
   };
+  std::vector<Case> cases = {
+      {dir.Path("missing/r.csv"),
+       "open " + dir.Path("missing/r.csv") + ": " + testing_support::PathNotFound()},
+  };
+  const std::string device = testing_support::FullDevice();
+  if (!device.empty()) cases.push_back({device, "write " + device + ": " + testing_support::DiskFull()});
   for (const Case& c : cases) {
     StderrCapture capture;
     const base::Status status = write(c.path, dir.path(), {dir.Path("a.bmp")}, testModel(),
@@ -174,6 +179,7 @@ TEST(WriteTest, FailuresPrintNoSummary) {
     ASSERT_FALSE(status) << c.path;
     EXPECT_EQ(status.error().message, c.message);
   }
+  if (device.empty()) GTEST_SKIP() << "no full device on this system: the disk-full case did not run";
 }
 
 // More rows than one buffer holds: every record still arrives, in order.

@@ -1,5 +1,6 @@
 // Running a program the way a user would, without a shell: standard input
-// from /dev/null, standard output and standard error captured.
+// from the null device, standard output and standard error captured
+// (process.cpp on Linux, process_windows.cpp on Windows).
 #pragma once
 
 #include <string>
