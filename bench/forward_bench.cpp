@@ -1,8 +1,10 @@
 // Forward on the default network's shape with random weights, one thread:
 // images/s, GFLOP/s and the share of this machine's unfused peak (measured
-// by peak.cpp in the same run), for the AVX2 and the baseline kernels.
+// by peak.cpp next to each benchmark), for the AVX2 and the baseline kernels.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -75,7 +77,9 @@ void run(benchmark::State& state, bool baseline) {
   static const nn::Model model = defaultShape();
   const int64_t steps = state.range(0);
   const std::vector<uint8_t> px = pixels(steps * 63);
-  const double peak = PeakGflops();
+  // The peak just before and just after, the higher of the two: the ratio
+  // then errs low when the load changes during the run.
+  const double before = PeakGflopsNow(0.2);
   nn::ForceBaseline(baseline);
   state.SetLabel(nn::activeKernels().name);
   for (auto _ : state) {
@@ -83,6 +87,7 @@ void run(benchmark::State& state, bool baseline) {
     benchmark::DoNotOptimize(p);
   }
   nn::ForceBaseline(false);
+  const double peak = std::max(before, PeakGflopsNow(0.2));
   const double images = static_cast<double>(state.iterations());
   const double flops = images * flopsPerImage(model, steps);
   state.SetItemsProcessed(state.iterations());
@@ -94,11 +99,49 @@ void run(benchmark::State& state, bool baseline) {
   }
 }
 
+// For a busy machine: many short rounds, each timing Forward and then the
+// peak kernel for about 20 ms apiece, and the median of the rounds' ratios,
+// so that both sides of each ratio saw nearly the same load.
+void BM_ForwardPaired(benchmark::State& state) {
+  static const nn::Model model = defaultShape();
+  const int64_t steps = state.range(0);
+  const std::vector<uint8_t> px = pixels(steps * 63);
+  if (PeakGflopsNow(0.01) <= 0) {
+    state.SkipWithError("no AVX2");
+    return;
+  }
+  const double flops = flopsPerImage(model, steps);
+  std::vector<double> ratios, rates;
+  for (auto _ : state) {
+    for (int round = 0; round < 25; round++) {
+      int64_t n = 0;
+      const auto t0 = std::chrono::steady_clock::now();
+      double t = 0;
+      do {
+        auto p = model.Forward(px, steps);
+        benchmark::DoNotOptimize(p);
+        n++;
+        t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      } while (t < 0.02);
+      const double gflops = static_cast<double>(n) * flops / t / 1e9;
+      ratios.push_back(gflops / PeakGflopsNow(0.02));
+      rates.push_back(static_cast<double>(n) / t);
+    }
+  }
+  std::sort(ratios.begin(), ratios.end());
+  std::sort(rates.begin(), rates.end());
+  state.counters["of_peak_median"] = ratios[ratios.size() / 2];
+  state.counters["images/s_median"] = rates[rates.size() / 2];
+  state.counters["images/s_best"] = rates.back();
+  state.SetLabel(nn::activeKernels().name);
+}
+
 void BM_Forward(benchmark::State& state) { run(state, false); }
 void BM_ForwardBaseline(benchmark::State& state) { run(state, true); }
 
 BENCHMARK(BM_Forward)->Arg(4)->Arg(64)->Arg(300)->Arg(1000)->UseRealTime();
 BENCHMARK(BM_ForwardBaseline)->Arg(4)->Arg(64)->Arg(300)->Arg(1000)->UseRealTime();
+BENCHMARK(BM_ForwardPaired)->Arg(4)->Arg(64)->Arg(300)->Arg(1000)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

@@ -37,7 +37,7 @@ __attribute__((target("avx2"))) double mulAdd(long iters) {
 }
 #endif
 
-double seconds(double (*kernel)(long), long iters, double* flops) {
+double seconds_of(double (*kernel)(long), long iters, double* flops) {
   const auto t0 = std::chrono::steady_clock::now();
   *flops = kernel(iters);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -45,25 +45,28 @@ double seconds(double (*kernel)(long), long iters, double* flops) {
 
 }  // namespace
 
-double PeakGflops() {
+double PeakGflopsNow(double seconds) {
 #if defined(__x86_64__)
-  static const double peak = [] {
-    if (!__builtin_cpu_supports("avx2")) return 0.0;
-    double flops = 0;
-    long iters = 1000000;
-    const double t = seconds(mulAdd, iters, &flops);
-    iters = static_cast<long>(static_cast<double>(iters) * 0.2 / t);
-    double best = 0;
-    for (int run = 0; run < 5; run++) {
-      const double s = seconds(mulAdd, iters, &flops);
-      best = std::max(best, flops / s / 1e9);
-    }
-    return best;
-  }();
-  return peak;
+  if (!__builtin_cpu_supports("avx2")) return 0.0;
+  double flops = 0;
+  long iters = 100000;
+  const double t = seconds_of(mulAdd, iters, &flops);
+  iters = std::max(1L, static_cast<long>(static_cast<double>(iters) * seconds / 5 / t));
+  double best = 0;
+  for (int run = 0; run < 5; run++) {
+    const double s = seconds_of(mulAdd, iters, &flops);
+    best = std::max(best, flops / s / 1e9);
+  }
+  return best;
 #else
+  (void)seconds;
   return 0.0;
 #endif
+}
+
+double PeakGflops() {
+  static const double peak = PeakGflopsNow(1.0);
+  return peak;
 }
 
 namespace {

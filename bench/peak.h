@@ -6,3 +6,8 @@
 // Best of a few short runs on the calling thread, in GFLOP/s; measured once.
 // 0 where the processor has no AVX2.
 double PeakGflops();
+
+// The same, measured afresh over about `seconds`: on a busy machine the
+// peak moves with the load, so a ratio to it should take the peak measured
+// next to the work it is compared with.
+double PeakGflopsNow(double seconds);

@@ -3,7 +3,7 @@
 // each output value's own order of operations, so both sets give the same
 // bits; they differ only in how many values they compute at once.
 //
-// Rows are laid out as in plan.h: a channel's row holds column 0 zero, the
+// Rows are laid out as in plan.h: channels innermost, column 0 zero, the
 // bins from column 1 on, and zeros to the row stride.
 #pragma once
 
@@ -14,41 +14,39 @@ namespace nn {
 // One band of convolution output rows, zero padding standing in for the
 // taps outside the input (only for finite weights), then bias and ReLU.
 struct conv_job {
-  const float* x;  // channel 0, input row of the band's first output row, column 0
-  int64_t plane;   // floats from one input channel to the next
+  const float* x;  // column 0 of the input row of the band's first output row
   int64_t S;       // input row stride; the rows above and below are readable
+  int64_t CS;      // input channel stride: channel c of column col at col * CS + c
   int64_t C;       // input channels
+  int64_t F;       // bins
   int64_t rows;    // output rows
-  int64_t nv;      // 8-bin vectors per row
   const float* w;  // layer_plan::w
   const float* b;  // layer_plan::b
   int64_t oblocks;
-  float* y;        // output channel o, row r, bin f at y + o * yplane + r * nv * 8 + f
-  int64_t yplane;
+  float* y;        // output channel o of row r, bin f at y + (r * F + f) * Y + o
+  int64_t Y;       // oblocks * 16
 };
 
 // Max pooling of a band of convolution output into rows of the next layer,
-// writing each row whole, padding included.
+// writing each row whole, padding included. Every channel up to Y is
+// carried along; those past the layer's width are never read.
 struct pool_job {
   const float* y;  // as conv_job::y
-  int64_t yplane;
-  int64_t ys;      // row stride of y
-  int64_t channels;
+  int64_t Y;       // channel stride of y and of the rows written
+  int64_t F;       // bins of y
   int64_t rows;    // rows of y, a multiple of PT
   int64_t PT, PF;
   int64_t F2;      // bins out
-  float* dst;      // channel 0, first output row, column 0
-  int64_t dplane;
+  float* dst;      // column 0 of the first output row
   int64_t dS;      // output row stride
-  float* tmp;      // ys + 16 floats of scratch
 };
 
 // The dense layer on rows of features, folded into the hidden maxima.
 struct dense_job {
-  const float* x;  // channel 0, row 0, column 0
-  int64_t plane;
+  const float* x;  // column 0 of row 0
   int64_t S;
-  int64_t C, F;    // feature k = c * F + f sits at column f + 1 of channel c
+  int64_t CS;
+  int64_t C, F;    // feature k = c * F + f sits at (f + 1) * CS + c
   int64_t rows;
   const float* wT;  // plan::dwT
   const float* db;  // plan::db

@@ -6,12 +6,12 @@
 
 #pragma GCC target("avx2")
 
-// 12 accumulators of 4 channels x 3 vectors: enough independent sums to
-// keep both adders busy through their latency, and they fit the 16
-// registers with the inputs.
-#define KERNEL_CONV_NB 3
+// The written-out block of 6 positions x 16 channels where the input
+// channel stride has a copy of it, 4 positions of the portable one else.
+#define KERNEL_CONV_NP 4
 #define KERNEL_CONV_ASM 1
-#define KERNEL_DENSE_NT 2
+#define KERNEL_DENSE_NT 6
+#define KERNEL_DENSE_NQ 2
 #include "nn/kernels_body.h"
 
 namespace nn {

@@ -3,8 +3,9 @@
 // so the blocks are smaller.
 #include "nn/kernels.h"
 
-#define KERNEL_CONV_NB 1
+#define KERNEL_CONV_NP 2
 #define KERNEL_DENSE_NT 1
+#define KERNEL_DENSE_NQ 4
 #include "nn/kernels_body.h"
 
 namespace nn {

@@ -4,8 +4,10 @@
 // the copies built for different instruction sets never meet at link time;
 // include no header after this file's includer has switched its target.
 //
-// Before including, define KERNEL_CONV_NB (8-bin vectors per convolution
-// block) and KERNEL_DENSE_NT (time steps per dense block).
+// Before including, define KERNEL_CONV_NP (positions per convolution block
+// of the portable kernel) and KERNEL_DENSE_NT (time steps per dense block);
+// KERNEL_DENSE_NQ (vectors of hidden units per dense block);
+// KERNEL_CONV_ASM adds the written-out AVX2 convolution block.
 
 // The vectors never cross into code built for another instruction set.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -28,442 +30,528 @@ inline v8 relu(v8 y) {
   return ((y < zero) ? zero : y) + zero;
 }
 
+// The same for a sum that started from +0, which is never -0 (x + y is -0
+// only when both are), nor is that sum plus any bias: max(y, 0) alone.
+inline v8 reluSum(v8 y) {
+  const v8 zero{};
+  return (zero > y) ? zero : y;
+}
+
 // The larger of a and b, not a number if either is. Only for operands that
 // are never -0 (ReLU outputs and maxima of them, -inf to start), where
 // equal operands have equal bits.
 inline v8 maxOf(v8 a, v8 b) { return (b > a || b != b) ? b : a; }
 inline float maxOf(float a, float b) { return (b > a || b != b) ? b : a; }
 
-// NB output vectors of four output channels: the positions p0 .. p0 + NB - 1
-// counted row by row over the band's rows of nv vectors.
-template <int NB>
-inline void convBlock(const conv_job& j, const float* const* xp, const float* w, const float* b,
-                      int64_t p0, float* y) {
-  const int64_t S = j.S;
-  v8 acc[4][NB];
-  for (int o = 0; o < 4; o++)
-    for (int i = 0; i < NB; i++) acc[o][i] = v8{};
+// The convolution works on positions (an output row and bin) and blocks of
+// 16 output channels, two vectors: for each position a broadcast input
+// value times the two weight vectors of a tap, added to the position's two
+// accumulators. Each accumulator lane is one output value, and its sum runs
+// input channel, kernel row, kernel column from +0, one rounded multiply
+// then one rounded add per product; the bias comes after the sum.
+
+// P positions: q[i] points at the top-left tap of position i, channel 0.
+template <int P>
+inline void convPortable(const conv_job& j, const float* const* q, const float* w,
+                         v8 (&acc)[P][2]) {
+  for (int i = 0; i < P; i++) acc[i][0] = acc[i][1] = v8{};
   const float* wt = w;
-  // One turn per input row of the taps: the three columns unrolled, the rows
-  // and channels not, which keeps every sum's chain interleaved with the
-  // others instead of letting the compiler hoist the weights out.
-  const int64_t nrows = 3 * j.C;
-  for (int64_t rk = 0; rk < nrows; rk++) {
-    const int64_t off = (rk / 3) * j.plane + (rk % 3) * S;
+  for (int64_t c = 0; c < j.C; c++) {
+    for (int64_t ky = 0; ky < 3; ky++) {
+      const int64_t row = c + ky * j.S;
 #pragma GCC unroll 3
-    for (int kx = 0; kx < 3; kx++, wt += 4) {
-      v8 x[NB];
-      for (int i = 0; i < NB; i++) x[i] = load(xp[i] + off + kx);
-      for (int o = 0; o < 4; o++) {
-        const v8 wv = splat(wt[o]);
-        for (int i = 0; i < NB; i++) acc[o][i] = acc[o][i] + x[i] * wv;
+      for (int64_t kx = 0; kx < 3; kx++, wt += 16) {
+        const int64_t off = row + kx * j.CS;
+        const v8 w0 = load(wt), w1 = load(wt + 8);
+        for (int i = 0; i < P; i++) {
+          const v8 xv = splat(q[i][off]);
+          acc[i][0] = acc[i][0] + xv * w0;
+          acc[i][1] = acc[i][1] + xv * w1;
+        }
       }
     }
-  }
-  for (int o = 0; o < 4; o++) {
-    const v8 bias = splat(b[o]);
-    for (int i = 0; i < NB; i++) store(y + o * j.yplane + (p0 + i) * 8, relu(acc[o][i] + bias));
   }
 }
 
 #ifdef KERNEL_CONV_ASM
-// The nine taps of one input channel for a block of 4 output channels x 3
-// vectors, in order, each product a separate multiply then add. Written out
-// because the compiler, given the same loop, hoists the loads and runs one
-// sum at a time with the others spilled; this keeps all twelve chains in
-// registers and interleaved. sb is the input row stride in bytes. The
-// input is not written while a kernel runs, so no memory clobber.
-inline void channel4x3(v8& a0, v8& a1, v8& a2, v8& a3, v8& a4, v8& a5, v8& a6, v8& a7, v8& a8,
-                       v8& a9, v8& a10, v8& a11, const float* x0, const float* x1,
-                       const float* x2, int64_t sb, const float* w) {
-  // ymm15 holds the broadcast weight, ymm14 the product.
-  asm(
-      "vbroadcastss 0(%[w]), %%ymm15\n\t"
-      "vmulps 0(%[x0]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a00], %[a00]\n\t"
-      "vmulps 0(%[x1]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a01], %[a01]\n\t"
-      "vmulps 0(%[x2]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a02], %[a02]\n\t"
-      "vbroadcastss 4(%[w]), %%ymm15\n\t"
-      "vmulps 0(%[x0]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a10], %[a10]\n\t"
-      "vmulps 0(%[x1]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a11], %[a11]\n\t"
-      "vmulps 0(%[x2]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a12], %[a12]\n\t"
-      "vbroadcastss 8(%[w]), %%ymm15\n\t"
-      "vmulps 0(%[x0]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a20], %[a20]\n\t"
-      "vmulps 0(%[x1]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a21], %[a21]\n\t"
-      "vmulps 0(%[x2]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a22], %[a22]\n\t"
-      "vbroadcastss 12(%[w]), %%ymm15\n\t"
-      "vmulps 0(%[x0]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a30], %[a30]\n\t"
-      "vmulps 0(%[x1]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a31], %[a31]\n\t"
-      "vmulps 0(%[x2]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a32], %[a32]\n\t"
-      "vbroadcastss 16(%[w]), %%ymm15\n\t"
-      "vmulps 4(%[x0]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a00], %[a00]\n\t"
-      "vmulps 4(%[x1]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a01], %[a01]\n\t"
-      "vmulps 4(%[x2]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a02], %[a02]\n\t"
-      "vbroadcastss 20(%[w]), %%ymm15\n\t"
-      "vmulps 4(%[x0]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a10], %[a10]\n\t"
-      "vmulps 4(%[x1]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a11], %[a11]\n\t"
-      "vmulps 4(%[x2]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a12], %[a12]\n\t"
-      "vbroadcastss 24(%[w]), %%ymm15\n\t"
-      "vmulps 4(%[x0]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a20], %[a20]\n\t"
-      "vmulps 4(%[x1]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a21], %[a21]\n\t"
-      "vmulps 4(%[x2]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a22], %[a22]\n\t"
-      "vbroadcastss 28(%[w]), %%ymm15\n\t"
-      "vmulps 4(%[x0]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a30], %[a30]\n\t"
-      "vmulps 4(%[x1]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a31], %[a31]\n\t"
-      "vmulps 4(%[x2]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a32], %[a32]\n\t"
-      "vbroadcastss 32(%[w]), %%ymm15\n\t"
-      "vmulps 8(%[x0]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a00], %[a00]\n\t"
-      "vmulps 8(%[x1]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a01], %[a01]\n\t"
-      "vmulps 8(%[x2]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a02], %[a02]\n\t"
-      "vbroadcastss 36(%[w]), %%ymm15\n\t"
-      "vmulps 8(%[x0]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a10], %[a10]\n\t"
-      "vmulps 8(%[x1]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a11], %[a11]\n\t"
-      "vmulps 8(%[x2]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a12], %[a12]\n\t"
-      "vbroadcastss 40(%[w]), %%ymm15\n\t"
-      "vmulps 8(%[x0]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a20], %[a20]\n\t"
-      "vmulps 8(%[x1]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a21], %[a21]\n\t"
-      "vmulps 8(%[x2]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a22], %[a22]\n\t"
-      "vbroadcastss 44(%[w]), %%ymm15\n\t"
-      "vmulps 8(%[x0]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a30], %[a30]\n\t"
-      "vmulps 8(%[x1]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a31], %[a31]\n\t"
-      "vmulps 8(%[x2]), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a32], %[a32]\n\t"
-      "vbroadcastss 48(%[w]), %%ymm15\n\t"
-      "vmulps 0(%[x0],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a00], %[a00]\n\t"
-      "vmulps 0(%[x1],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a01], %[a01]\n\t"
-      "vmulps 0(%[x2],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a02], %[a02]\n\t"
-      "vbroadcastss 52(%[w]), %%ymm15\n\t"
-      "vmulps 0(%[x0],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a10], %[a10]\n\t"
-      "vmulps 0(%[x1],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a11], %[a11]\n\t"
-      "vmulps 0(%[x2],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a12], %[a12]\n\t"
-      "vbroadcastss 56(%[w]), %%ymm15\n\t"
-      "vmulps 0(%[x0],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a20], %[a20]\n\t"
-      "vmulps 0(%[x1],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a21], %[a21]\n\t"
-      "vmulps 0(%[x2],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a22], %[a22]\n\t"
-      "vbroadcastss 60(%[w]), %%ymm15\n\t"
-      "vmulps 0(%[x0],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a30], %[a30]\n\t"
-      "vmulps 0(%[x1],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a31], %[a31]\n\t"
-      "vmulps 0(%[x2],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a32], %[a32]\n\t"
-      "vbroadcastss 64(%[w]), %%ymm15\n\t"
-      "vmulps 4(%[x0],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a00], %[a00]\n\t"
-      "vmulps 4(%[x1],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a01], %[a01]\n\t"
-      "vmulps 4(%[x2],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a02], %[a02]\n\t"
-      "vbroadcastss 68(%[w]), %%ymm15\n\t"
-      "vmulps 4(%[x0],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a10], %[a10]\n\t"
-      "vmulps 4(%[x1],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a11], %[a11]\n\t"
-      "vmulps 4(%[x2],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a12], %[a12]\n\t"
-      "vbroadcastss 72(%[w]), %%ymm15\n\t"
-      "vmulps 4(%[x0],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a20], %[a20]\n\t"
-      "vmulps 4(%[x1],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a21], %[a21]\n\t"
-      "vmulps 4(%[x2],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a22], %[a22]\n\t"
-      "vbroadcastss 76(%[w]), %%ymm15\n\t"
-      "vmulps 4(%[x0],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a30], %[a30]\n\t"
-      "vmulps 4(%[x1],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a31], %[a31]\n\t"
-      "vmulps 4(%[x2],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a32], %[a32]\n\t"
-      "vbroadcastss 80(%[w]), %%ymm15\n\t"
-      "vmulps 8(%[x0],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a00], %[a00]\n\t"
-      "vmulps 8(%[x1],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a01], %[a01]\n\t"
-      "vmulps 8(%[x2],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a02], %[a02]\n\t"
-      "vbroadcastss 84(%[w]), %%ymm15\n\t"
-      "vmulps 8(%[x0],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a10], %[a10]\n\t"
-      "vmulps 8(%[x1],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a11], %[a11]\n\t"
-      "vmulps 8(%[x2],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a12], %[a12]\n\t"
-      "vbroadcastss 88(%[w]), %%ymm15\n\t"
-      "vmulps 8(%[x0],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a20], %[a20]\n\t"
-      "vmulps 8(%[x1],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a21], %[a21]\n\t"
-      "vmulps 8(%[x2],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a22], %[a22]\n\t"
-      "vbroadcastss 92(%[w]), %%ymm15\n\t"
-      "vmulps 8(%[x0],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a30], %[a30]\n\t"
-      "vmulps 8(%[x1],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a31], %[a31]\n\t"
-      "vmulps 8(%[x2],%[s],1), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a32], %[a32]\n\t"
-      "vbroadcastss 96(%[w]), %%ymm15\n\t"
-      "vmulps 0(%[x0],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a00], %[a00]\n\t"
-      "vmulps 0(%[x1],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a01], %[a01]\n\t"
-      "vmulps 0(%[x2],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a02], %[a02]\n\t"
-      "vbroadcastss 100(%[w]), %%ymm15\n\t"
-      "vmulps 0(%[x0],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a10], %[a10]\n\t"
-      "vmulps 0(%[x1],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a11], %[a11]\n\t"
-      "vmulps 0(%[x2],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a12], %[a12]\n\t"
-      "vbroadcastss 104(%[w]), %%ymm15\n\t"
-      "vmulps 0(%[x0],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a20], %[a20]\n\t"
-      "vmulps 0(%[x1],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a21], %[a21]\n\t"
-      "vmulps 0(%[x2],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a22], %[a22]\n\t"
-      "vbroadcastss 108(%[w]), %%ymm15\n\t"
-      "vmulps 0(%[x0],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a30], %[a30]\n\t"
-      "vmulps 0(%[x1],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a31], %[a31]\n\t"
-      "vmulps 0(%[x2],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a32], %[a32]\n\t"
-      "vbroadcastss 112(%[w]), %%ymm15\n\t"
-      "vmulps 4(%[x0],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a00], %[a00]\n\t"
-      "vmulps 4(%[x1],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a01], %[a01]\n\t"
-      "vmulps 4(%[x2],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a02], %[a02]\n\t"
-      "vbroadcastss 116(%[w]), %%ymm15\n\t"
-      "vmulps 4(%[x0],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a10], %[a10]\n\t"
-      "vmulps 4(%[x1],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a11], %[a11]\n\t"
-      "vmulps 4(%[x2],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a12], %[a12]\n\t"
-      "vbroadcastss 120(%[w]), %%ymm15\n\t"
-      "vmulps 4(%[x0],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a20], %[a20]\n\t"
-      "vmulps 4(%[x1],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a21], %[a21]\n\t"
-      "vmulps 4(%[x2],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a22], %[a22]\n\t"
-      "vbroadcastss 124(%[w]), %%ymm15\n\t"
-      "vmulps 4(%[x0],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a30], %[a30]\n\t"
-      "vmulps 4(%[x1],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a31], %[a31]\n\t"
-      "vmulps 4(%[x2],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a32], %[a32]\n\t"
-      "vbroadcastss 128(%[w]), %%ymm15\n\t"
-      "vmulps 8(%[x0],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a00], %[a00]\n\t"
-      "vmulps 8(%[x1],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a01], %[a01]\n\t"
-      "vmulps 8(%[x2],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a02], %[a02]\n\t"
-      "vbroadcastss 132(%[w]), %%ymm15\n\t"
-      "vmulps 8(%[x0],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a10], %[a10]\n\t"
-      "vmulps 8(%[x1],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a11], %[a11]\n\t"
-      "vmulps 8(%[x2],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a12], %[a12]\n\t"
-      "vbroadcastss 136(%[w]), %%ymm15\n\t"
-      "vmulps 8(%[x0],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a20], %[a20]\n\t"
-      "vmulps 8(%[x1],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a21], %[a21]\n\t"
-      "vmulps 8(%[x2],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a22], %[a22]\n\t"
-      "vbroadcastss 140(%[w]), %%ymm15\n\t"
-      "vmulps 8(%[x0],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a30], %[a30]\n\t"
-      "vmulps 8(%[x1],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a31], %[a31]\n\t"
-      "vmulps 8(%[x2],%[s],2), %%ymm15, %%ymm14\n\t"
-      "vaddps %%ymm14, %[a32], %[a32]\n\t"
-      : [a00] "+x"(a0), [a01] "+x"(a1), [a02] "+x"(a2),
-        [a10] "+x"(a3), [a11] "+x"(a4), [a12] "+x"(a5),
-        [a20] "+x"(a6), [a21] "+x"(a7), [a22] "+x"(a8),
-        [a30] "+x"(a9), [a31] "+x"(a10), [a32] "+x"(a11)
-      : [x0] "r"(x0), [x1] "r"(x1), [x2] "r"(x2), [s] "r"(sb), [w] "r"(w)
-      : "xmm14", "xmm15");
-}
-
-template <>
-inline void convBlock<3>(const conv_job& j, const float* const* xp, const float* w,
-                         const float* b, int64_t p0, float* y) {
-  // Twelve separate variables, not an array, so that they stay in registers
-  // across the channel loop.
-  v8 a0{}, a1{}, a2{}, a3{}, a4{}, a5{}, a6{}, a7{}, a8{}, a9{}, a10{}, a11{};
+// Six positions by 16 channels: twelve accumulators, the tap's two weight
+// vectors (ymm12, ymm13) and one broadcast input (ymm14) in registers, the
+// product in ymm15, so that each tap costs two vector loads and six
+// broadcasts for twelve products. Written out because the compiler, given
+// the loop above, hoists and spills. One pass of the loop is one input
+// channel, its nine taps in order; the column offsets of the taps are
+// immediates, hence one copy per input channel stride CS. The inputs are not
+// written while a kernel runs.
+template <int CS>
+inline void convAsm6(const conv_job& j, const float* const* q, const float* w,
+                     v8 (&acc)[6][2]) {
+  v8 a00, a01, a10, a11, a20, a21, a30, a31, a40, a41, a50, a51;
+  const float *q0 = q[0], *q1 = q[1], *q2 = q[2], *q3 = q[3], *q4 = q[4], *q5 = q[5];
+  const float* wp = w;
+  const float* wend = w + j.C * 144;
   const int64_t sb = j.S * static_cast<int64_t>(sizeof(float));
-  for (int64_t c = 0; c < j.C; c++) {
-    const int64_t off = c * j.plane;
-    channel4x3(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, xp[0] + off, xp[1] + off,
-               xp[2] + off, sb, w + c * 36);
+  {
+    asm("vxorps %[a00], %[a00], %[a00]\n\t"
+        "vxorps %[a01], %[a01], %[a01]\n\t"
+        "vxorps %[a10], %[a10], %[a10]\n\t"
+        "vxorps %[a11], %[a11], %[a11]\n\t"
+        "vxorps %[a20], %[a20], %[a20]\n\t"
+        "vxorps %[a21], %[a21], %[a21]\n\t"
+        "vxorps %[a30], %[a30], %[a30]\n\t"
+        "vxorps %[a31], %[a31], %[a31]\n\t"
+        "vxorps %[a40], %[a40], %[a40]\n\t"
+        "vxorps %[a41], %[a41], %[a41]\n\t"
+        "vxorps %[a50], %[a50], %[a50]\n\t"
+        "vxorps %[a51], %[a51], %[a51]\n\t"
+        "cmp %[we], %[w]\n\t"
+        "je 2f\n\t"
+        "1:\n\t"
+        "vmovups 0(%[w]), %%ymm12\n\t"
+        "vmovups 32(%[w]), %%ymm13\n\t"
+        "vbroadcastss (%[q0]), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a00], %[a00]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a01], %[a01]\n\t"
+        "vbroadcastss (%[q1]), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a10], %[a10]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a11], %[a11]\n\t"
+        "vbroadcastss (%[q2]), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a20], %[a20]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a21], %[a21]\n\t"
+        "vbroadcastss (%[q3]), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a30], %[a30]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a31], %[a31]\n\t"
+        "vbroadcastss (%[q4]), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a40], %[a40]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a41], %[a41]\n\t"
+        "vbroadcastss (%[q5]), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a50], %[a50]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a51], %[a51]\n\t"
+        "vmovups 64(%[w]), %%ymm12\n\t"
+        "vmovups 96(%[w]), %%ymm13\n\t"
+        "vbroadcastss %c[k](%[q0]), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a00], %[a00]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a01], %[a01]\n\t"
+        "vbroadcastss %c[k](%[q1]), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a10], %[a10]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a11], %[a11]\n\t"
+        "vbroadcastss %c[k](%[q2]), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a20], %[a20]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a21], %[a21]\n\t"
+        "vbroadcastss %c[k](%[q3]), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a30], %[a30]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a31], %[a31]\n\t"
+        "vbroadcastss %c[k](%[q4]), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a40], %[a40]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a41], %[a41]\n\t"
+        "vbroadcastss %c[k](%[q5]), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a50], %[a50]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a51], %[a51]\n\t"
+        "vmovups 128(%[w]), %%ymm12\n\t"
+        "vmovups 160(%[w]), %%ymm13\n\t"
+        "vbroadcastss %c[k]*2(%[q0]), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a00], %[a00]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a01], %[a01]\n\t"
+        "vbroadcastss %c[k]*2(%[q1]), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a10], %[a10]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a11], %[a11]\n\t"
+        "vbroadcastss %c[k]*2(%[q2]), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a20], %[a20]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a21], %[a21]\n\t"
+        "vbroadcastss %c[k]*2(%[q3]), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a30], %[a30]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a31], %[a31]\n\t"
+        "vbroadcastss %c[k]*2(%[q4]), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a40], %[a40]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a41], %[a41]\n\t"
+        "vbroadcastss %c[k]*2(%[q5]), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a50], %[a50]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a51], %[a51]\n\t"
+        "vmovups 192(%[w]), %%ymm12\n\t"
+        "vmovups 224(%[w]), %%ymm13\n\t"
+        "vbroadcastss (%[q0],%[s],1), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a00], %[a00]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a01], %[a01]\n\t"
+        "vbroadcastss (%[q1],%[s],1), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a10], %[a10]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a11], %[a11]\n\t"
+        "vbroadcastss (%[q2],%[s],1), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a20], %[a20]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a21], %[a21]\n\t"
+        "vbroadcastss (%[q3],%[s],1), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a30], %[a30]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a31], %[a31]\n\t"
+        "vbroadcastss (%[q4],%[s],1), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a40], %[a40]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a41], %[a41]\n\t"
+        "vbroadcastss (%[q5],%[s],1), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a50], %[a50]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a51], %[a51]\n\t"
+        "vmovups 256(%[w]), %%ymm12\n\t"
+        "vmovups 288(%[w]), %%ymm13\n\t"
+        "vbroadcastss %c[k](%[q0],%[s],1), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a00], %[a00]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a01], %[a01]\n\t"
+        "vbroadcastss %c[k](%[q1],%[s],1), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a10], %[a10]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a11], %[a11]\n\t"
+        "vbroadcastss %c[k](%[q2],%[s],1), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a20], %[a20]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a21], %[a21]\n\t"
+        "vbroadcastss %c[k](%[q3],%[s],1), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a30], %[a30]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a31], %[a31]\n\t"
+        "vbroadcastss %c[k](%[q4],%[s],1), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a40], %[a40]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a41], %[a41]\n\t"
+        "vbroadcastss %c[k](%[q5],%[s],1), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a50], %[a50]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a51], %[a51]\n\t"
+        "vmovups 320(%[w]), %%ymm12\n\t"
+        "vmovups 352(%[w]), %%ymm13\n\t"
+        "vbroadcastss %c[k]*2(%[q0],%[s],1), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a00], %[a00]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a01], %[a01]\n\t"
+        "vbroadcastss %c[k]*2(%[q1],%[s],1), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a10], %[a10]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a11], %[a11]\n\t"
+        "vbroadcastss %c[k]*2(%[q2],%[s],1), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a20], %[a20]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a21], %[a21]\n\t"
+        "vbroadcastss %c[k]*2(%[q3],%[s],1), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a30], %[a30]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a31], %[a31]\n\t"
+        "vbroadcastss %c[k]*2(%[q4],%[s],1), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a40], %[a40]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a41], %[a41]\n\t"
+        "vbroadcastss %c[k]*2(%[q5],%[s],1), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a50], %[a50]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a51], %[a51]\n\t"
+        "vmovups 384(%[w]), %%ymm12\n\t"
+        "vmovups 416(%[w]), %%ymm13\n\t"
+        "vbroadcastss (%[q0],%[s],2), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a00], %[a00]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a01], %[a01]\n\t"
+        "vbroadcastss (%[q1],%[s],2), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a10], %[a10]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a11], %[a11]\n\t"
+        "vbroadcastss (%[q2],%[s],2), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a20], %[a20]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a21], %[a21]\n\t"
+        "vbroadcastss (%[q3],%[s],2), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a30], %[a30]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a31], %[a31]\n\t"
+        "vbroadcastss (%[q4],%[s],2), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a40], %[a40]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a41], %[a41]\n\t"
+        "vbroadcastss (%[q5],%[s],2), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a50], %[a50]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a51], %[a51]\n\t"
+        "vmovups 448(%[w]), %%ymm12\n\t"
+        "vmovups 480(%[w]), %%ymm13\n\t"
+        "vbroadcastss %c[k](%[q0],%[s],2), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a00], %[a00]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a01], %[a01]\n\t"
+        "vbroadcastss %c[k](%[q1],%[s],2), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a10], %[a10]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a11], %[a11]\n\t"
+        "vbroadcastss %c[k](%[q2],%[s],2), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a20], %[a20]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a21], %[a21]\n\t"
+        "vbroadcastss %c[k](%[q3],%[s],2), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a30], %[a30]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a31], %[a31]\n\t"
+        "vbroadcastss %c[k](%[q4],%[s],2), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a40], %[a40]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a41], %[a41]\n\t"
+        "vbroadcastss %c[k](%[q5],%[s],2), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a50], %[a50]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a51], %[a51]\n\t"
+        "vmovups 512(%[w]), %%ymm12\n\t"
+        "vmovups 544(%[w]), %%ymm13\n\t"
+        "vbroadcastss %c[k]*2(%[q0],%[s],2), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a00], %[a00]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a01], %[a01]\n\t"
+        "vbroadcastss %c[k]*2(%[q1],%[s],2), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a10], %[a10]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a11], %[a11]\n\t"
+        "vbroadcastss %c[k]*2(%[q2],%[s],2), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a20], %[a20]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a21], %[a21]\n\t"
+        "vbroadcastss %c[k]*2(%[q3],%[s],2), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a30], %[a30]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a31], %[a31]\n\t"
+        "vbroadcastss %c[k]*2(%[q4],%[s],2), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a40], %[a40]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a41], %[a41]\n\t"
+        "vbroadcastss %c[k]*2(%[q5],%[s],2), %%ymm14\n\t"
+        "vmulps %%ymm14, %%ymm12, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a50], %[a50]\n\t"
+        "vmulps %%ymm14, %%ymm13, %%ymm15\n\t"
+        "vaddps %%ymm15, %[a51], %[a51]\n\t"
+        "add $4, %[q0]\n\t"
+        "add $4, %[q1]\n\t"
+        "add $4, %[q2]\n\t"
+        "add $4, %[q3]\n\t"
+        "add $4, %[q4]\n\t"
+        "add $4, %[q5]\n\t"
+        "add $576, %[w]\n\t"
+        "cmp %[we], %[w]\n\t"
+        "jne 1b\n\t"
+        "2:\n\t"
+        : [a00] "=&x"(a00), [a01] "=&x"(a01), [a10] "=&x"(a10), [a11] "=&x"(a11),
+          [a20] "=&x"(a20), [a21] "=&x"(a21), [a30] "=&x"(a30), [a31] "=&x"(a31),
+          [a40] "=&x"(a40), [a41] "=&x"(a41), [a50] "=&x"(a50), [a51] "=&x"(a51),
+          [q0] "+r"(q0), [q1] "+r"(q1), [q2] "+r"(q2), [q3] "+r"(q3), [q4] "+r"(q4),
+          [q5] "+r"(q5), [w] "+r"(wp)
+        : [we] "r"(wend), [s] "r"(sb), [k] "i"(CS * 4)
+        : "xmm12", "xmm13", "xmm14", "xmm15", "cc", "memory");
   }
-  const v8 acc[4][3] = {{a0, a1, a2}, {a3, a4, a5}, {a6, a7, a8}, {a9, a10, a11}};
-  for (int o = 0; o < 4; o++) {
-    const v8 bias = splat(b[o]);
-    for (int i = 0; i < 3; i++) store(y + o * j.yplane + (p0 + i) * 8, relu(acc[o][i] + bias));
-  }
+  acc[0][0] = a00, acc[0][1] = a01, acc[1][0] = a10, acc[1][1] = a11;
+  acc[2][0] = a20, acc[2][1] = a21, acc[3][0] = a30, acc[3][1] = a31;
+  acc[4][0] = a40, acc[4][1] = a41, acc[5][0] = a50, acc[5][1] = a51;
 }
 #endif
 
-// Where position p's taps start: row p / nv less one, vector p % nv.
-struct positions {
-  const conv_job& j;
-  int64_t r = 0, v = 0;
-  const float* next() {
-    const float* p = j.x + (r - 1) * j.S + 8 * v;
-    if (++v == j.nv) {
-      v = 0;
-      r++;
+// Every position of the band, P at a time counted row by row; a short last
+// block repeats its last position, which only stores the same values twice.
+// CS 0 is the portable block, any other the written-out one for that stride.
+template <int P, int CS>
+void convRun(const conv_job& j) {
+  const int64_t count = j.rows * j.F;
+  if (count == 0) return;
+  for (int64_t ob = 0; ob < j.oblocks; ob++) {
+    const float* w = j.w + ob * j.C * 144;
+    const v8 b0 = load(j.b + ob * 16), b1 = load(j.b + ob * 16 + 8);
+    float* y = j.y + ob * 16;
+    int64_t r = 0, f = 0;  // of position p
+    for (int64_t p = 0; p < count; p += P) {
+      const float* q[P];
+      int64_t at[P];
+      int64_t rr = r, ff = f;
+      for (int i = 0; i < P; i++) {
+        at[i] = p + i < count ? p + i : count - 1;
+        q[i] = j.x + (rr - 1) * j.S + ff * j.CS;
+        if (p + i + 1 < count && ++ff == j.F) {
+          ff = 0;
+          rr++;
+        }
+      }
+      for (int i = 0; i < P; i++) {  // position p + P
+        if (++f == j.F) {
+          f = 0;
+          r++;
+        }
+      }
+      v8 acc[P][2];
+#ifdef KERNEL_CONV_ASM
+      if constexpr (CS != 0) {
+        convAsm6<CS>(j, q, w, acc);
+      } else
+#endif
+      {
+        convPortable<P>(j, q, w, acc);
+      }
+      for (int i = 0; i < P; i++) {
+        store(y + at[i] * j.Y, reluSum(acc[i][0] + b0));
+        store(y + at[i] * j.Y + 8, reluSum(acc[i][1] + b1));
+      }
     }
-    return p;
   }
-};
+}
 
 void convKernel(const conv_job& j) {
-  constexpr int NB = KERNEL_CONV_NB;
-  const int64_t count = j.rows * j.nv;
-  for (int64_t ob = 0; ob < j.oblocks; ob++) {
-    const float* w = j.w + ob * j.C * 36;
-    const float* b = j.b + ob * 4;
-    float* y = j.y + ob * 4 * j.yplane;
-    positions pos{j};
-    const float* xp[NB];
-    int64_t p = 0;
-    for (; p + NB <= count; p += NB) {
-      for (int i = 0; i < NB; i++) xp[i] = pos.next();
-      convBlock<NB>(j, xp, w, b, p, y);
+#ifdef KERNEL_CONV_ASM
+  switch (j.CS) {
+    case 1: return convRun<6, 1>(j);
+    case 16: return convRun<6, 16>(j);
+    case 32: return convRun<6, 32>(j);
+    case 48: return convRun<6, 48>(j);
+    case 64: return convRun<6, 64>(j);
+    default: break;
+  }
+#endif
+  convRun<KERNEL_CONV_NP, 0>(j);
+}
+
+// One output row: the maximum over each window of PT steps by PF bins, for
+// every vector of channels. With NaN taken from either side and no -0
+// about, the order of a maximum is free. PT or PF 0: the job's own.
+template <int PT, int PF>
+inline void poolRow(const pool_job& j, const float* src, float* d) {
+  const int64_t pt = PT ? PT : j.PT, pf = PF ? PF : j.PF;
+  const int64_t nvec = j.Y / 8;
+  for (int64_t v = 0; v < nvec; v++) store(d + 8 * v, v8{});
+  for (int64_t f2 = 0; f2 < j.F2; f2++) {
+    const float* s0 = src + f2 * pf * j.Y;
+    float* cell = d + (1 + f2) * j.Y;
+    for (int64_t v = 0; v < nvec; v++) {
+      v8 m = load(s0 + 8 * v);
+      for (int64_t a = 0; a < pt; a++) {
+        for (int64_t bb = a == 0 ? 1 : 0; bb < pf; bb++) {
+          m = maxOf(m, load(s0 + (a * j.F + bb) * j.Y + 8 * v));
+        }
+      }
+      store(cell + 8 * v, m);
     }
-    for (; p < count; p++) {
-      xp[0] = pos.next();
-      convBlock<1>(j, xp, w, b, p, y);
-    }
+  }
+  for (int64_t col = (j.F2 + 1) * j.Y; col < j.dS; col++) d[col] = 0;
+}
+
+template <int PT, int PF>
+void poolRows(const pool_job& j) {
+  for (int64_t i = 0; i < j.rows / j.PT; i++) {
+    poolRow<PT, PF>(j, j.y + i * j.PT * j.F * j.Y, j.dst + i * j.dS);
   }
 }
 
 void poolKernel(const pool_job& j) {
-  const int64_t nvec = j.ys / 8;
-  const int64_t out_rows = j.rows / j.PT;
-  const int64_t qn = (j.F2 + 7) / 8;
-  const v8i even{0, 2, 4, 6, 8, 10, 12, 14};
-  const v8i odd{1, 3, 5, 7, 9, 11, 13, 15};
-  const float inf = __builtin_inff();
-  for (int64_t c = 0; c < j.channels; c++) {
-    for (int64_t i = 0; i < out_rows; i++) {
-      const float* src = j.y + c * j.yplane + i * j.PT * j.ys;
-      // Over the window's steps first, then its bins: with NaN taken from
-      // either side and no -0 about, the order of a maximum is free.
-      for (int64_t v = 0; v < nvec; v++) {
-        v8 m = splat(-inf);
-        for (int64_t a = 0; a < j.PT; a++) m = maxOf(m, load(src + a * j.ys + 8 * v));
-        store(j.tmp + 8 * v, m);
-      }
-      float* d = j.dst + c * j.dplane + i * j.dS;
-      if (j.PF == 1) {
-        for (int64_t q = 0; q < qn; q++) store(d + 1 + 8 * q, load(j.tmp + 8 * q));
-      } else if (j.PF == 2) {
-        for (int64_t q = 0; q < qn; q++) {
-          const v8 lo = load(j.tmp + 16 * q), hi = load(j.tmp + 16 * q + 8);
-          store(d + 1 + 8 * q,
-                maxOf(__builtin_shuffle(lo, hi, even), __builtin_shuffle(lo, hi, odd)));
-        }
-      } else {
-        for (int64_t f = 0; f < j.F2; f++) {
-          float m = -inf;
-          for (int64_t bb = 0; bb < j.PF; bb++) m = maxOf(m, j.tmp[f * j.PF + bb]);
-          d[1 + f] = m;
-        }
-      }
-      d[0] = 0;
-      for (int64_t col = j.F2 + 1; col < j.dS; col++) d[col] = 0;
-    }
-  }
+  if (j.PT == 2 && j.PF == 2) return poolRows<2, 2>(j);
+  if (j.PT == 1 && j.PF == 2) return poolRows<1, 2>(j);
+  if (j.PT == 1 && j.PF == 1) return poolRows<1, 1>(j);
+  poolRows<0, 0>(j);
 }
 
-// NT time steps by 32 hidden units, e = db(j) then k in order.
-template <int NT>
+// NT time steps by NQ vectors of hidden units, e = db(j) then k in order.
+template <int NT, int NQ>
 inline void denseBlock(const dense_job& j, int64_t r0, int64_t jb) {
-  v8 acc[NT][4];
+  v8 acc[NT][NQ];
   for (int t = 0; t < NT; t++)
-    for (int q = 0; q < 4; q++) acc[t][q] = load(j.db + jb + 8 * q);
+    for (int q = 0; q < NQ; q++) acc[t][q] = load(j.db + jb + 8 * q);
   const float* wk = j.wT + jb;
   for (int64_t c = 0; c < j.C; c++) {
     const float* xr[NT];
-    for (int t = 0; t < NT; t++) xr[t] = j.x + c * j.plane + (r0 + t) * j.S + 1;
+    for (int t = 0; t < NT; t++) xr[t] = j.x + (r0 + t) * j.S + j.CS + c;
     for (int64_t f = 0; f < j.F; f++, wk += j.hpad) {
-      v8 wv[4];
-      for (int q = 0; q < 4; q++) wv[q] = load(wk + 8 * q);
+      v8 wv[NQ];
+      for (int q = 0; q < NQ; q++) wv[q] = load(wk + 8 * q);
       for (int t = 0; t < NT; t++) {
-        const v8 v = splat(xr[t][f]);
-        for (int q = 0; q < 4; q++) acc[t][q] = acc[t][q] + v * wv[q];
+        const v8 v = splat(xr[t][f * j.CS]);
+        for (int q = 0; q < NQ; q++) acc[t][q] = acc[t][q] + v * wv[q];
       }
     }
   }
-  for (int q = 0; q < 4; q++) {
+  for (int q = 0; q < NQ; q++) {
     v8 h = load(j.h + jb + 8 * q);
     for (int t = 0; t < NT; t++) h = maxOf(h, relu(acc[t][q]));
     store(j.h + jb + 8 * q, h);
   }
 }
 
+// Blocks of NT steps stream the transposed weights once per NT steps from
+// the second-level cache, where they live.
 void denseKernel(const dense_job& j) {
-  constexpr int NT = KERNEL_DENSE_NT;
-  for (int64_t jb = 0; jb < j.hpad; jb += 32) {
+  constexpr int NT = KERNEL_DENSE_NT, NQ = KERNEL_DENSE_NQ;
+  static_assert(4 % NQ == 0, "hpad is a multiple of 32 units");
+  for (int64_t jb = 0; jb < j.hpad; jb += 8 * NQ) {
     int64_t r = 0;
-    for (; r + NT <= j.rows; r += NT) denseBlock<NT>(j, r, jb);
-    for (; r < j.rows; r++) denseBlock<1>(j, r, jb);
+    for (; r + NT <= j.rows; r += NT) denseBlock<NT, NQ>(j, r, jb);
+    for (; r < j.rows; r++) denseBlock<1, NQ>(j, r, jb);
   }
 }
 

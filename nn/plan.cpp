@@ -12,7 +12,7 @@ bool allFinite(const std::vector<float>& v) {
   return ok;
 }
 
-layer_plan planLayer(const conv& layer, int64_t bins) {
+layer_plan planLayer(const conv& layer, int64_t bins, int64_t cs) {
   layer_plan L;
   L.C = layer.meta.In;
   L.O = layer.meta.Out;
@@ -20,9 +20,10 @@ layer_plan planLayer(const conv& layer, int64_t bins) {
   L.PF = layer.meta.PoolF;
   L.F = bins;
   L.F2 = bins / L.PF;
-  L.nv = vectorsFor(bins);
-  L.S = strideFor(bins);
+  L.CS = cs;
+  L.S = rowStride(bins, cs);
   L.oblocks = (L.O + kConvBlock - 1) / kConvBlock;
+  L.Y = L.oblocks * kConvBlock;
   L.w.assign(static_cast<size_t>(L.oblocks * L.C * 9 * kConvBlock), 0.0f);
   L.b.assign(static_cast<size_t>(L.oblocks * kConvBlock), 0.0f);
   for (int64_t o = 0; o < L.O; o++) {
@@ -43,17 +44,19 @@ layer_plan planLayer(const conv& layer, int64_t bins) {
 std::unique_ptr<plan> makePlan(const Model& model) {
   auto p = std::make_unique<plan>();
   int64_t bins = model.meta.Bins;
-  int64_t channels = 1;
+  int64_t channels = 1, cs = 1;
   for (const conv& layer : model.convs) {
     p->finite &= allFinite(layer.w);
-    p->layers.push_back(planLayer(layer, bins));
+    p->layers.push_back(planLayer(layer, bins, cs));
+    cs = p->layers.back().Y;
     p->sources.push_back({layer.w.data(), layer.w.size(), layer.b.data(), layer.meta});
     bins = p->layers.back().F2;
     channels = layer.meta.Out;
   }
   p->C = channels;
   p->F = bins;
-  p->S = strideFor(bins);
+  p->CS = cs;
+  p->S = rowStride(bins, cs);
   p->hidden = model.meta.Hidden;
   p->hpad = (p->hidden + kDenseBlock - 1) / kDenseBlock * kDenseBlock;
   const int64_t feat = channels * bins;

@@ -12,38 +12,34 @@
 namespace nn {
 namespace {
 
-// Consecutive rows [first, first + count) of C channels, each channel's
-// rows `S` floats apart.
+// Consecutive rows [first, first + count), each `S` floats, channels
+// innermost (plan.h).
 struct window {
-  std::vector<float> buf;
-  int64_t C = 0, S = 0, cap = 0, plane = 0;
+  aligned_vector<float> buf;
+  int64_t S = 0, cap = 0;
   int64_t first = 0, count = 0;
 
-  void layout(int64_t channels, int64_t stride, int64_t rows, int64_t first_row) {
-    C = channels;
+  void layout(int64_t stride, int64_t rows, int64_t first_row) {
     S = stride;
     cap = rows;
-    plane = cap * S;
-    const size_t need = static_cast<size_t>(C * plane);
+    const size_t need = static_cast<size_t>(cap * S);
     if (buf.size() < need) buf.resize(need);
     first = first_row;
     count = 0;
   }
-  float* row(int64_t c, int64_t t) { return buf.data() + c * plane + (t - first) * S; }
-  float* end() { return row(0, first + count); }
+  float* row(int64_t t) { return buf.data() + (t - first) * S; }
+  float* end() { return row(first + count); }
 
   void dropBefore(int64_t t) {
     const int64_t k = std::min(t - first, count);
     if (k <= 0) return;
-    for (int64_t c = 0; c < C; c++) {
-      float* p = buf.data() + c * plane;
-      std::memmove(p, p + k * S, static_cast<size_t>((count - k) * S) * sizeof(float));
-    }
+    float* p = buf.data();
+    std::memmove(p, p + k * S, static_cast<size_t>((count - k) * S) * sizeof(float));
     first += k;
     count -= k;
   }
   void appendZeroRow() {
-    for (int64_t c = 0; c < C; c++) std::fill_n(row(c, first + count), S, 0.0f);
+    std::fill_n(end(), S, 0.0f);
     count++;
   }
 };
@@ -62,8 +58,7 @@ struct stage {
 struct workspace {
   std::vector<stage> stages;
   window dense;
-  std::vector<float> y;    // one band of convolution output
-  std::vector<float> tmp;  // one row in pooling
+  aligned_vector<float> y;  // one band of convolution output
   std::vector<float> h;
 };
 
@@ -71,14 +66,16 @@ struct workspace {
 // nothing shared is written while classifying.
 thread_local workspace ws;
 
-// About two dozen output vectors per band: enough to amortise the halo and
-// the calls, few enough to keep the band's input in the first-level cache;
-// a multiple of three, the convolution kernel's block, where one is near.
+constexpr int64_t kBandPositions = 96;
+
+// About a hundred positions per band: enough to amortise the calls, few
+// enough to keep the band's input in the first-level cache; a multiple of
+// six, the convolution kernel's block, where one is near.
 int64_t bandRows(const layer_plan& L) {
-  const int64_t per = L.PT * std::max<int64_t>(1, L.nv);
-  const int64_t k = std::max<int64_t>(1, (24 + per - 1) / per);
-  for (int64_t kk = k; kk < k + 3; kk++) {
-    if (kk * per % 3 == 0) return kk * L.PT;
+  const int64_t per = L.PT * std::max<int64_t>(1, L.F);
+  const int64_t k = std::max<int64_t>(1, (kBandPositions + per - 1) / per);
+  for (int64_t kk = k; kk < k + 6; kk++) {
+    if (kk * per % 6 == 0) return kk * L.PT;
   }
   return k * L.PT;
 }
@@ -86,11 +83,11 @@ int64_t bandRows(const layer_plan& L) {
 // The taps outside the input skipped one by one, for weights with which
 // zero padding would not be exact; row-wise as conv3x3, over one band.
 void skipConv(const conv& layer, const layer_plan& lp, window& in, int64_t t0, int64_t n,
-              int64_t T, float* y, int64_t yplane, int64_t ys) {
-  const int64_t C = lp.C, F = lp.F;
+              int64_t T, float* y) {
+  const int64_t C = lp.C, F = lp.F, CS = lp.CS, Y = lp.Y;
   for (int64_t o = 0; o < lp.O; o++) {
-    float* yo = y + o * yplane;
-    for (int64_t r = 0; r < n; r++) std::fill_n(yo + r * ys, F, 0.0f);
+    float* yo = y + o;
+    for (int64_t q = 0; q < n * F; q++) yo[q * Y] = 0.0f;
     for (int64_t c = 0; c < C; c++) {
       for (int64_t ky = 0; ky < 3; ky++) {
         for (int64_t kx = 0; kx < 3; kx++) {
@@ -100,18 +97,17 @@ void skipConv(const conv& layer, const layer_plan& lp, window& in, int64_t t0, i
           for (int64_t r = 0; r < n; r++) {
             const int64_t tt = t0 + r + ky - 1;
             if (tt < 0 || tt >= T) continue;
-            const float* xr = in.row(c, tt) + 1;
-            float* yr = yo + r * ys;
-            for (int64_t f = f0; f < f1; f++) yr[f] = xr[f + kx - 1] * wt + yr[f];
+            const float* xr = in.row(tt) + CS + c;  // bin 0
+            float* yr = yo + r * F * Y;
+            for (int64_t f = f0; f < f1; f++) {
+              yr[f * Y] = xr[(f + kx - 1) * CS] * wt + yr[f * Y];
+            }
           }
         }
       }
     }
     const float bias = layer.b[static_cast<size_t>(o)];
-    for (int64_t r = 0; r < n; r++) {
-      float* yr = yo + r * ys;
-      for (int64_t f = 0; f < F; f++) yr[f] = max(yr[f] + bias, 0.0f);
-    }
+    for (int64_t q = 0; q < n * F; q++) yo[q * Y] = max(yo[q * Y] + bias, 0.0f);
   }
 }
 
@@ -127,26 +123,22 @@ struct pass {
   void band(int64_t s, int64_t n) {
     stage& st = w.stages[s];
     const layer_plan& lp = p.layers[s];
-    const int64_t ys = lp.nv * 8;
-    const int64_t yplane = st.band * ys;
     if (p.finite) {
-      k.conv({st.in.row(0, st.next), st.in.plane, lp.S, lp.C, n, lp.nv, lp.w.data(),
-              lp.b.data(), lp.oblocks, w.y.data(), yplane});
+      k.conv({st.in.row(st.next), lp.S, lp.CS, lp.C, lp.F, n, lp.w.data(), lp.b.data(),
+              lp.oblocks, w.y.data(), lp.Y});
     } else {
-      skipConv(model.convs[static_cast<size_t>(s)], lp, st.in, st.next, n, st.T, w.y.data(),
-               yplane, ys);
+      skipConv(model.convs[static_cast<size_t>(s)], lp, st.in, st.next, n, st.T, w.y.data());
     }
     window& o = out(s);
-    k.pool({w.y.data(), yplane, ys, lp.O, n, lp.PT, lp.PF, lp.F2, o.end(), o.plane, o.S,
-            w.tmp.data()});
+    k.pool({w.y.data(), lp.Y, lp.F, n, lp.PT, lp.PF, lp.F2, o.end(), o.S});
     o.count += n / lp.PT;
   }
 
   void dense() {
     window& d = w.dense;
     if (d.count == 0) return;
-    k.dense({d.row(0, d.first), d.plane, d.S, p.C, p.F, d.count, p.dwT.data(), p.db.data(),
-             p.hpad, w.h.data()});
+    k.dense({d.row(d.first), d.S, p.CS, p.C, p.F, d.count, p.dwT.data(), p.db.data(), p.hpad,
+             w.h.data()});
     d.first += d.count;
     d.count = 0;
   }
@@ -196,7 +188,7 @@ std::vector<float> streamHidden(const Model& model, std::span<const uint8_t> pix
   w.stages.resize(static_cast<size_t>(L));
   int64_t arrive = L > 0 ? bandRows(p->layers[0]) : 16;
   int64_t T = steps;
-  size_t ysize = 0, tsize = 0;
+  size_t ysize = 0;
   for (int64_t s = 0; s < L; s++) {
     const layer_plan& lp = p->layers[s];
     stage& st = w.stages[s];
@@ -205,16 +197,14 @@ std::vector<float> streamHidden(const Model& model, std::span<const uint8_t> pix
     st.need = T / lp.PT * lp.PT;
     st.next = 0;
     st.complete = st.finished = false;
-    st.in.layout(lp.C, lp.S, st.band + arrive + lp.PT + 4, -1);
+    st.in.layout(lp.S, st.band + arrive + lp.PT + 4, -1);
     st.in.appendZeroRow();  // the row above the first one
-    ysize = std::max(ysize, static_cast<size_t>(lp.oblocks * 4 * st.band * lp.nv * 8));
-    tsize = std::max(tsize, static_cast<size_t>(lp.nv * 8 + 16));
+    ysize = std::max(ysize, static_cast<size_t>(st.band * lp.F * lp.Y));
     arrive = st.band / lp.PT;
     T /= lp.PT;
   }
-  w.dense.layout(p->C, p->S, arrive, 0);
+  w.dense.layout(p->S, arrive, 0);
   if (w.y.size() < ysize) w.y.resize(ysize);
-  if (w.tmp.size() < tsize) w.tmp.resize(tsize);
   w.h.assign(static_cast<size_t>(p->hpad), -std::numeric_limits<float>::infinity());
 
   pass run{model, *p, activeKernels(), w, L};

@@ -84,13 +84,20 @@ std::vector<ShapeCase> Shapes() {
       {"no convs, no bins", Shape(0, {}, 3, 1), {1, 33}},
       // PoolT 3 twice: tpool 9, halos scaled through both.
       {"pool 3x3", Shape(11, {{1, 6, 3, 1}, {6, 5, 3, 2}}, 33, 3), {9, 10, 17, 18, 26, 27, 28, 200}},
-      // Channels that are no multiple of the block of 4, bins of one vector
-      // and of a vector and one.
+      // Channels that are no multiple of the block, bins of one vector and
+      // of a vector and one.
       {"odd channels", Shape(9, {{1, 3, 1, 1}, {3, 7, 2, 1}, {7, 5, 1, 3}}, 7, 2), {2, 3, 4, 31, 64}},
       {"one bin", Shape(1, {{1, 8, 2, 1}, {8, 4, 1, 1}}, 2, 1), {2, 3, 5, 50}},
       {"wide", Shape(17, {{1, 4, 1, 2}}, 40, 1), {1, 2, 3, 26, 27}},
       // Bins run out at the last layer: no features at all.
       {"shrinking", Shape(5, {{1, 3, 2, 2}, {3, 2, 1, 1}, {2, 2, 1, 3}}, 4, 2), {2, 3, 11}},
+      // Input channel strides of every written-out copy (1, 16, 32, 48, 64)
+      // and past them (80: the portable block), widths that fill no block
+      // of 16 channels, and position counts that leave every remainder of 6.
+      {"channel strides", Shape(10, {{1, 40, 1, 1}, {40, 70, 2, 2}, {70, 20, 1, 1}, {20, 33, 1, 1}},
+                                5, 2),
+       {2, 3, 4, 5, 7, 13, 40}},
+      {"sixty-four", Shape(7, {{1, 64, 1, 1}, {64, 9, 1, 1}, {9, 16, 1, 2}}, 3, 1), {1, 2, 5, 6, 19}},
       // Five layers, pooling of 1 along time between 2s, and PoolF 4.
       {"deep", Shape(40, {{1, 4, 1, 1}, {4, 8, 2, 4}, {8, 4, 1, 1}, {4, 4, 2, 1}, {4, 12, 1, 2}}, 9, 3),
        {4, 5, 7, 8, 9, 77}},
