@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 #include "nn/kernels.h"
 #include "nn/layers.h"
@@ -62,9 +63,37 @@ struct workspace {
   std::vector<float> h;
 };
 
-// Per thread, grown to the largest model shape it has run and then reused:
-// nothing shared is written while classifying.
-thread_local workspace ws;
+// Workspaces grown to the largest model shape they have run and then
+// reused. Each call borrows one for itself, so nothing shared is written
+// while classifying. A pool rather than thread_local: with MinGW's threads a
+// thread_local object's destructor runs after its storage is gone, which
+// corrupts the heap when a worker thread ends.
+class workspaces {
+ public:
+  std::unique_ptr<workspace> take() {
+    std::lock_guard lock(mu_);
+    if (free_.empty()) return std::make_unique<workspace>();
+    std::unique_ptr<workspace> w = std::move(free_.back());
+    free_.pop_back();
+    return w;
+  }
+  void give(std::unique_ptr<workspace> w) {
+    std::lock_guard lock(mu_);
+    free_.push_back(std::move(w));
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<std::unique_ptr<workspace>> free_;
+};
+
+workspaces pool;
+
+// Borrowed for one call and given back however the call ends.
+struct borrowed {
+  std::unique_ptr<workspace> w = pool.take();
+  ~borrowed() { pool.give(std::move(w)); }
+};
 
 constexpr int64_t kBandPositions = 96;
 
@@ -181,7 +210,8 @@ std::vector<float> streamHidden(const Model& model, std::span<const uint8_t> pix
   }
   const int64_t L = static_cast<int64_t>(p->layers.size());
   const int64_t bins = model.meta.Bins;
-  workspace& w = ws;
+  borrowed lease;
+  workspace& w = *lease.w;
 
   // Rows that arrive at once at each layer: a chunk of pixel rows at the
   // first, one pooled band after that.

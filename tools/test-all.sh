@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the release build, then the whole suite under
 # AddressSanitizer + UndefinedBehaviorSanitizer, then the batch under
-# ThreadSanitizer.
+# ThreadSanitizer, then a minute of each fuzz target, and last the Windows
+# build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -23,3 +24,11 @@ suite() {  # folder, cmake options..., then ctest options after "--"
 suite build
 suite build-asan -DROOST_SANITIZE=address -- -LE browser
 suite build-tsan -DROOST_SANITIZE=thread -- -R '^(JobQueue|Classify|WorkerCount|CommandLine|Verdicts|Tree|Progress|Permissions|Train|Main|Plan|Dispatch)Test|^(Train|Main)\.'
+
+echo "== fuzz"
+bash tools/install-fuzz-tools.sh && FUZZ_SECONDS=${FUZZ_SECONDS:-60} tools/fuzz.sh
+
+# The Windows build and its tests under Wine. Last: the end-to-end suite it
+# drives roost.exe with is the Linux one built in build/ above.
+echo "== build-windows"
+bash tools/install-windows-tools.sh && tools/build-windows.sh && tools/test-windows.sh

@@ -36,14 +36,16 @@ std::string summaryLine(const std::string& key, int count) {
 std::string ltWeights() { return TinyWeights({3, 0, -3}); }
 
 TEST(TreeTest, NestedFoldersAndNames) {
-  SKIP_UNDER_WINE("names with a double quote or not in UTF-8");
+  // Windows allows no double quote in a name, and its names are UTF-16, so
+  // those two cases are for Linux alone.
+  const bool every_name = !OnWindows();
   TempDir dir;
   dir.WriteFile("w", ltWeights());
-  for (const char* name : {"d/ lead.bmp", "d/A.BMP", "d/q\"uote.bmp", "d/sub.bmp",
-                           "d/sub/deeper/x.bmp", "d/sub/y.bmp", "d/f.bmp/z.bmp",
-                           "d/\xC2\xA0nbsp.bmp", "d/\xFFodd.bmp", "d/._e/k.bmp"}) {
-    dir.WriteFile(name, Image());
-  }
+  std::vector<std::string> names = {"d/ lead.bmp",   "d/A.BMP",          "d/sub.bmp",
+                                    "d/sub/deeper/x.bmp", "d/sub/y.bmp", "d/f.bmp/z.bmp",
+                                    "d/\xC2\xA0nbsp.bmp", "d/._e/k.bmp"};
+  if (every_name) names.insert(names.end(), {"d/q\"uote.bmp", "d/\xFFodd.bmp"});
+  for (const auto& name : names) dir.WriteFile(name, Image());
   dir.WriteFile("d/a,b.bmp", Image("h64"));
   dir.WriteFile("d/empty.bmp", "");
   dir.WriteFile("d/junk.bmp", "not a bitmap");
@@ -51,12 +53,13 @@ TEST(TreeTest, NestedFoldersAndNames) {
   dir.WriteFile("d/notes.bmp.txt", "x");
   dir.WriteFile("d/bmp", "x");
 
+  const int images = every_name ? 11 : 9;
+  const std::string total = std::to_string(images + 2);
   const auto result = Roost({"-weights", "w", "d"}, {.cwd = dir.path()});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, StartLine(13, "d") + "\r13/13\n" +
-                            "  LT              11\n"
-                            "  not read        2\n"
-                            "wrote " + Native("d/roost_v2_results.csv") + "\n" +
+  EXPECT_EQ(result.err, StartLine(images + 2, "d") + "\r" + total + "/" + total + "\n" +
+                            summaryLine("LT", images) + summaryLine("not read", 2) + "wrote " +
+                            Native("d/roost_v2_results.csv") + "\n" +
                             "roost: 2 files could not be read as EX7 bat bmps; see the Problem "
                             "column\n");
   EXPECT_EQ(ReadWholeFile(dir.Path("d/roost_v2_results.csv")),
@@ -65,8 +68,9 @@ TEST(TreeTest, NestedFoldersAndNames) {
                 problemRow(",empty.bmp", "not an EX7 bat bmp: no BM header (0 bytes)") +
                 ltRow("f.bmp,z.bmp") +
                 problemRow(",junk.bmp", "not an EX7 bat bmp: no BM header (12 bytes)") +
-                ltRow(",\"q\"\"uote.bmp\"") + ltRow(",sub.bmp") + ltRow(Native("sub/deeper") + ",x.bmp") +
-                ltRow("sub,y.bmp") + ltRow(",\"\xC2\xA0nbsp.bmp\"") + ltRow(",\xFFodd.bmp"));
+                (every_name ? ltRow(",\"q\"\"uote.bmp\"") : "") + ltRow(",sub.bmp") +
+                ltRow(Native("sub/deeper") + ",x.bmp") + ltRow("sub,y.bmp") +
+                ltRow(",\"\xC2\xA0nbsp.bmp\"") + (every_name ? ltRow(",\xFFodd.bmp") : ""));
 }
 
 // Upper-case keys sort before lower-case ones.
