@@ -523,13 +523,15 @@ inline void denseBlock(const dense_job& j, int64_t r0, int64_t jb) {
   v8 acc[NT][NQ];
   for (int t = 0; t < NT; t++)
     for (int q = 0; q < NQ; q++) acc[t][q] = load(j.db + jb + 8 * q);
-  const float* wk = j.wT + jb;
+  // An index, not a pointer: with no features the weights may be null,
+  // and null plus an offset is undefined even when nothing is read.
+  int64_t wk = jb;
   for (int64_t c = 0; c < j.C; c++) {
     const float* xr[NT];
     for (int t = 0; t < NT; t++) xr[t] = j.x + (r0 + t) * j.S + j.CS + c;
     for (int64_t f = 0; f < j.F; f++, wk += j.hpad) {
       v8 wv[NQ];
-      for (int q = 0; q < NQ; q++) wv[q] = load(wk + 8 * q);
+      for (int q = 0; q < NQ; q++) wv[q] = load(j.wT + wk + 8 * q);
       for (int t = 0; t < NT; t++) {
         const v8 v = splat(xr[t][f * j.CS]);
         for (int q = 0; q < NQ; q++) acc[t][q] = acc[t][q] + v * wv[q];
