@@ -1,5 +1,7 @@
 #include "cmd/roost-train/command.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -22,7 +24,7 @@ namespace train {
 namespace {
 
 struct Settings {
-  std::string labels, out, template_path, version, thresholds = "keep";
+  std::string labels, out, template_path, init, version, thresholds = "keep";
   Options options;
   double val = 0.2;
   double yes_precision = 0.95;
@@ -97,8 +99,8 @@ base::Status settle(const std::vector<std::pair<std::string, std::string>>& text
       if (!v) return base::Fail(v.error());
       s->no_recall = *v;
     } else if (name == "thresholds") {
-      if (text != "keep" && text != "choose") {
-        return base::Fail("-thresholds " + text + ": want keep or choose");
+      if (text != "keep" && text != "choose" && text != "fit") {
+        return base::Fail("-thresholds " + text + ": want keep, choose or fit");
       }
       s->thresholds = text;
     }
@@ -133,6 +135,37 @@ void printEpoch(const nn::Meta& meta, int64_t epochs, const EpochStats& e) {
   std::fprintf(stderr, "%s\n", line.c_str());
 }
 
+// The parameters of a weights file whose network has the shape's layers, in
+// the flat order; its header's version and thresholds do not matter.
+base::Result<std::vector<float>> initialParams(const std::string& path, const Shape& shape) {
+  auto bytes = base::ReadFile(path);
+  if (!bytes) return base::Fail(std::move(bytes.error()));
+  auto m = nn::Load(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes->data()),
+                                             bytes->size()));
+  if (!m) return base::Fail("-init " + path + ": " + m.error().message);
+  bool same = m->convs.size() == shape.convs.size() && m->meta.Hidden == shape.hidden &&
+              static_cast<int64_t>(m->meta.Outputs.size()) == shape.outputs &&
+              m->meta.Bins == shape.bins;
+  for (size_t l = 0; same && l < shape.convs.size(); l++) {
+    const nn::ConvMeta &a = m->convs[l].meta, &b = shape.convs[l];
+    same = a.In == b.In && a.Out == b.Out && a.PoolT == b.PoolT && a.PoolF == b.PoolF;
+  }
+  if (!same) return base::Fail("-init " + path + ": its network differs from the template's");
+  std::vector<float> p(shape.size);
+  auto put = [&](Slice at, const std::vector<float>& v) {
+    std::copy(v.begin(), v.end(), p.begin() + static_cast<std::ptrdiff_t>(at.offset));
+  };
+  for (size_t l = 0; l < shape.convs.size(); l++) {
+    put(shape.w[l], m->convs[l].w);
+    put(shape.b[l], m->convs[l].b);
+  }
+  put(shape.dw, m->dw);
+  put(shape.db, m->db);
+  put(shape.hw, m->hw);
+  put(shape.hb, m->hb);
+  return p;
+}
+
 base::Status run(const Settings& s) {
   nn::Meta meta = DefaultMeta();
   if (!s.template_path.empty()) {
@@ -153,6 +186,7 @@ base::Status run(const Settings& s) {
   }
   if (!s.version.empty()) meta.Version = s.version;
   const bool choose = s.thresholds == "choose" || !hasAllThresholds(meta);
+  const bool fit = !choose && s.thresholds == "fit";
 
   auto labels = ReadLabels(s.labels);
   if (!labels) return base::Fail(std::move(labels.error()));
@@ -170,14 +204,22 @@ base::Status run(const Settings& s) {
   std::vector<Sample> train_set, val_set;
   SplitSamples(std::move(loaded->samples), s.val, s.options.seed, &train_set, &val_set);
   if (train_set.empty()) return base::Fail("no training images in " + s.labels);
-  if (choose && val_set.empty()) {
+  if ((choose || fit) && val_set.empty()) {
     return base::Fail("no validation images to choose thresholds on; raise -val");
   }
   std::fprintf(stderr, "roost-train: %zu training and %zu validation images, %zu parameters\n",
                train_set.size(), val_set.size(), shape->size);
 
+  std::vector<float> start;
+  if (s.init.empty()) {
+    start = HeInit(*shape, s.options.seed);
+  } else {
+    auto p = initialParams(s.init, *shape);
+    if (!p) return base::Fail(std::move(p.error()));
+    start = std::move(*p);
+  }
   std::vector<float> params = Train(
-      *shape, HeInit(*shape, s.options.seed), train_set, val_set, s.options,
+      *shape, std::move(start), train_set, val_set, s.options,
       [&](const EpochStats& e) { printEpoch(meta, s.options.epochs, e); });
 
   nn::Model model = ToModel(meta, *shape, params);
@@ -191,6 +233,23 @@ base::Status run(const Settings& s) {
       }
       model.meta.Thresholds[meta.Outputs[i]] = ChooseThresholds(p, y, s.yes_precision, s.no_recall);
     }
+  } else if (fit) {
+    // The levels the rule picks are moved onto the template's fixed ones by
+    // an affine change of each output's logit, which keeps every ranking.
+    const Predictions pr = PredictModel(model, val_set, workers);
+    for (size_t i = 0; i < meta.Outputs.size(); i++) {
+      std::vector<float> p, y;
+      for (size_t k = 0; k < val_set.size(); k++) {
+        p.push_back(pr.p[k][i]);
+        y.push_back(val_set[k].targets[i]);
+      }
+      const std::array<float, 2> chosen = ChooseThresholds(p, y, s.yes_precision, s.no_recall);
+      const std::array<float, 2> fixed = meta.Thresholds.at(meta.Outputs[i]);
+      FitOutput(*shape, i, chosen, fixed, &params);
+      std::fprintf(stderr, "roost-train: %s: levels [%.6g, %.6g] moved to [%.6g, %.6g]\n",
+                   meta.Outputs[i].c_str(), chosen[0], chosen[1], fixed[0], fixed[1]);
+    }
+    model = ToModel(meta, *shape, params);
   }
 
   {
@@ -210,7 +269,7 @@ base::Status run(const Settings& s) {
   if (!val_set.empty()) {
     const Predictions pr = PredictModel(*loaded_model, val_set, workers);
     std::fprintf(stderr, "validation (%zu images, thresholds %s):\n%s", val_set.size(),
-                 choose ? "chosen" : "of the template",
+                 choose ? "chosen" : fit ? "of the template, fitted" : "of the template",
                  Table(loaded_model->meta, pr, val_set).c_str());
   }
   std::fprintf(stderr, "wrote %s\n", s.out.c_str());
@@ -229,6 +288,7 @@ int Main(const std::vector<std::string>& args) {
   flags.String("labels", &s.labels);
   flags.String("o", &s.out);
   flags.String("template", &s.template_path);
+  flags.String("init", &s.init);
   flags.String("version", &s.version);
   for (auto& [name, text] : texts) flags.String(name, &text);
   switch (flags.Parse(args)) {

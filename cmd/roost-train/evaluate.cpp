@@ -146,6 +146,19 @@ std::array<float, 2> ChooseThresholds(std::span<const float> p, std::span<const 
   return {no, yes};
 }
 
+void FitOutput(const Shape& shape, size_t i, std::array<float, 2> chosen,
+               std::array<float, 2> fixed, std::vector<float>* params) {
+  auto logit = [](double p) { return std::log(p / (1.0 - p)); };
+  const double c0 = logit(chosen[0]), c1 = logit(chosen[1]);
+  const double f0 = logit(fixed[0]), f1 = logit(fixed[1]);
+  const double a = (f1 - f0) / std::max(c1 - c0, 1.0);
+  const double b = f1 - a * c1;
+  float* w = params->data() + shape.hw.offset + i * static_cast<size_t>(shape.hidden);
+  for (int64_t j = 0; j < shape.hidden; j++) w[j] = static_cast<float>(a * w[j]);
+  float& bias = (*params)[shape.hb.offset + i];
+  bias = static_cast<float>(a * bias + b);
+}
+
 const char* Verdict(float p, std::array<float, 2> thresholds) {
   if (p >= thresholds[1]) return "Yes";
   if (p < thresholds[0]) return "No";

@@ -43,6 +43,14 @@ std::vector<double> Aucs(const Predictions& predictions, std::span<const Sample>
 std::array<float, 2> ChooseThresholds(std::span<const float> p, std::span<const float> y,
                                       double yes_precision, double no_recall);
 
+// Rescales output i's logit z to a z + b (its weights and bias in params) so
+// that the probabilities chosen[0] and chosen[1] become fixed[0] and
+// fixed[1]. A gap between the chosen levels below 1 in logits counts as 1
+// ("no" then sits 1 below "yes"), so the scores keep their spread instead of
+// piling up at 0 and 1, and the band between the levels stays.
+void FitOutput(const Shape& shape, size_t i, std::array<float, 2> chosen,
+               std::array<float, 2> fixed, std::vector<float>* params);
+
 // "Yes", "No" or "Possible" as roost decides them: p >= yes is "Yes", else
 // p < no is "No", else "Possible".
 const char* Verdict(float p, std::array<float, 2> thresholds);

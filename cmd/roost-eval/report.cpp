@@ -1,0 +1,165 @@
+#include "cmd/roost-eval/report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "cmd/roost-train/evaluate.h"
+#include "cmd/roost/results.h"
+
+namespace evalmodel {
+namespace {
+
+// One table cell after the ones before it: " text |".
+std::string cell(const std::string& text) {
+  std::string out = " ";
+  out += text;
+  out += " |";
+  return out;
+}
+
+std::string pct(int64_t part, int64_t whole) {
+  if (whole == 0) return "–";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f%%", 100.0 * static_cast<double>(part) / static_cast<double>(whole));
+  return buf;
+}
+
+std::string fixed(double v, int places) {
+  if (std::isnan(v)) return "n/a";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.*f", places, v);
+  return buf;
+}
+
+bool isPossible(const std::string& category) { return category.rfind("Possible", 0) == 0; }
+
+// The target of one output for a label: LT for LT and Both, ST for ST and
+// Both, Bat for every bat label.
+float target(const std::string& output, const std::string& label) {
+  if (output == "LT") return label == "LT" || label == "Both" ? 1.0f : 0.0f;
+  if (output == "ST") return label == "ST" || label == "Both" ? 1.0f : 0.0f;
+  return label != "Non-bat" ? 1.0f : 0.0f;
+}
+
+std::string confusion(const std::vector<const Item*>& items) {
+  std::string out = "| true \\ category |";
+  for (const char* c : kCategories) out += std::string(" ") + c + " |";
+  out += " failed | right |\n|---|";
+  for (size_t i = 0; i <= kCategories.size() + 1; i++) out += "---:|";
+  out += "\n";
+  for (const char* label : kLabels) {
+    std::map<std::string, int64_t> count;
+    int64_t n = 0;
+    for (const Item* it : items) {
+      if (it->label != label) continue;
+      n++;
+      count[it->category]++;
+    }
+    out += std::string("| ") + label + " |";
+    for (const char* c : kCategories) out += cell(std::to_string(count[c]));
+    out += cell(std::to_string(count[""])) + cell(pct(count[label], n)) + "\n";
+  }
+  return out;
+}
+
+std::string aucs(const nn::Meta& meta, const std::vector<const Item*>& all,
+                 const std::vector<const Item*>& clear) {
+  std::string out = "| output | AUC, all images | AUC, clear images |\n|---|---:|---:|\n";
+  for (size_t i = 0; i < meta.Outputs.size(); i++) {
+    out += "| " + meta.Outputs[i] + " |";
+    for (const auto* set : {&all, &clear}) {
+      std::vector<float> p, y;
+      for (const Item* it : *set) {
+        if (it->p.empty()) continue;
+        p.push_back(it->p[i]);
+        y.push_back(target(meta.Outputs[i], it->label));
+      }
+      out += cell(fixed(train::Auc(p, y), 4));
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+std::string bands(const std::vector<Item>& items, double clear_db) {
+  struct Band {
+    std::string name;
+    double low, high;
+  };
+  const std::vector<Band> list = {{"below 6 dB", -1e9, 6},
+                                  {"6 to " + fixed(clear_db, 0) + " dB", 6, clear_db},
+                                  {fixed(clear_db, 0) + " to 20 dB", clear_db, 20},
+                                  {"20 dB and above", 20, 1e9}};
+  std::string out = "| SNR band | images | right | Possible … | wrong |\n|---|---:|---:|---:|---:|\n";
+  for (const Band& b : list) {
+    int64_t n = 0, right = 0, possible = 0;
+    for (const Item& it : items) {
+      if (!(it.snr_db >= b.low && it.snr_db < b.high)) continue;
+      n++;
+      if (it.category == it.label) right++;
+      if (isPossible(it.category)) possible++;
+    }
+    out += "| " + b.name + " | " + std::to_string(n) + " | " + pct(right, n) + " | " +
+           pct(possible, n) + " | " + pct(n - right - possible, n) + " |\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string Category(const nn::Meta& meta, const std::vector<float>& p) {
+  // The verdicts and the category exactly as roost's results table gives them.
+  auto verdict = [&](const std::string& name) -> std::string_view {
+    for (size_t i = 0; i < meta.Outputs.size() && i < p.size(); i++) {
+      if (meta.Outputs[i] != name) continue;
+      auto it = meta.Thresholds.find(name);
+      if (it == meta.Thresholds.end()) return "Possible";
+      return roost::band(p[i], it->second);
+    }
+    return "No";
+  };
+  return std::string(roost::category(verdict("LT"), verdict("ST"), verdict("Bat")));
+}
+
+std::string Report(const nn::Meta& meta, const std::vector<Item>& items, double clear_db) {
+  std::vector<const Item*> all, clear;
+  int64_t possible = 0, right = 0, clear_right = 0, clear_possible = 0;
+  int64_t clear_nonbat = 0, nonbat_target = 0, nonbat_bat = 0;
+  for (const Item& it : items) {
+    all.push_back(&it);
+    const bool is_clear = it.snr_db >= clear_db;
+    if (is_clear) clear.push_back(&it);
+    if (isPossible(it.category)) possible++;
+    if (it.category == it.label) right++;
+    if (!is_clear) continue;
+    if (it.category == it.label) clear_right++;
+    if (isPossible(it.category)) clear_possible++;
+    if (it.label != "Non-bat") continue;
+    clear_nonbat++;
+    if (it.category == "LT" || it.category == "ST" || it.category == "Both") nonbat_target++;
+    if (it.category == "Bat") nonbat_bat++;
+  }
+  const int64_t n = static_cast<int64_t>(items.size());
+  const int64_t nc = static_cast<int64_t>(clear.size());
+  std::string out = "model " + meta.Version + ", " + std::to_string(n) + " images, " +
+                    std::to_string(nc) + " clear (SNR >= " + fixed(clear_db, 1) + " dB)\n\n";
+  out += "| figure | value |\n|---|---:|\n";
+  out += "| clear images in the right category | " + pct(clear_right, nc) + " (" +
+         std::to_string(clear_right) + " of " + std::to_string(nc) + ") |\n";
+  out += "| clear images left Possible … | " + pct(clear_possible, nc) + " |\n";
+  out += "| all images in the right category | " + pct(right, n) + " |\n";
+  out += "| all images left Possible … | " + pct(possible, n) + " (" + std::to_string(possible) +
+         ") |\n";
+  out += "| clear non-bat images put in LT, ST or Both | " + std::to_string(nonbat_target) +
+         " of " + std::to_string(clear_nonbat) + " |\n";
+  out += "| clear non-bat images put in Bat | " + std::to_string(nonbat_bat) + " of " +
+         std::to_string(clear_nonbat) + " |\n\n";
+  out += "All images, true label against category:\n\n" + confusion(all) + "\n";
+  out += "Clear images, true label against category:\n\n" + confusion(clear) + "\n";
+  out += "Per output:\n\n" + aucs(meta, all, clear) + "\n";
+  out += "By SNR band:\n\n" + bands(items, clear_db);
+  return out;
+}
+
+}  // namespace evalmodel
