@@ -15,7 +15,7 @@
 namespace ex7 {
 namespace {
 
-using testing_support::BmpSpec;
+using testing_support::BmpHeader;
 using testing_support::MakeBmp;
 using testing_support::MakeEx7;
 
@@ -36,11 +36,11 @@ std::string Resized(std::string file, size_t size) {
   return file;
 }
 
-BmpSpec Spec(int32_t width, int32_t height) {
-  BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  return spec;
+BmpHeader Header(int32_t width, int32_t height) {
+  BmpHeader header;
+  header.width = width;
+  header.height = height;
+  return header;
 }
 
 struct Refusal {
@@ -50,31 +50,31 @@ struct Refusal {
 };
 
 std::vector<Refusal> Refusals() {
-  BmpSpec bpp24;
+  BmpHeader bpp24;
   bpp24.bpp = 24;
-  BmpSpec info12 = bpp24;
+  BmpHeader info12 = bpp24;
   info12.info_size = 12;
-  BmpSpec info_max;
+  BmpHeader info_max;
   info_max.info_size = 0xffffffff;
-  BmpSpec planes2;
+  BmpHeader planes2;
   planes2.planes = 2;
-  BmpSpec rle;
+  BmpHeader rle;
   rle.compression = 1;
-  BmpSpec colours255;
+  BmpHeader colours255;
   colours255.colours = 255;
-  BmpSpec colours257;
+  BmpHeader colours257;
   colours257.colours = 257;
-  BmpSpec colours_max;
+  BmpHeader colours_max;
   colours_max.colours = 0xffffffff;
-  BmpSpec offset1077;
+  BmpHeader offset1077;
   offset1077.pixel_offset = 1077;
-  BmpSpec negative_width = Spec(-4, 100);
+  BmpHeader negative_width = Header(-4, 100);
   negative_width.pixel_offset = 2000;
-  BmpSpec negative_width_tall = negative_width;
+  BmpHeader negative_width_tall = negative_width;
   negative_width_tall.height = 1000;
-  BmpSpec width_minus1 = Spec(-1, 64);
+  BmpHeader width_minus1 = Header(-1, 64);
 
-  const std::string valid = MakeBmp(Spec(64, 10));
+  const std::string valid = MakeBmp(Header(64, 10));
   return {
       {"53 bytes", std::string(53, 'B'), "no BM header (53 bytes)"},
       {"empty", "", "no BM header (0 bytes)"},
@@ -88,9 +88,9 @@ std::vector<Refusal> Refusals() {
       {"255 colours", MakeBmp(colours255), "255 palette entries, want 256"},
       {"257 colours", MakeBmp(colours257), "257 palette entries, want 256"},
       {"colours unsigned", MakeBmp(colours_max), "4294967295 palette entries, want 256"},
-      {"top-down", MakeBmp(Spec(64, -64)), "height -64: top-down or empty bmp"},
-      {"height 0", MakeBmp(Spec(64, 0)), "height 0: top-down or empty bmp"},
-      {"height most negative", MakeBmp(Spec(64, INT32_MIN)),
+      {"top-down", MakeBmp(Header(64, -64)), "height -64: top-down or empty bmp"},
+      {"height 0", MakeBmp(Header(64, 0)), "height 0: top-down or empty bmp"},
+      {"height most negative", MakeBmp(Header(64, INT32_MIN)),
        "height -2147483648: top-down or empty bmp"},
       {"offset 1077", MakeBmp(offset1077), "pixel offset 1077 leaves no room for the palette"},
       {"first entry black", With(With(With(valid, 54, 0), 55, 0), 56, 0),
@@ -104,23 +104,23 @@ std::vector<Refusal> Refusals() {
       {"entry 255 wrong inside file", With(Resized(valid, 1075), 1074, 5),
        "palette entry 255 is [5 0 0], want inverted grey 0"},
       {"one byte short", Resized(valid, 1717), "truncated: 1717 bytes, need 1718"},
-      {"offset unsigned", MakeBmp(BmpSpec()).replace(10, 4, "\xff\xff\xff\xff"),
+      {"offset unsigned", MakeBmp(BmpHeader()).replace(10, 4, "\xff\xff\xff\xff"),
        "truncated: 5174 bytes, need 4294971391"},
-      {"64x1", MakeBmp(Spec(64, 1)), "size 64x1: neither dimension is 64"},
-      {"1x64", MakeBmp(Spec(1, 64)), "size 1x64: neither dimension is 64"},
-      {"100x100", MakeBmp(Spec(100, 100)), "size 100x100: neither dimension is 64"},
-      {"100x100 short", Resized(MakeBmp(Spec(100, 100)), 11077),
+      {"64x1", MakeBmp(Header(64, 1)), "size 64x1: neither dimension is 64"},
+      {"1x64", MakeBmp(Header(1, 64)), "size 1x64: neither dimension is 64"},
+      {"100x100", MakeBmp(Header(100, 100)), "size 100x100: neither dimension is 64"},
+      {"100x100 short", Resized(MakeBmp(Header(100, 100)), 11077),
        "truncated: 11077 bytes, need 11078"},
       {"negative width", Resized(MakeBmp(negative_width), 1078),
        "truncated: 1078 bytes, need 1600"},
       {"negative width, need below 0", Resized(MakeBmp(negative_width_tall), 1078),
        "size -4x1000: neither dimension is 64"},
       {"width -1, stride 0", MakeBmp(width_minus1), "size -1x64: neither dimension is 64"},
-      {"huge height", Resized(MakeBmp(Spec(64, 1)), 1142).replace(22, 4, "\xff\xff\xff\x7f"),
+      {"huge height", Resized(MakeBmp(Header(64, 1)), 1142).replace(22, 4, "\xff\xff\xff\x7f"),
        "truncated: 1142 bytes, need 137438954486"},
-      {"huge width", MakeBmp(Spec(0, 64)).replace(18, 4, "\xff\xff\xff\x7f"),
+      {"huge width", MakeBmp(Header(0, 64)).replace(18, 4, "\xff\xff\xff\x7f"),
        "truncated: 1078 bytes, need 137438954550"},
-      {"most negative width", MakeBmp(Spec(0, 64)).replace(18, 4, std::string("\0\0\0\x80", 4)),
+      {"most negative width", MakeBmp(Header(0, 64)).replace(18, 4, std::string("\0\0\0\x80", 4)),
        "size -2147483648x64: neither dimension is 64"},
   };
 }
@@ -143,26 +143,26 @@ struct Accepted {
 };
 
 TEST(DecodeTest, AcceptsBothLayouts) {
-  BmpSpec colours0;
-  BmpSpec colours256;
+  BmpHeader colours0;
+  BmpHeader colours256;
   colours256.colours = 256;
-  BmpSpec gap;
+  BmpHeader gap;
   gap.pixel_offset = 2000;
-  std::string reserved = MakeBmp(Spec(64, 64));
+  std::string reserved = MakeBmp(Header(64, 64));
   for (int i = 0; i < 256; ++i) reserved[57 + 4 * i] = static_cast<char>(i + 1);
 
   const std::vector<Accepted> cases = {
-      {"64x100", MakeBmp(Spec(64, 100)), 99, "w64"},
-      {"100x64", MakeBmp(Spec(100, 64)), 99, "h64"},
-      {"65x64", MakeBmp(Spec(65, 64)), 64, "h64"},
-      {"64x64 is w64", MakeBmp(Spec(64, 64)), 63, "w64"},
-      {"64x2", MakeBmp(Spec(64, 2)), 1, "w64"},
-      {"2x64", MakeBmp(Spec(2, 64)), 1, "h64"},
+      {"64x100", MakeBmp(Header(64, 100)), 99, "w64"},
+      {"100x64", MakeBmp(Header(100, 64)), 99, "h64"},
+      {"65x64", MakeBmp(Header(65, 64)), 64, "h64"},
+      {"64x64 is w64", MakeBmp(Header(64, 64)), 63, "w64"},
+      {"64x2", MakeBmp(Header(64, 2)), 1, "w64"},
+      {"2x64", MakeBmp(Header(2, 64)), 1, "h64"},
       {"colours 0", MakeBmp(colours0), 63, "w64"},
       {"colours 256", MakeBmp(colours256), 63, "w64"},
       {"reserved bytes set", reserved, 63, "w64"},
       {"gap before pixels", MakeBmp(gap), 63, "w64"},
-      {"bytes after rows", MakeBmp(Spec(100, 64)) + "trailing", 99, "h64"},
+      {"bytes after rows", MakeBmp(Header(100, 64)) + "trailing", 99, "h64"},
   };
   for (const Accepted& c : cases) {
     SCOPED_TRACE(c.name);
@@ -198,7 +198,7 @@ TEST(DecodeTest, MapsStoredPixelsToSteps) {
                  Case{5, 64, 4, true}, Case{65, 64, 64, true}, Case{100, 64, 99, true},
                  Case{600, 64, 599, true}}) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-    std::string file = MakeBmp(Spec(c.width, c.height), Stored);
+    std::string file = MakeBmp(Header(c.width, c.height), Stored);
     // Padding bytes at the end of each row must be ignored.
     const int64_t stride = (c.width + 3) & ~3;
     for (int64_t r = 0; r < c.height; ++r) {
@@ -241,7 +241,7 @@ bool ExpectSafe(const std::string& file) {
 }
 
 TEST(DecodeTest, EveryPrefixIsRefusedSafely) {
-  for (const std::string& file : {MakeBmp(Spec(64, 3), Stored), MakeBmp(Spec(5, 64), Stored)}) {
+  for (const std::string& file : {MakeBmp(Header(64, 3), Stored), MakeBmp(Header(5, 64), Stored)}) {
     for (size_t n = 0; n < file.size(); ++n) {
       auto image = DecodeBytes(file.substr(0, n));
       ASSERT_FALSE(image.has_value()) << n;
@@ -252,7 +252,7 @@ TEST(DecodeTest, EveryPrefixIsRefusedSafely) {
 }
 
 TEST(DecodeTest, RandomHeaderMutationsAreSafe) {
-  const std::string bases[] = {MakeBmp(Spec(64, 3), Stored), MakeBmp(Spec(5, 64), Stored)};
+  const std::string bases[] = {MakeBmp(Header(64, 3), Stored), MakeBmp(Header(5, 64), Stored)};
   const uint32_t interesting[] = {0, 1, 2, 3, 4, 40, 63, 64, 65, 100, 1077, 1078, 1079,
                                   0x7fffffff, 0x80000000, 0xffffffff, 0xfffffffc, 0xffffffc0};
   const size_t fields[] = {10, 18, 22};  // pixel offset, width, height

@@ -18,13 +18,13 @@ void put32(std::string& out, uint32_t v) {
 
 }  // namespace
 
-std::string MakeBmp(const BmpSpec& spec,
+std::string MakeBmp(const BmpHeader& header,
                     const std::function<uint8_t(int32_t row, int32_t col)>& pixel) {
-  const int64_t width = spec.width > 0 ? spec.width : 0;
-  const int64_t height = spec.height > 0 ? spec.height : 0;
+  const int64_t width = header.width > 0 ? header.width : 0;
+  const int64_t height = header.height > 0 ? header.height : 0;
   const int64_t stride = (width + 3) & ~int64_t{3};
   const int64_t palette_end = 54 + 1024;
-  const int64_t start = spec.pixel_offset > palette_end ? spec.pixel_offset : palette_end;
+  const int64_t start = header.pixel_offset > palette_end ? header.pixel_offset : palette_end;
   const int64_t total = start + height * stride;
 
   std::string out;
@@ -32,17 +32,17 @@ std::string MakeBmp(const BmpSpec& spec,
   out += "BM";
   put32(out, static_cast<uint32_t>(total));
   put32(out, 0);  // reserved
-  put32(out, spec.pixel_offset);
-  put32(out, spec.info_size);
-  put32(out, static_cast<uint32_t>(spec.width));
-  put32(out, static_cast<uint32_t>(spec.height));
-  put16(out, spec.planes);
-  put16(out, spec.bpp);
-  put32(out, spec.compression);
+  put32(out, header.pixel_offset);
+  put32(out, header.info_size);
+  put32(out, static_cast<uint32_t>(header.width));
+  put32(out, static_cast<uint32_t>(header.height));
+  put16(out, header.planes);
+  put16(out, header.bpp);
+  put32(out, header.compression);
   put32(out, static_cast<uint32_t>(height * stride));  // image size
   put32(out, 2835);                                     // 72 dpi, both ways
   put32(out, 2835);
-  put32(out, spec.colours);
+  put32(out, header.colours);
   put32(out, 0);  // important colours
   for (int i = 0; i < 256; ++i) {
     const char grey = static_cast<char>(255 - i);
@@ -64,16 +64,16 @@ std::string MakeBmp(const BmpSpec& spec,
 
 std::string MakeEx7(int64_t steps, std::string_view layout,
                     const std::function<uint8_t(int64_t step, int bin)>& value) {
-  BmpSpec spec;
+  BmpHeader header;
   if (layout == "w64") {
-    spec.height = static_cast<int32_t>(steps + 1);
-    return MakeBmp(spec, [&](int32_t row, int32_t col) -> uint8_t {
+    header.height = static_cast<int32_t>(steps + 1);
+    return MakeBmp(header, [&](int32_t row, int32_t col) -> uint8_t {
       return row >= 1 && col < 63 ? value(row - 1, col) : 0;
     });
   }
   if (layout == "h64") {
-    spec.width = static_cast<int32_t>(steps + 1);
-    return MakeBmp(spec, [&](int32_t row, int32_t col) -> uint8_t {
+    header.width = static_cast<int32_t>(steps + 1);
+    return MakeBmp(header, [&](int32_t row, int32_t col) -> uint8_t {
       return row >= 1 && col >= 1 ? value(col - 1, 63 - row) : 0;
     });
   }

@@ -9,7 +9,7 @@
 
 namespace testing_support {
 
-struct BmpSpec {
+struct BmpHeader {
   int32_t width = 64;
   int32_t height = 64;
   uint32_t pixel_offset = 1078;
@@ -24,7 +24,7 @@ struct BmpSpec {
 // 255 - i), zero bytes up to pixel_offset, then height rows of
 // stride = width rounded up to 4 (none when width <= 0). pixel(r, c) gives
 // the byte of stored row r (0 = bottom) and column c; absent means 0.
-std::string MakeBmp(const BmpSpec& spec,
+std::string MakeBmp(const BmpHeader& header,
                     const std::function<uint8_t(int32_t row, int32_t col)>& pixel = nullptr);
 
 // A valid EX7 image of `steps` time steps in layout "w64" (width 64, height
