@@ -13,44 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/as_nobody.h"
 #include "tests/support/temp_dir.h"
 
 namespace base {
 namespace {
 
 using testing_support::ReadWholeFile;
+using testing_support::AsNobody;
 using testing_support::TempDir;
-
-// Runs fn as the unprivileged user nobody in a child process and returns what
-// fn returned. Tests run as root, where permission bits do not bite.
-std::string asNobody(const std::function<std::string()>& fn) {
-  if (geteuid() != 0) return fn();
-  int fds[2];
-  if (pipe(fds) != 0) return "pipe failed";
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    std::string out = "could not become nobody";
-    if (setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 &&
-        setresuid(65534, 65534, 65534) == 0) {
-      out = fn();
-    }
-    std::string_view rest = out;
-    while (!rest.empty()) {
-      ssize_t n = write(fds[1], rest.data(), rest.size());
-      if (n <= 0) break;
-      rest.remove_prefix(static_cast<size_t>(n));
-    }
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string out;
-  char buf[512];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  waitpid(pid, nullptr, 0);
-  return out;
-}
 
 template <class T>
 std::string messageOf(const Result<T>& r) {
@@ -89,8 +60,25 @@ TEST_F(FsTest, ReadFileErrors) {
   EXPECT_EQ(messageOf(ReadFile(sub)), "read " + sub + ": is a directory");
   std::string secret = dir_.WriteFile("secret.bmp", "x");
   std::filesystem::permissions(secret, std::filesystem::perms(0600));
-  EXPECT_EQ(asNobody([&] { return messageOf(ReadFile(secret)); }),
+  EXPECT_EQ(AsNobody([&] { return messageOf(ReadFile(secret)); }),
             "open " + secret + ": permission denied");
+}
+
+// A FIFO would block the open and a device could be read for ever; only
+// regular files (and folders, with ReadFile's message) get an answer.
+TEST_F(FsTest, ReadRegularFileRefusesEverythingElse) {
+  std::string fifo = dir_.Path("x.bmp");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  EXPECT_EQ(messageOf(ReadRegularFile(fifo)), "read " + fifo + ": not a regular file");
+  EXPECT_EQ(messageOf(ReadRegularFile("/dev/zero")), "read /dev/zero: not a regular file");
+  std::string sub = dir_.MakeDir("sub");
+  EXPECT_EQ(messageOf(ReadRegularFile(sub)), "read " + sub + ": is a directory");
+  std::string missing = dir_.Path("missing.bmp");
+  EXPECT_EQ(messageOf(ReadRegularFile(missing)),
+            "open " + missing + ": no such file or directory");
+  auto got = ReadRegularFile(dir_.WriteFile("a.bmp", "BM"));
+  ASSERT_TRUE(got);
+  EXPECT_EQ(*got, "BM");
 }
 
 TEST_F(FsTest, StatFollowsLinksLstatDoesNot) {
@@ -133,7 +121,7 @@ TEST_F(FsTest, LstatPermissionDenied) {
   dir_.WriteFile("closed/p", "x");
   std::filesystem::permissions(closed, std::filesystem::perms(0700));
   std::string p = dir_.Path("closed/p");
-  EXPECT_EQ(asNobody([&] { return messageOf(Lstat(p)); }), "lstat " + p + ": permission denied");
+  EXPECT_EQ(AsNobody([&] { return messageOf(Lstat(p)); }), "lstat " + p + ": permission denied");
 }
 
 TEST_F(FsTest, ReadDirListsEntriesWithTheirKind) {
@@ -161,7 +149,7 @@ TEST_F(FsTest, ReadDirErrors) {
   EXPECT_EQ(messageOf(ReadDir(file)), "open " + file + ": not a directory");
   std::string closed = dir_.MakeDir("closed");
   std::filesystem::permissions(closed, std::filesystem::perms(0700));
-  EXPECT_EQ(asNobody([&] { return messageOf(ReadDir(closed)); }),
+  EXPECT_EQ(AsNobody([&] { return messageOf(ReadDir(closed)); }),
             "open " + closed + ": permission denied");
 }
 

@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "base/path.h"
+#include "tests/support/as_nobody.h"
 #include "tests/support/temp_dir.h"
 
 namespace roost {
 namespace {
 
+using testing_support::AsNobody;
 using testing_support::TempDir;
 using Paths = std::vector<std::string>;
 namespace fs = std::filesystem;
@@ -36,37 +38,6 @@ std::string scan(const std::string& root) {
 std::string lines(const Paths& paths) {
   std::string out;
   for (const std::string& p : paths) out += p + "\n";
-  return out;
-}
-
-// Runs fn as the unprivileged user nobody in a child process and returns what
-// fn returned. Tests run as root, where permission bits do not bite.
-std::string asNobody(const std::function<std::string()>& fn) {
-  if (geteuid() != 0) return fn();
-  int fds[2];
-  if (pipe(fds) != 0) return "pipe failed";
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    std::string out = "could not become nobody";
-    if (setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 &&
-        setresuid(65534, 65534, 65534) == 0) {
-      out = fn();
-    }
-    std::string_view rest = out;
-    while (!rest.empty()) {
-      ssize_t n = write(fds[1], rest.data(), rest.size());
-      if (n <= 0) break;
-      rest.remove_prefix(static_cast<size_t>(n));
-    }
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string out;
-  char buf[512];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  waitpid(pid, nullptr, 0);
   return out;
 }
 
@@ -164,7 +135,7 @@ TEST_F(ScanTest, UnreadableDirectoryEndsTheScan) {
   fs::permissions(dir_.Path("ok"), fs::perms(0755));
   fs::permissions(dir_.Path("sub"), fs::perms(0700));
   std::string root = dir_.path();
-  EXPECT_EQ(asNobody([&] { return scan(root); }),
+  EXPECT_EQ(AsNobody([&] { return scan(root); }),
             "error: open " + under("sub") + ": permission denied");
 }
 
@@ -176,7 +147,7 @@ TEST_F(ScanTest, FirstErrorIsTheDepthFirstOne) {
   fs::permissions(dir_.Path("a/deep"), fs::perms(0700));
   fs::permissions(dir_.Path("b"), fs::perms(0700));
   std::string root = dir_.path();
-  EXPECT_EQ(asNobody([&] { return scan(root); }),
+  EXPECT_EQ(AsNobody([&] { return scan(root); }),
             "error: open " + under("a/deep") + ": permission denied");
 }
 
