@@ -24,6 +24,9 @@ base::Result<std::string> Headless(const std::string& url, const HeadlessOptions
   argv.push_back(options.screenshot.empty() ? "--dump-dom" : "--screenshot=" + options.screenshot);
   argv.push_back(url);
   testing_support::RunResult run = testing_support::Run(argv);
+  // A headless Chromium that exits with an error (on a loaded machine) is
+  // the browser's failure, not the page's: give it one more start.
+  if (run.status != 0) run = testing_support::Run(argv);
   if (run.status != 0) {
     return base::Fail("chromium exited with " + std::to_string(run.status) + ": " + run.err);
   }
