@@ -420,6 +420,16 @@ void drawNoises(Rng& rng, int count, double min_db, double max_db, Canvas& canva
   }
 }
 
+// Rain specks, most often with a steady tone (insect tone, trill or
+// electrical tone) or clicks over them: the noise most easily taken for
+// calls, since specks can line up into a sweep by chance.
+void drawConfusable(Rng& rng, double min_db, double max_db, Canvas& canvas, Recorder& rec) {
+  constexpr Noise kOthers[4] = {Noise::kInsectTone, Noise::kInsectTrill, Noise::kElectrical,
+                                Noise::kClick};
+  if (rng.Chance(0.7)) drawNoise(rng, kOthers[rng.Int(0, 3)], rng.Range(min_db, max_db), canvas, rec);
+  drawNoise(rng, Noise::kRain, rng.Range(min_db, max_db), canvas, rec);
+}
+
 }  // namespace
 
 void DrawBackground(Rng& rng, Canvas& canvas) {
@@ -491,7 +501,7 @@ void DrawBackground(Rng& rng, Canvas& canvas) {
 }
 
 std::vector<Event> DrawContent(Rng& rng, Category category, double min_db, double max_db,
-                               Canvas& canvas) {
+                               Canvas& canvas, bool confusable) {
   std::vector<Event> events;
   Recorder rec{&events};
   auto db = [&] { return rng.Range(min_db, max_db); };
@@ -513,6 +523,10 @@ std::vector<Event> DrawContent(Rng& rng, Category category, double min_db, doubl
       if (rng.Chance(0.25)) drawPass(rng, otherVoice(rng), db(), canvas, rec);
       break;
     case Category::kNonBat: {
+      if (confusable) {
+        drawConfusable(rng, min_db, max_db, canvas, rec);
+        return events;
+      }
       const double r = rng.Uniform();
       const int count = r < 0.15 ? 0 : r < 0.65 ? 1 : r < 0.9 ? 2 : 3;
       drawNoises(rng, count, min_db, max_db, canvas, rec);
@@ -521,7 +535,11 @@ std::vector<Event> DrawContent(Rng& rng, Category category, double min_db, doubl
   }
   // Other bats beside the targets, and noise over any bat image.
   if (category != Category::kBat && rng.Chance(0.12)) drawPass(rng, otherVoice(rng), db(), canvas, rec);
-  if (rng.Chance(0.35)) drawNoises(rng, static_cast<int>(rng.Int(1, 2)), min_db, max_db, canvas, rec);
+  if (confusable) {
+    drawConfusable(rng, min_db, max_db, canvas, rec);
+  } else if (rng.Chance(0.35)) {
+    drawNoises(rng, static_cast<int>(rng.Int(1, 2)), min_db, max_db, canvas, rec);
+  }
   return events;
 }
 

@@ -15,7 +15,9 @@ void DrawBackground(Rng& rng, Canvas& canvas);
 
 // The calls and noises of an image of the category; the loudest call of each
 // pass and each noise source is drawn at an SNR between min_db and max_db.
+// A "confusable" image gets rain specks, mostly with a steady tone or clicks,
+// as its noise (for "Non-bat", as its only content).
 std::vector<Event> DrawContent(Rng& rng, Category category, double min_db, double max_db,
-                               Canvas& canvas);
+                               Canvas& canvas, bool confusable = false);
 
 }  // namespace synth

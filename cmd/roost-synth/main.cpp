@@ -16,7 +16,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: roost-synth -n COUNT -o FOLDER [-seed S] [-mix LT=2,ST=2,Both=1,Bat=2,Non-bat=3]\n"
-    "                   [-snr MIN,MAX] [-clear DB]\n";
+    "                   [-snr MIN,MAX] [-clear DB] [-confusable SHARE]\n";
 
 template <class T>
 bool parseNumber(const std::string& text, T* value) {
@@ -35,7 +35,8 @@ int usage() {
 }
 
 int synthMain(const std::vector<std::string>& args) {
-  std::string count_text, seed_text = "1", folder, mix_text, snr_text, clear_text;
+  std::string count_text, seed_text = "1", folder, mix_text, snr_text, clear_text,
+      confusable_text;
   base::FlagSet flags;
   flags.String("n", &count_text);
   flags.String("seed", &seed_text);
@@ -43,6 +44,7 @@ int synthMain(const std::vector<std::string>& args) {
   flags.String("mix", &mix_text);
   flags.String("snr", &snr_text);
   flags.String("clear", &clear_text);
+  flags.String("confusable", &confusable_text);
   switch (flags.Parse(args)) {
     case base::FlagSet::Outcome::kHelp:
       std::fputs(kUsage, stderr);
@@ -75,6 +77,10 @@ int synthMain(const std::vector<std::string>& args) {
     options.min_snr_db = lo;
     options.max_snr_db = hi;
   }
+  if (!confusable_text.empty() &&
+      (!parseNumber(confusable_text, &options.confusable) || !(options.confusable >= 0) ||
+       options.confusable > 1))
+    return fail("bad -confusable \"" + confusable_text + "\": want a share from 0 to 1");
   double clear = synth::kClearSnrDb;
   if (!clear_text.empty() && !parseNumber(clear_text, &clear))
     return fail("bad -clear \"" + clear_text + "\": want a level in dB");

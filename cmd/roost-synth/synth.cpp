@@ -95,7 +95,13 @@ Sample Generate(uint64_t seed, uint64_t index, const Options& options) {
   Rng rng(Mix64(seed, index));
   Sample sample;
   sample.category = pickCategory(rng, options.mix);
-  sample.steps = pickSteps(rng, options);
+  // Drawn only when asked for, so that the default images stay the same.
+  const bool confusable = options.confusable > 0 && rng.Uniform() < options.confusable;
+  if (confusable && rng.Chance(0.5)) {
+    sample.steps = std::clamp<int64_t>(rng.Int(20, 99), options.min_steps, options.max_steps);
+  } else {
+    sample.steps = pickSteps(rng, options);
+  }
   sample.layout = rng.Chance(0.5) ? "w64" : "h64";
   // A 64 x 64 bitmap reads as "w64", so an "h64" image never has 63 steps.
   if (sample.layout == "h64" && sample.steps == 63) sample.steps = 64;
@@ -103,7 +109,8 @@ Sample Generate(uint64_t seed, uint64_t index, const Options& options) {
 
   Canvas canvas(sample.steps);
   DrawBackground(rng, canvas);
-  sample.events = DrawContent(rng, sample.category, options.min_snr_db, options.max_snr_db, canvas);
+  sample.events = DrawContent(rng, sample.category, options.min_snr_db, options.max_snr_db, canvas,
+                              confusable);
   sample.snr_db = imageSnr(sample.events, sample.category);
   sample.pixels = canvas.Finish(rng);
   return sample;

@@ -54,6 +54,11 @@ struct Options {
   // the most common.
   int64_t min_steps = 20;
   int64_t max_steps = 1000;
+  // Share (0 to 1) of images, of every category, made "confusable": rain
+  // specks, mostly with a steady tone or clicks, as their noise, half of them
+  // short (20-99 steps, within the range above). 0, the default, leaves every
+  // image as it was.
+  double confusable = 0.0;
 };
 
 struct Sample {

@@ -272,5 +272,32 @@ TEST(Generate, StepLimitsAreKept) {
   }
 }
 
+TEST(Generate, ConfusableImagesHaveRainAndShortLengths) {
+  Options o;
+  o.confusable = 1;
+  int short_ones = 0;
+  for (uint64_t i = 0; i < 200; ++i) {
+    const Sample s = Generate(3, i, o);
+    short_ones += s.steps < 100;
+    int rain = 0;
+    std::map<std::string_view, int> noises;  // each click is an event of its own
+    for (const Event& e : s.events) {
+      rain += e.kind == "rain";
+      if (e.source == Source::kNoise) ++noises[e.kind];
+    }
+    EXPECT_EQ(rain, 1) << i;
+    if (s.category == Category::kNonBat) {
+      EXPECT_LE(noises.size(), 2u) << i;
+    }
+  }
+  EXPECT_GT(short_ones, 70);
+  EXPECT_LT(short_ones, 150);
+  // Off (the default), and a share only draws what it asks for.
+  Options none;
+  none.confusable = 0;
+  for (uint64_t i = 0; i < 20; ++i)
+    EXPECT_EQ(Generate(4, i, none).pixels, Generate(4, i, Options()).pixels);
+}
+
 }  // namespace
 }  // namespace synth
