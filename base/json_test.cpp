@@ -1,29 +1,17 @@
 #include "base/json.h"
 
-#include <pthread.h>
 
 #include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/small_stack.h"
+
 namespace base::json {
 namespace {
 
-// Runs fn on a thread with a small stack, as a worker might have.
-void OnSmallStack(std::function<void()> fn) {
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 256 * 1024);
-  pthread_t thread;
-  auto call = [](void* arg) -> void* {
-    (*static_cast<std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, call, &fn), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-}
+using testing_support::OnSmallStack;
 
 std::string Nested(int depth, std::string_view open, std::string_view close,
                    std::string_view inner = "1") {

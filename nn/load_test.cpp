@@ -1,6 +1,5 @@
 #include "nn/model.h"
 
-#include <pthread.h>
 
 #include <bit>
 #include <cfloat>
@@ -19,9 +18,12 @@
 #include "nn/meta_json.h"
 #include "nn/save.h"
 #include "tests/support/weights_file.h"
+#include "tests/support/small_stack.h"
 
 namespace nn {
 namespace {
+
+using testing_support::OnSmallStack;
 
 using testing_support::WeightsFile;
 
@@ -44,20 +46,6 @@ std::string Small(std::string_view thresholds_lt = "[0.2,0.8]") {
          std::string(thresholds_lt) + "}}";
 }
 constexpr std::size_t kSmallFloats = 5;
-
-void OnSmallStack(std::function<void()> fn) {
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 256 * 1024);
-  pthread_t thread;
-  auto call = [](void* arg) -> void* {
-    (*static_cast<std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, call, &fn), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-}
 
 TEST(LoadTest, RefusesBrokenFiles) {
   const std::string layer = R"({"In":1,"Out":16,"PoolT":2,"PoolF":2})";

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 
 #include "base/path.h"
 #include "tests/support/as_nobody.h"
+#include "tests/support/small_stack.h"
 #include "tests/support/temp_dir.h"
 
 namespace roost {
@@ -189,22 +189,9 @@ struct Chain {
 // Runs the scan on a thread with a small stack, so that a walk whose stack
 // use grows with the depth of the tree crashes here.
 std::string scanOnSmallStack(const std::string& root) {
-  struct Job {
-    std::string root, out;
-  } job{root, ""};
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 128 * 1024);
-  pthread_t thread;
-  auto body = [](void* arg) -> void* {
-    auto* j = static_cast<Job*>(arg);
-    j->out = scan(j->root);
-    return nullptr;
-  };
-  if (pthread_create(&thread, &attr, body, &job) != 0) return "no thread";
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-  return job.out;
+  std::string out = "no thread";
+  testing_support::OnSmallStack([&] { out = scan(root); }, 128 * 1024);
+  return out;
 }
 
 TEST_F(ScanTest, DeepTreeIsWalked) {
