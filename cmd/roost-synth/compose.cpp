@@ -299,6 +299,22 @@ void longSpan(Rng& rng, double steps, double shortest, double* start, double* le
   }
 }
 
+// A rain speck: a block of steps x bins.
+struct Speck {
+  int64_t step = 0, steps = 1;
+  int bin = 0, bins = 1;
+};
+
+// Whether a speck would land within 3 steps and 6 bins of another one.
+bool crowded(const std::vector<Speck>& specks, const Speck& sp) {
+  for (const Speck& o : specks) {
+    const bool near_in_time = sp.step < o.step + o.steps + 3 && o.step < sp.step + sp.steps + 3;
+    const bool near_in_bins = sp.bin < o.bin + o.bins + 6 && o.bin < sp.bin + sp.bins + 6;
+    if (near_in_time && near_in_bins) return true;
+  }
+  return false;
+}
+
 void drawNoise(Rng& rng, Noise noise, double db, Canvas& canvas, Recorder& rec) {
   const double steps = static_cast<double>(canvas.steps());
   switch (noise) {
@@ -361,14 +377,23 @@ void drawNoise(Rng& rng, Noise noise, double db, Canvas& canvas, Recorder& rec) 
       break;
     }
     case Noise::kRain: {
-      const int64_t count = rng.Int(20, 40 + canvas.steps() / 3);
+      // Drops fall at a rate per ms, and each lands apart from the others:
+      // specks that touched could stack into a short sweep and forge a call.
+      const double rate = rng.Range(0.05, 0.35);
+      const int64_t count = std::max<int64_t>(1, std::llround(rate * steps));
       const double amp = amplitudeAt(canvas, 60, db);
+      std::vector<Speck> specks;
       double peak = 0;
       for (int64_t i = 0; i < count; ++i) {
-        const int64_t step = rng.Int(0, canvas.steps() - 1);
-        const int bin = static_cast<int>(rng.Int(0, kBins - 1));
-        peak = std::max(peak, canvas.Block(step, rng.Int(1, 2), bin, static_cast<int>(rng.Int(1, 4)),
-                                           amp * rng.Range(0.3, 1.0)));
+        Speck sp;
+        sp.step = rng.Int(0, canvas.steps() - 1);
+        sp.steps = rng.Int(1, 2);
+        sp.bin = static_cast<int>(rng.Int(0, kBins - 1));
+        sp.bins = static_cast<int>(rng.Int(1, 3));
+        const double level = amp * rng.Range(0.3, 1.0);
+        if (crowded(specks, sp)) continue;
+        specks.push_back(sp);
+        peak = std::max(peak, canvas.Block(sp.step, sp.steps, sp.bin, sp.bins, level));
       }
       rec.add(Source::kNoise, "rain", 0, steps, 2, 126, peak);
       break;

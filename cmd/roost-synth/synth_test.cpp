@@ -61,6 +61,7 @@ TEST(Generate, FingerprintsAreFixed) {
       {1, 0, 0xBA3C9DD7F83105A4ull, 474},
       {1, 1, 0xA6BC2B7595F31FFEull, 316},
       {2024, 77, 0xF2836661F746084Dull, 49},
+      {2024, 14, 0x2D16E45E57B28B21ull, 245},  // rain specks
   };
   for (const auto& c : cases) {
     const Sample s = Generate(c.seed, c.index, o);
