@@ -31,6 +31,16 @@ void shuffle(std::vector<size_t>* v, Rng* rng) {
   for (size_t i = v->size(); i > 1; i--) std::swap((*v)[i - 1], (*v)[rng->Below(i)]);
 }
 
+// The draws' indices by window length, longest first (ties in draw order).
+std::vector<int64_t> longestFirst(const std::vector<Draw>& draws) {
+  std::vector<int64_t> order(draws.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int64_t a, int64_t b) {
+    return draws[static_cast<size_t>(a)].steps > draws[static_cast<size_t>(b)].steps;
+  });
+  return order;
+}
+
 }  // namespace
 
 base::Result<std::vector<int>> TargetIndex(const nn::Meta& meta) {
@@ -140,8 +150,12 @@ std::vector<float> Train(const Shape& shape, std::vector<float> params,
         d.gain = 1.0 + options.gain * (2.0 * rng.Uniform() - 1.0);
       }
       // Each image's gradient goes to its own buffer; the sum below runs in
-      // image order, so the threads' timing cannot change the result.
-      ParallelFor(count, workers, [&](int64_t k, int w) {
+      // image order, so the threads' timing cannot change the result. The
+      // longest windows are handed out first, so no thread is left with a
+      // long one at the end of the batch while the others wait.
+      const std::vector<int64_t> longest_first = longestFirst(draws);
+      ParallelFor(count, workers, [&](int64_t j, int w) {
+        const int64_t k = longest_first[static_cast<size_t>(j)];
         const Draw& d = draws[static_cast<size_t>(k)];
         const Sample& s = train[d.sample];
         Trace<float>& tr = traces[static_cast<size_t>(w)];
