@@ -10,7 +10,8 @@
 // - other bats: shallow 18-26 kHz sweeps, short sweeps between 45 and
 //   112 kHz, constant-frequency calls at 96-114 kHz;
 // - not bats: insect tones and trills (10-20 or 60-90 kHz), clicks, rain
-//   specks, low-frequency noise below 10 kHz, electrical tones, silence;
+//   specks (small and scattered, never touching), low-frequency noise below
+//   10 kHz, electrical tones, silence;
 // - over a background of per-bin stationary noise, slow drifts and at times
 //   constant tones, which is what the per-bin median removal takes away.
 //
