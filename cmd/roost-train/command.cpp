@@ -108,6 +108,18 @@ base::Status settle(const std::vector<std::pair<std::string, std::string>>& text
   return {};
 }
 
+// The [no, yes] levels the settings' rule picks for output i on the
+// validation images.
+std::array<float, 2> chosenLevels(const Predictions& pr, std::span<const Sample> val, size_t i,
+                                  const Settings& s) {
+  std::vector<float> p, y;
+  for (size_t k = 0; k < val.size(); k++) {
+    p.push_back(pr.p[k][i]);
+    y.push_back(val[k].targets[i]);
+  }
+  return ChooseThresholds(p, y, s.yes_precision, s.no_recall);
+}
+
 bool hasAllThresholds(const nn::Meta& meta) {
   for (const std::string& name : meta.Outputs) {
     auto it = meta.Thresholds.find(name);
@@ -226,24 +238,14 @@ base::Status run(const Settings& s) {
   if (choose) {
     const Predictions pr = PredictModel(model, val_set, workers);
     for (size_t i = 0; i < meta.Outputs.size(); i++) {
-      std::vector<float> p, y;
-      for (size_t k = 0; k < val_set.size(); k++) {
-        p.push_back(pr.p[k][i]);
-        y.push_back(val_set[k].targets[i]);
-      }
-      model.meta.Thresholds[meta.Outputs[i]] = ChooseThresholds(p, y, s.yes_precision, s.no_recall);
+      model.meta.Thresholds[meta.Outputs[i]] = chosenLevels(pr, val_set, i, s);
     }
   } else if (fit) {
     // The levels the rule picks are moved onto the template's fixed ones by
     // an affine change of each output's logit, which keeps every ranking.
     const Predictions pr = PredictModel(model, val_set, workers);
     for (size_t i = 0; i < meta.Outputs.size(); i++) {
-      std::vector<float> p, y;
-      for (size_t k = 0; k < val_set.size(); k++) {
-        p.push_back(pr.p[k][i]);
-        y.push_back(val_set[k].targets[i]);
-      }
-      const std::array<float, 2> chosen = ChooseThresholds(p, y, s.yes_precision, s.no_recall);
+      const std::array<float, 2> chosen = chosenLevels(pr, val_set, i, s);
       const std::array<float, 2> fixed = meta.Thresholds.at(meta.Outputs[i]);
       FitOutput(*shape, i, chosen, fixed, &params);
       std::fprintf(stderr, "roost-train: %s: levels [%.6g, %.6g] moved to [%.6g, %.6g]\n",
