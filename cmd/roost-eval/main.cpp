@@ -17,8 +17,8 @@
 #include "base/flags.h"
 #include "base/fs.h"
 #include "cmd/roost-eval/report.h"
-#include "cmd/roost-synth/synth.h"
-#include "cmd/roost-train/parallel.h"
+#include "synth/synth.h"
+#include "train/parallel.h"
 #include "ex7/image.h"
 #include "nn/model.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "cmd/roost-train/evaluate.h"
+#include "train/evaluate.h"
 #include "cmd/roost/results.h"
 
 namespace evalmodel {

@@ -1,4 +1,4 @@
-#include "cmd/roost-synth/dataset.h"
+#include "synth/dataset.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cmd/roost-synth/synth.h"
+#include "synth/synth.h"
 #include "ex7/image.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"

@@ -9,8 +9,8 @@
 #include "base/flags.h"
 #include "base/path.h"
 #include "base/stderr.h"
-#include "cmd/roost-synth/dataset.h"
-#include "cmd/roost-synth/synth.h"
+#include "synth/dataset.h"
+#include "synth/synth.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include "base/error.h"
 #include "base/flags.h"
 #include "base/fs.h"
-#include "cmd/roost-train/evaluate.h"
-#include "cmd/roost-train/labels.h"
-#include "cmd/roost-train/network.h"
-#include "cmd/roost-train/parallel.h"
+#include "train/evaluate.h"
+#include "train/labels.h"
+#include "train/network.h"
+#include "train/parallel.h"
 #include "cmd/roost-train/template_meta.h"
-#include "cmd/roost-train/train.h"
+#include "train/train.h"
 #include "nn/save.h"
 
 namespace train {

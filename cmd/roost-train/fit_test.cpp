@@ -8,8 +8,8 @@
 
 #include "base/fs.h"
 #include "cmd/roost-train/command.h"
-#include "cmd/roost-train/evaluate.h"
-#include "cmd/roost-train/network.h"
+#include "train/evaluate.h"
+#include "train/network.h"
 #include "nn/meta_json.h"
 #include "nn/model.h"
 #include "tests/support/bmp_file.h"

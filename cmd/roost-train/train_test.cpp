@@ -1,4 +1,4 @@
-#include "cmd/roost-train/train.h"
+#include "train/train.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 #include "base/fs.h"
 #include "cmd/roost-train/command.h"
-#include "cmd/roost-train/evaluate.h"
-#include "cmd/roost-train/labels.h"
+#include "train/evaluate.h"
+#include "train/labels.h"
 #include "ex7/image.h"
 #include "nn/meta_json.h"
 #include "nn/model.h"

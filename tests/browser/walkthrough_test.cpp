@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "cmd/roost-train/labels.h"
+#include "train/labels.h"
 #include "gtest/gtest.h"
 #include "tests/browser/headless.h"
 #include "tests/support/bmp_file.h"

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "cmd/roost-synth/scene.h"
+#include "synth/scene.h"
 
 namespace synth {
 

@@ -1,4 +1,4 @@
-#include "cmd/roost-train/train.h"
+#include "train/train.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,10 +7,10 @@
 #include <optional>
 #include <utility>
 
-#include "cmd/roost-train/adam.h"
-#include "cmd/roost-train/evaluate.h"
-#include "cmd/roost-train/parallel.h"
-#include "cmd/roost-train/rng.h"
+#include "train/adam.h"
+#include "train/evaluate.h"
+#include "train/parallel.h"
+#include "train/rng.h"
 #include "ex7/image.h"
 
 namespace train {

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "cmd/roost-synth/render.h"
-#include "cmd/roost-synth/rng.h"
-#include "cmd/roost-synth/scene.h"
+#include "synth/render.h"
+#include "synth/rng.h"
+#include "synth/scene.h"
 
 namespace synth {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cmd/roost-synth/rng.h"
+#include "synth/rng.h"
 
 namespace synth {
 

@@ -1,13 +1,13 @@
-#include "cmd/roost-synth/synth.h"
+#include "synth/synth.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
-#include "cmd/roost-synth/compose.h"
-#include "cmd/roost-synth/fmath.h"
-#include "cmd/roost-synth/render.h"
-#include "cmd/roost-synth/rng.h"
+#include "synth/compose.h"
+#include "synth/fmath.h"
+#include "synth/render.h"
+#include "synth/rng.h"
 
 namespace synth {
 

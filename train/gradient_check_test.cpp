@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cmd/roost-train/network.h"
-#include "cmd/roost-train/rng.h"
+#include "train/network.h"
+#include "train/rng.h"
 #include "nn/model.h"
 
 namespace train {

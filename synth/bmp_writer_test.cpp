@@ -1,4 +1,4 @@
-#include "cmd/roost-synth/bmp_writer.h"
+#include "synth/bmp_writer.h"
 
 #include <gtest/gtest.h>
 

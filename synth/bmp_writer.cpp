@@ -1,8 +1,8 @@
-#include "cmd/roost-synth/bmp_writer.h"
+#include "synth/bmp_writer.h"
 
 #include <algorithm>
 
-#include "cmd/roost-synth/rng.h"
+#include "synth/rng.h"
 
 namespace synth {
 

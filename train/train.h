@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/error.h"
-#include "cmd/roost-train/labels.h"
-#include "cmd/roost-train/network.h"
+#include "train/labels.h"
+#include "train/network.h"
 #include "nn/model.h"
 
 namespace train {

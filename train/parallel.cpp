@@ -1,4 +1,4 @@
-#include "cmd/roost-train/parallel.h"
+#include "train/parallel.h"
 
 #include <algorithm>
 #include <atomic>

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cmd/roost-train/network.h"
-#include "cmd/roost-train/train.h"
+#include "train/network.h"
+#include "train/train.h"
 #include "nn/model.h"
 
 namespace train {

@@ -1,4 +1,4 @@
-#include "cmd/roost-synth/synth.h"
+#include "synth/synth.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cmd/roost-synth/bmp_writer.h"
-#include "cmd/roost-synth/render.h"
+#include "synth/bmp_writer.h"
+#include "synth/render.h"
 #include "ex7/image.h"
 
 namespace synth {

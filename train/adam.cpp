@@ -1,4 +1,4 @@
-#include "cmd/roost-train/adam.h"
+#include "train/adam.h"
 
 #include <cmath>
 

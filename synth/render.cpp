@@ -1,9 +1,9 @@
-#include "cmd/roost-synth/render.h"
+#include "synth/render.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "cmd/roost-synth/fmath.h"
+#include "synth/fmath.h"
 
 namespace synth {
 

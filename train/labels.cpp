@@ -1,4 +1,4 @@
-#include "cmd/roost-train/labels.h"
+#include "train/labels.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "cmd/roost-synth/dataset.h"
+#include "synth/dataset.h"
 
 #include <cctype>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "base/csv.h"
 #include "base/fs.h"
 #include "base/path.h"
-#include "cmd/roost-synth/bmp_writer.h"
+#include "synth/bmp_writer.h"
 
 namespace synth {
 

@@ -1,9 +1,9 @@
-#include "cmd/roost-synth/compose.h"
+#include "synth/compose.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "cmd/roost-synth/fmath.h"
+#include "synth/fmath.h"
 
 namespace synth {
 

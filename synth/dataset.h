@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/error.h"
-#include "cmd/roost-synth/synth.h"
+#include "synth/synth.h"
 
 namespace synth {
 

@@ -1,4 +1,4 @@
-#include "cmd/roost-train/evaluate.h"
+#include "train/evaluate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <limits>
 #include <numeric>
 
-#include "cmd/roost-train/parallel.h"
+#include "train/parallel.h"
 #include "ex7/image.h"
 
 namespace train {

@@ -1,4 +1,4 @@
-#include "cmd/roost-train/network.h"
+#include "train/network.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "cmd/roost-train/rng.h"
+#include "train/rng.h"
 
 namespace train {
 namespace {
