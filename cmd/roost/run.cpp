@@ -4,7 +4,7 @@
 
 #include "base/fs.h"
 #include "cmd/roost/batch.h"
-#include "cmd/roost/default_weights.h"
+#include "default_model/weights.h"
 #include "nn/model.h"
 
 namespace roost {
@@ -26,7 +26,7 @@ std::string outputList(const std::vector<std::string>& outputs) {
 }
 
 base::Result<nn::Model> loadModel(const std::string& weights_path) {
-  if (weights_path.empty()) return nn::Load(DefaultWeights());
+  if (weights_path.empty()) return nn::Load(default_model::Weights());
   auto bytes = base::ReadFile(weights_path);
   if (!bytes) return base::Fail(bytes.error());
   return nn::Load(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
