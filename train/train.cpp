@@ -11,6 +11,7 @@
 #include "train/evaluate.h"
 #include "train/parallel.h"
 #include "train/rng.h"
+#include "base/fs.h"
 #include "ex7/image.h"
 
 namespace train {
@@ -60,14 +61,17 @@ base::Result<std::vector<int>> TargetIndex(const nn::Meta& meta) {
 }
 
 base::Result<Loaded> LoadSamples(const Labels& labels, const std::vector<int>& index,
-                                 int64_t min_steps, int workers) {
+                                 int64_t min_steps, int workers,
+                                 const std::string& images_note) {
   const size_t n = labels.items.size();
   std::vector<std::optional<Sample>> slots(n);
   std::vector<std::optional<base::Error>> errors(n);
+  std::vector<char> missing(n, 0);
   ParallelFor(static_cast<int64_t>(n), workers, [&](int64_t i, int) {
     const Label& label = labels.items[static_cast<size_t>(i)];
     auto image = ex7::Read(label.path);
     if (!image) {
+      if (!base::Stat(label.path)) missing[static_cast<size_t>(i)] = 1;
       errors[static_cast<size_t>(i)] = std::move(image.error());
       return;
     }
@@ -77,8 +81,24 @@ base::Result<Loaded> LoadSamples(const Labels& labels, const std::vector<int>& i
     s.steps = image->steps;
     s.pixels = std::move(image->pixels);
     for (int k : index) s.targets.push_back(label.targets[static_cast<size_t>(k)]);
+    s.name = label.name;
+    s.folder = label.folder;
+    s.category = label.category;
+    s.snr_db = label.snr_db;
     slots[static_cast<size_t>(i)] = std::move(s);
   });
+  const int64_t missing_count = std::count(missing.begin(), missing.end(), 1);
+  if (missing_count > 0) {
+    const size_t first = static_cast<size_t>(std::find(missing.begin(), missing.end(), 1) -
+                                             missing.begin());
+    std::string message = std::to_string(missing_count) + " of " + std::to_string(n) +
+                          " images not found, the first " + labels.items[first].path;
+    if (!images_note.empty()) message += "; images are looked for below " + images_note;
+    message +=
+        "; if the table was written elsewhere (roost -o), give the folder roost read with "
+        "-images FOLDER";
+    return base::Fail(message);
+  }
   Loaded out;
   for (size_t i = 0; i < n; i++) {
     if (errors[i]) return base::Fail(std::move(*errors[i]));
@@ -118,12 +138,11 @@ std::vector<uint8_t> Augmented(const Sample& sample, int64_t start, int64_t step
 std::vector<float> Train(const Shape& shape, std::vector<float> params,
                          std::span<const Sample> train, std::span<const Sample> val,
                          const Options& options,
-                         const std::function<void(const EpochStats&)>& on_epoch) {
+                         const std::function<void(const EpochStats&)>& on_epoch,
+                         const Hooks& hooks) {
   const int workers = Workers(options.workers);
   const int64_t batch = std::max<int64_t>(1, options.batch);
-  const int64_t n = static_cast<int64_t>(train.size());
-  const int64_t per_epoch = (n + batch - 1) / batch;
-  const int64_t total = std::max<int64_t>(1, per_epoch * options.epochs);
+  const int64_t n_train = static_cast<int64_t>(train.size());
   Adam adam(shape.size, AdamConfig{options.lr});
   Rng rng(options.seed);
 
@@ -134,8 +153,46 @@ std::vector<float> Train(const Shape& shape, std::vector<float> params,
   std::vector<size_t> order(train.size());
   std::iota(order.begin(), order.end(), 0);
   int64_t step = 0;
+  int64_t total = 0;  // minibatches of the whole run, for the learning-rate schedule
+
+  const bool early = options.patience > 0 && !val.empty();
+  std::vector<float> best_params;
+  double best_loss = std::numeric_limits<double>::infinity();
+  int64_t since_best = 0;
+  auto judge = [&](EpochStats* stats) {
+    const Predictions pr = Predict(shape, params, val, workers);
+    stats->val_loss = pr.loss;
+    stats->auc = Aucs(pr, val);
+    if (early && pr.loss < best_loss) {
+      best_loss = pr.loss;
+      best_params = params;
+      since_best = 0;
+      stats->best = true;
+    } else if (early) {
+      since_best++;
+      stats->last = since_best >= options.patience;
+    }
+  };
+  if (early) {
+    EpochStats start;
+    start.train_loss = std::numeric_limits<double>::quiet_NaN();
+    judge(&start);
+    if (on_epoch) on_epoch(start);
+  }
 
   for (int64_t epoch = 1; epoch <= options.epochs; epoch++) {
+    std::vector<Sample> extra;
+    if (hooks.rehearsal) extra = hooks.rehearsal(epoch);
+    const int64_t n = n_train + static_cast<int64_t>(extra.size());
+    auto sample = [&](size_t i) -> const Sample& {
+      return i < train.size() ? train[i] : extra[i - train.size()];
+    };
+    if (total == 0) total = std::max<int64_t>(1, (n + batch - 1) / batch * options.epochs);
+    if (!extra.empty()) {
+      // The epoch's own images: the order restarts over the larger set.
+      order.resize(static_cast<size_t>(n));
+      std::iota(order.begin(), order.end(), 0);
+    }
     shuffle(&order, &rng);
     double epoch_loss = 0;
     for (int64_t first = 0; first < n; first += batch) {
@@ -144,7 +201,7 @@ std::vector<float> Train(const Shape& shape, std::vector<float> params,
       for (int64_t k = 0; k < count; k++) {
         Draw& d = draws[static_cast<size_t>(k)];
         d.sample = order[static_cast<size_t>(first + k)];
-        const int64_t steps = train[d.sample].steps;
+        const int64_t steps = sample(d.sample).steps;
         d.steps = options.crop > 0 ? std::min(steps, options.crop) : steps;
         d.start = static_cast<int64_t>(rng.Below(static_cast<uint64_t>(steps - d.steps + 1)));
         d.gain = 1.0 + options.gain * (2.0 * rng.Uniform() - 1.0);
@@ -157,7 +214,7 @@ std::vector<float> Train(const Shape& shape, std::vector<float> params,
       ParallelFor(count, workers, [&](int64_t j, int w) {
         const int64_t k = longest_first[static_cast<size_t>(j)];
         const Draw& d = draws[static_cast<size_t>(k)];
-        const Sample& s = train[d.sample];
+        const Sample& s = sample(d.sample);
         Trace<float>& tr = traces[static_cast<size_t>(w)];
         std::vector<float>& g = grads[static_cast<size_t>(k)];
         std::fill(g.begin(), g.end(), 0.0f);
@@ -174,23 +231,22 @@ std::vector<float> Train(const Shape& shape, std::vector<float> params,
       }
       const float scale = 1.0f / static_cast<float>(count);
       for (float& v : sum) v *= scale;
-      const double progress = static_cast<double>(step) / static_cast<double>(total);
+      const double progress = std::min(1.0, static_cast<double>(step) / static_cast<double>(total));
       adam.SetRate(options.lr * (0.05 + 0.95 * 0.5 * (1.0 + std::cos(3.141592653589793 * progress))));
       adam.Step(params, sum);
       step++;
+      if (hooks.on_batch) hooks.on_batch(epoch, first + count, n);
     }
     EpochStats stats;
     stats.epoch = epoch;
     stats.train_loss = n > 0 ? epoch_loss / static_cast<double>(n)
                              : std::numeric_limits<double>::quiet_NaN();
     stats.val_loss = std::numeric_limits<double>::quiet_NaN();
-    if (!val.empty()) {
-      const Predictions pr = Predict(shape, params, val, workers);
-      stats.val_loss = pr.loss;
-      stats.auc = Aucs(pr, val);
-    }
+    if (!val.empty()) judge(&stats);
     if (on_epoch) on_epoch(stats);
+    if (stats.last) break;
   }
+  if (early) return best_params;
   return params;
 }
 

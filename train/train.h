@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@ struct Sample {
   int64_t steps = 0;
   std::vector<uint8_t> pixels;  // steps x 63 bytes as decoded, before Normalise
   std::vector<float> targets;   // one per model output
+  std::string name;             // Folder/Filename, for reports
+  std::string folder;           // the labels row's Folder: a site or a night
+  std::string category;         // the label: "LT", "ST", "Both", "Bat" or "Non-bat"
+  double snr_db = std::numeric_limits<double>::quiet_NaN();
 };
 
 // For each model output, its index in Targets (LT 0, ST 1, Bat 2). Fails for
@@ -33,10 +38,13 @@ struct Loaded {
   int64_t too_short = 0;        // images with fewer than min_steps steps, left out
 };
 
-// Reads every labelled image once, on all cores. The first image that cannot
-// be read fails the whole load with its error.
+// Reads every labelled image once, on all cores. An image that cannot be
+// read fails the whole load with its error; when images are missing, the
+// message counts them, names the first and says where they were looked for
+// (images_note, such as "the labels file's folder /data").
 base::Result<Loaded> LoadSamples(const Labels& labels, const std::vector<int>& index,
-                                 int64_t min_steps, int workers);
+                                 int64_t min_steps, int workers,
+                                 const std::string& images_note = "");
 
 // A seeded shuffle: the first round(fraction x n) samples go to val, the rest
 // to train, each in their original order.
@@ -51,6 +59,21 @@ struct Options {
   int64_t crop = 256;    // longest training window in steps; 0 = whole images
   double gain = 0.3;     // pixel values scaled by a factor in [1 - gain, 1 + gain]
   int workers = 0;       // 0 = all logical processors
+  // Early stopping: with validation images, training ends after this many
+  // epochs in a row without a lower validation loss than the best so far
+  // (the starting parameters count as epoch 0), and the best parameters are
+  // returned. 0 trains every epoch and returns the last.
+  int64_t patience = 0;
+};
+
+// What a training run may be given besides its images.
+struct Hooks {
+  // Extra images mixed into the given epoch (from 1), such as synthetic
+  // images of the world the starting model learnt, so that a few local
+  // labels do not wipe out the rest. Called once per epoch, before it.
+  std::function<std::vector<Sample>(int64_t epoch)> rehearsal;
+  // Called after every minibatch with the images done and the epoch's total.
+  std::function<void(int64_t epoch, int64_t done, int64_t total)> on_batch;
 };
 
 struct EpochStats {
@@ -58,6 +81,8 @@ struct EpochStats {
   double train_loss = 0;      // mean over the epoch's images
   double val_loss = 0;        // NaN without validation images
   std::vector<double> auc;    // per output on validation; NaN where undefined
+  bool best = false;          // the lowest validation loss so far
+  bool last = false;          // early stopping ends training here
 };
 
 // The pixels one training step sees of a sample: a window of
@@ -65,11 +90,13 @@ struct EpochStats {
 // to 0..255), then normalised.
 std::vector<uint8_t> Augmented(const Sample& sample, int64_t start, int64_t steps, double gain);
 
-// Trains from params (shape.size values) and returns the final parameters.
-// on_epoch is called after every epoch.
+// Trains from params (shape.size values) and returns the final parameters
+// (the best ones, with early stopping). on_epoch is called after every epoch;
+// with early stopping, first for epoch 0, the starting parameters.
 std::vector<float> Train(const Shape& shape, std::vector<float> params,
                          std::span<const Sample> train, std::span<const Sample> val,
                          const Options& options,
-                         const std::function<void(const EpochStats&)>& on_epoch);
+                         const std::function<void(const EpochStats&)>& on_epoch,
+                         const Hooks& hooks = {});
 
 }  // namespace train

@@ -8,12 +8,16 @@
 namespace train {
 
 inline constexpr char kUsage[] =
-    "usage: roost-train -labels labels.csv -o out.weights [-template file] [-init file]"
-    " [-epochs 10] [-batch 32] [-lr 0.002] [-seed 1] [-val 0.2] [-crop 256] [-gain 0.3] [-threads 0]"
-    " [-version text] [-thresholds keep|choose|fit] [-yes-precision 0.95] [-no-recall 0.98]\n";
+    "usage: roost-train -labels reviewed.csv -o out.weights [-images folder] [-init default|file|none]"
+    " [-version text] [-epochs 4] [-lr 0.0003] [-patience 1] [-rehearse 1] [-holdout 0.25]"
+    " [-val 0.2] [-world 2000] [-gate on|off] [-report file] [-thresholds auto|keep|choose|fit]"
+    " [-fit-min 1000] [-yes-precision 0.9999] [-no-recall 0.8] [-batch 32] [-seed 1] [-crop 0]"
+    " [-gain 0.3] [-threads 0] [-template file]\n"
+    "       roost-train -save-default out.weights\n";
 
 // The arguments after the program name; returns the exit status: 0 done,
-// 1 a failure of the run, 2 a usage error.
+// 1 a failure of the run, 2 a usage error, 3 the new model is worse than
+// the starting one on the held-out rows and was not written.
 int Main(const std::vector<std::string>& args);
 
 }  // namespace train

@@ -1,0 +1,229 @@
+#include "train/compare.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "train/evaluate.h"
+#include "train/wilson.h"
+
+namespace train {
+namespace {
+
+int labelIndex(const std::string& label) {
+  for (size_t i = 0; i < kLabelCategories.size(); i++) {
+    if (label == kLabelCategories[i]) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int categoryIndex(const std::string& category) {
+  for (size_t i = 0; i < kAllCategories.size(); i++) {
+    if (category == kAllCategories[i]) return static_cast<int>(i);
+  }
+  return static_cast<int>(kAllCategories.size());  // failed
+}
+
+bool isTarget(const std::string& category) {
+  return category == "LT" || category == "ST" || category == "Both";
+}
+
+std::string pct(int64_t part, int64_t whole) {
+  if (whole == 0) return "–";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f%%", 100.0 * static_cast<double>(part) / static_cast<double>(whole));
+  return buf;
+}
+
+// "93.3% (14 of 15) [70.2–98.8]", "–" for no rows.
+std::string share(int64_t part, int64_t whole) {
+  if (whole == 0) return "–";
+  const Interval in = Wilson(part, whole);
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%.1f%% (%lld of %lld) [%.1f–%.1f]",
+                100.0 * static_cast<double>(part) / static_cast<double>(whole),
+                static_cast<long long>(part), static_cast<long long>(whole), 100 * in.low,
+                100 * in.high);
+  return buf;
+}
+
+// One table cell after the ones before it: " text |".
+std::string cell(const std::string& text) {
+  std::string out = " ";
+  out += text;
+  out += " |";
+  return out;
+}
+
+std::string confusion(const Figures& f) {
+  std::string out = "| label \\ category |";
+  for (const char* c : kAllCategories) {
+    out += ' ';
+    out += c;
+    out += " |";
+  }
+  out += " failed | right |\n|---|";
+  for (size_t i = 0; i <= kAllCategories.size() + 1; i++) out += "---:|";
+  out += "\n";
+  for (size_t l = 0; l < kLabelCategories.size(); l++) {
+    out += "| ";
+    out += kLabelCategories[l];
+    out += " |";
+    for (int64_t v : f.confusion[l]) out += cell(std::to_string(v));
+    out += cell(pct(f.agreed[l], f.labelled[l]));
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string CategoryOf(const nn::Meta& meta, std::span<const float> p) {
+  auto verdict = [&](const std::string& name) -> std::string {
+    for (size_t i = 0; i < meta.Outputs.size() && i < p.size(); i++) {
+      if (meta.Outputs[i] != name) continue;
+      auto it = meta.Thresholds.find(name);
+      if (it == meta.Thresholds.end()) return "Possible";
+      return Verdict(p[i], it->second);
+    }
+    return "No";
+  };
+  const std::string lt = verdict("LT"), st = verdict("ST"), bat = verdict("Bat");
+  if (lt == "Yes" && st == "Yes") return "Both";
+  if (lt == "Yes") return "LT";
+  if (st == "Yes") return "ST";
+  if (bat == "Yes") return "Bat";
+  if (lt == "Possible" && st == "Possible") return "Possible LT+ST";
+  if (lt == "Possible") return "Possible LT";
+  if (st == "Possible") return "Possible ST";
+  if (bat == "Possible") return "Possible bat";
+  return "Non-bat";
+}
+
+Figures Measure(std::span<const JudgedRow> rows, bool after) {
+  Figures f;
+  for (const JudgedRow& row : rows) {
+    const int l = labelIndex(row.label);
+    if (l < 0) continue;
+    const std::string& category = after ? row.after : row.before;
+    const bool right = category == row.label;
+    const bool clear = row.snr_db >= kClearDb;
+    f.rows++;
+    f.right += right;
+    f.possible += category.starts_with("Possible");
+    f.clear_rows += clear;
+    f.clear_right += clear && right;
+    f.labelled[static_cast<size_t>(l)]++;
+    f.agreed[static_cast<size_t>(l)] += right;
+    const int c = labelIndex(category);
+    if (c >= 0) f.given[static_cast<size_t>(c)]++;
+    f.confusion[static_cast<size_t>(l)][static_cast<size_t>(categoryIndex(category))]++;
+    if (row.label == "Non-bat") {
+      f.noise++;
+      f.noise_as_target += isTarget(category);
+      f.clear_noise += clear;
+      f.clear_noise_as_target += clear && isTarget(category);
+    }
+  }
+  return f;
+}
+
+GateResult Gate(const Figures& before, const Figures& after, const Figures* world_before,
+                const Figures* world_after, const GateRule& rule) {
+  GateResult g;
+  if (after.right < before.right) {
+    g.reasons.push_back("held-out rows in the right category fell from " +
+                        std::to_string(before.right) + " to " + std::to_string(after.right) +
+                        " of " + std::to_string(after.rows));
+  }
+  if (after.noise_as_target > before.noise_as_target) {
+    g.reasons.push_back("held-out Non-bat rows put in LT, ST or Both rose from " +
+                        std::to_string(before.noise_as_target) + " to " +
+                        std::to_string(after.noise_as_target) + " of " +
+                        std::to_string(after.noise));
+  }
+  if (world_before != nullptr && world_after != nullptr && world_before->clear_rows > 0) {
+    const double was = static_cast<double>(world_before->clear_right) /
+                       static_cast<double>(world_before->clear_rows);
+    const double now = static_cast<double>(world_after->clear_right) /
+                       static_cast<double>(world_after->clear_rows);
+    if (now < was - rule.max_world_drop - 1e-12) {
+      char buf[160];
+      std::snprintf(buf, sizeof buf,
+                    "clear images of the synthetic world in the right category fell from "
+                    "%.1f%% to %.1f%%, more than %.1f points",
+                    100 * was, 100 * now, 100 * rule.max_world_drop);
+      g.reasons.push_back(buf);
+    }
+  }
+  g.pass = g.reasons.empty();
+  return g;
+}
+
+std::string CompareReport(std::span<const JudgedRow> rows, const std::string& before_name,
+                          const std::string& after_name, size_t max_changes) {
+  const Figures a = Measure(rows, false), b = Measure(rows, true);
+  std::string out = "| figure | start: " + before_name + " | new: " + after_name +
+                    " |\n|---|---:|---:|\n";
+  out += "| rows in the right category | " + share(a.right, a.rows) + " | " +
+         share(b.right, b.rows) + " |\n";
+  out += "| rows left Possible … | " + share(a.possible, a.rows) + " | " +
+         share(b.possible, b.rows) + " |\n";
+  out += "| Non-bat rows put in LT, ST or Both | " + share(a.noise_as_target, a.noise) + " | " +
+         share(b.noise_as_target, b.noise) + " |\n";
+  if (a.clear_rows > 0) {
+    out += "| clear rows (SNR ≥ 12 dB) in the right category | " +
+           share(a.clear_right, a.clear_rows) + " | " + share(b.clear_right, b.clear_rows) +
+           " |\n";
+    out += "| clear Non-bat rows put in LT, ST or Both | " +
+           share(a.clear_noise_as_target, a.clear_noise) + " | " +
+           share(b.clear_noise_as_target, b.clear_noise) + " |\n";
+  }
+  out += "\nPer category, with 95 % Wilson intervals (precision: of the rows given the "
+         "category, those labelled so; recall: of the rows labelled so, those given it):\n\n";
+  out += "| category | start precision | start recall | new precision | new recall |\n"
+         "|---|---:|---:|---:|---:|\n";
+  for (size_t c = 0; c < kLabelCategories.size(); c++) {
+    out += std::string("| ") + kLabelCategories[c] + " | " + share(a.agreed[c], a.given[c]) +
+           " | " + share(a.agreed[c], a.labelled[c]) + " | " + share(b.agreed[c], b.given[c]) +
+           " | " + share(b.agreed[c], b.labelled[c]) + " |\n";
+  }
+  out += "\nStart model, label against category:\n\n" + confusion(a);
+  out += "\nNew model, label against category:\n\n" + confusion(b);
+
+  int64_t changed = 0, fixed = 0, broken = 0;
+  std::string list;
+  for (const JudgedRow& row : rows) {
+    if (row.before == row.after) continue;
+    changed++;
+    const char* what = row.after == row.label    ? "now right"
+                       : row.before == row.label ? "now wrong"
+                                                 : "still wrong";
+    fixed += row.after == row.label;
+    broken += row.before == row.label;
+    if (static_cast<size_t>(changed) <= max_changes) {
+      list += "| " + row.name + " | " + row.label + " | " + row.before + " | " + row.after +
+              " | " + what + " |\n";
+    }
+  }
+  out += "\nRows whose category changes: " + std::to_string(changed) + " (" +
+         std::to_string(fixed) + " now right, " + std::to_string(broken) + " now wrong)\n";
+  if (changed > 0) {
+    out += "\n| image | label | start | new | |\n|---|---|---|---|---|\n" + list;
+    if (static_cast<size_t>(changed) > max_changes) {
+      out += "| … " + std::to_string(static_cast<size_t>(changed) - max_changes) +
+             " more | | | | |\n";
+    }
+  }
+  return out;
+}
+
+std::string WorldLine(const Figures& before, const Figures& after, int64_t images) {
+  return "synthetic world (" + std::to_string(images) + " images): clear images right " +
+         pct(before.clear_right, before.clear_rows) + " → " +
+         pct(after.clear_right, after.clear_rows) + ", clear Non-bat put in LT, ST or Both " +
+         std::to_string(before.clear_noise_as_target) + " → " +
+         std::to_string(after.clear_noise_as_target) + " of " +
+         std::to_string(after.clear_noise);
+}
+
+}  // namespace train

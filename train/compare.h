@@ -1,0 +1,90 @@
+// Judging a new model against the one it started from on the same labelled
+// rows, the way roost uses them: each row's category from the output
+// verdicts, then per model the share in the right category, per-category
+// precision and recall with 95 % intervals, the noise taken for a target
+// call and the table of label against category, and the rows whose category
+// changes. The gate decides from these figures whether the new model may
+// replace the old one.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "nn/model.h"
+
+namespace train {
+
+// The categories a label can be, and so the categories of a decided row.
+inline constexpr std::array<const char*, 5> kLabelCategories = {"LT", "ST", "Both", "Bat",
+                                                                "Non-bat"};
+
+// Every category roost writes, in the order of its rule.
+inline constexpr std::array<const char*, 9> kAllCategories = {
+    "Both", "LT", "ST", "Bat", "Possible LT+ST", "Possible LT", "Possible ST",
+    "Possible bat", "Non-bat"};
+
+// Rows at or above this SNR (where the labels carry one) are clear.
+inline constexpr double kClearDb = 12.0;
+
+// The category roost gives probabilities p (one per model output) under the
+// model's thresholds; an output the model lacks counts as "No".
+std::string CategoryOf(const nn::Meta& meta, std::span<const float> p);
+
+// One labelled row as both models see it.
+struct JudgedRow {
+  std::string name;    // Folder/Filename or a generated image's name
+  std::string label;   // one of kLabelCategories
+  double snr_db = 0;   // NaN when unknown
+  std::string before;  // the starting model's category; "" when it failed
+  std::string after;   // the new model's category
+};
+
+// One model's figures on the rows.
+struct Figures {
+  int64_t rows = 0, right = 0, possible = 0;
+  int64_t clear_rows = 0, clear_right = 0;  // rows with an SNR of at least kClearDb
+  int64_t noise = 0, noise_as_target = 0;   // Non-bat rows; of them put in LT, ST or Both
+  int64_t clear_noise = 0, clear_noise_as_target = 0;
+  // Per kLabelCategories: rows labelled so, rows given it, and both.
+  std::array<int64_t, 5> labelled{}, given{}, agreed{};
+  // Label (kLabelCategories) against category (kAllCategories, then failed).
+  std::array<std::array<int64_t, 10>, 5> confusion{};
+};
+
+// The figures of the starting model (after = false) or the new one.
+Figures Measure(std::span<const JudgedRow> rows, bool after);
+
+// The rule a new model must meet to be written. On the held-out rows: at
+// least as many rows in the right category as the starting model (the new
+// model is never worse on them, however wide their intervals), and no more
+// Non-bat rows put in LT, ST or Both. On images of the synthetic world the
+// starting model learnt (when measured): clear images right not more than
+// max_world_drop (a share, 0.01 is one point) below the starting model.
+struct GateRule {
+  double max_world_drop = 0.01;
+};
+
+struct GateResult {
+  bool pass = true;
+  std::vector<std::string> reasons;  // why it failed, one line each
+};
+
+// world_before/world_after may be null when the world was not measured.
+GateResult Gate(const Figures& before, const Figures& after, const Figures* world_before,
+                const Figures* world_after, const GateRule& rule = {});
+
+// The comparison as Markdown: the overall figures of both models, per
+// category precision and recall with 95 % Wilson intervals, both tables of
+// label against category and the rows whose category changes (at most
+// max_changes of them listed; the count always). before_name and after_name
+// name the models in the headings.
+std::string CompareReport(std::span<const JudgedRow> rows, const std::string& before_name,
+                          const std::string& after_name, size_t max_changes);
+
+// The one-line figures of both models on images of the synthetic world.
+std::string WorldLine(const Figures& before, const Figures& after, int64_t images);
+
+}  // namespace train

@@ -1,0 +1,39 @@
+#include "train/rehearsal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "synth/synth.h"
+#include "train/labels.h"
+#include "train/parallel.h"
+
+namespace train {
+
+std::vector<Sample> WorldSamples(uint64_t seed, uint64_t first, int64_t count,
+                                 const std::vector<int>& index, int64_t min_steps, int workers) {
+  std::vector<std::optional<Sample>> slots(static_cast<size_t>(std::max<int64_t>(count, 0)));
+  const synth::Options options;
+  ParallelFor(count, workers, [&](int64_t k, int) {
+    synth::Sample drawn = synth::Generate(seed, first + static_cast<uint64_t>(k), options);
+    if (drawn.steps < min_steps) return;
+    Sample s;
+    s.steps = drawn.steps;
+    s.pixels = std::move(drawn.pixels);
+    s.category = std::string(synth::CategoryName(drawn.category));
+    const Targets targets = *TargetsOf(s.category);
+    for (int i : index) s.targets.push_back(targets[static_cast<size_t>(i)]);
+    s.snr_db = std::round(drawn.snr_db * 10) / 10;  // as labels.csv records it
+    s.name = "set " + std::to_string(seed) + " image " + std::to_string(first + static_cast<uint64_t>(k));
+    slots[static_cast<size_t>(k)] = std::move(s);
+  });
+  std::vector<Sample> out;
+  for (auto& slot : slots) {
+    if (slot) out.push_back(std::move(*slot));
+  }
+  return out;
+}
+
+}  // namespace train

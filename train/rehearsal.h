@@ -1,0 +1,25 @@
+// Synthetic images of the world the default model learnt, drawn in memory by
+// the generator. Mixed into each epoch of a fine-tuning run they keep what
+// the model knows in view while it learns a site's own images; a set of
+// them measures what a new model has forgotten.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "train/train.h"
+
+namespace train {
+
+// The set the default model was trained on, which rehearsal draws from, and
+// a set no training uses, on which forgetting is measured.
+inline constexpr uint64_t kRehearsalSeed = 1001;
+inline constexpr uint64_t kWorldCheckSeed = 7001;
+
+// Images first ... first + count - 1 of generator set seed with the default
+// options, as samples for the outputs index (see TargetIndex); images of
+// fewer than min_steps steps are left out. Named "set S image N".
+std::vector<Sample> WorldSamples(uint64_t seed, uint64_t first, int64_t count,
+                                 const std::vector<int>& index, int64_t min_steps, int workers);
+
+}  // namespace train
