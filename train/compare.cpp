@@ -122,6 +122,7 @@ Figures Measure(std::span<const JudgedRow> rows, bool after) {
       f.noise_as_target += isTarget(category);
       f.clear_noise += clear;
       f.clear_noise_as_target += clear && isTarget(category);
+      f.clear_noise_newly_target += after && clear && row.before == "Non-bat" && isTarget(category);
     }
   }
   return f;
@@ -153,6 +154,12 @@ GateResult Gate(const Figures& before, const Figures& after, const Figures* worl
                     "%.1f%% to %.1f%%, more than %.1f points",
                     100 * was, 100 * now, 100 * rule.max_world_drop);
       g.reasons.push_back(buf);
+    }
+    if (world_after->clear_noise_newly_target > 0) {
+      g.reasons.push_back(std::to_string(world_after->clear_noise_newly_target) + " of " +
+                          std::to_string(world_after->clear_noise) +
+                          " clear Non-bat images of the synthetic world moved from Non-bat to "
+                          "LT, ST or Both");
     }
   }
   g.pass = g.reasons.empty();
@@ -223,7 +230,8 @@ std::string WorldLine(const Figures& before, const Figures& after, int64_t image
          pct(after.clear_right, after.clear_rows) + ", clear Non-bat put in LT, ST or Both " +
          std::to_string(before.clear_noise_as_target) + " → " +
          std::to_string(after.clear_noise_as_target) + " of " +
-         std::to_string(after.clear_noise);
+         std::to_string(after.clear_noise) + " (" +
+         std::to_string(after.clear_noise_newly_target) + " of them Non-bat at the start)";
 }
 
 }  // namespace train

@@ -48,6 +48,10 @@ struct Figures {
   int64_t clear_rows = 0, clear_right = 0;  // rows with an SNR of at least kClearDb
   int64_t noise = 0, noise_as_target = 0;   // Non-bat rows; of them put in LT, ST or Both
   int64_t clear_noise = 0, clear_noise_as_target = 0;
+  // For the new model: clear Non-bat rows the starting model put in
+  // "Non-bat" that are now in LT, ST or Both. A row the starting model left
+  // "Possible …" was doubtful already and does not count.
+  int64_t clear_noise_newly_target = 0;
   // Per kLabelCategories: rows labelled so, rows given it, and both.
   std::array<int64_t, 5> labelled{}, given{}, agreed{};
   // Label (kLabelCategories) against category (kAllCategories, then failed).
@@ -62,7 +66,9 @@ Figures Measure(std::span<const JudgedRow> rows, bool after);
 // model is never worse on them, however wide their intervals), and no more
 // Non-bat rows put in LT, ST or Both. On images of the synthetic world the
 // starting model learnt (when measured): clear images right not more than
-// max_world_drop (a share, 0.01 is one point) below the starting model.
+// max_world_drop (a share, 0.01 is one point) below the starting model, and
+// no clear Non-bat image that the starting model put in "Non-bat" now in LT,
+// ST or Both.
 struct GateRule {
   double max_world_drop = 0.01;
 };

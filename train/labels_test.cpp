@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,61 @@ TEST(ReadLabels, PathsBesideTheFile) {
   auto missing = ReadLabels(dir.Path("none.csv"));
   ASSERT_FALSE(missing.has_value());
   EXPECT_NE(missing.error().message.find("none.csv"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace train
+
+namespace train {
+namespace {
+
+// The review page's export: roost's columns, then "Reviewed" and "Note".
+TEST(ParseLabels, ReviewedColumnKeepsWhatAPersonDecided) {
+  const std::string text =
+      "\xEF\xBB\xBF" "Folder,Filename,Category,LT,ST,p_LT,p_ST,Layout,Problem,Model,Bat,p_Bat,"
+      "Reviewed,Note\n"
+      "n1,a.bmp,LT,Yes,No,0.99,0.01,w64,,m,Yes,0.99,confirmed,\n"
+      "n1,b.bmp,Non-bat,Yes,No,0.99,0.01,w64,,m,Yes,0.99,corrected,a click\n"
+      "n1,c.bmp,ST,No,Yes,0.01,0.99,w64,,m,Yes,0.99,,\n"
+      "n2,d.bmp,Bat,No,No,0.01,0.01,h64,,m,Yes,0.99, corrected ,\n"
+      "n2,e.bmp,Possible LT,Possible,No,0.6,0.01,h64,,m,Possible,0.7,confirmed,\n"
+      "n2,f.bmp,LT,Yes,No,0.99,0.01,w64,,m,Yes,0.99,maybe,\n"
+      "n2,g.bmp,ST,No,Yes,0.01,0.99,w64,,m,Yes,0.99\n";  // short: no Reviewed field
+  auto got = ParseLabels(text, "/d");
+  ASSERT_TRUE(got.has_value()) << got.error().message;
+  expectRows(*got, {{"/d/n1/a.bmp", {1, 0, 1}}, {"/d/n1/b.bmp", {0, 0, 0}},
+                    {"/d/n2/d.bmp", {0, 0, 1}}});
+  EXPECT_TRUE(got->reviewed_column);
+  EXPECT_EQ(got->confirmed, 1);
+  EXPECT_EQ(got->corrected, 2);
+  EXPECT_EQ(got->unreviewed, 3);  // empty, "maybe" and the short row
+  EXPECT_EQ(got->possible, 1);    // confirmed, but not a label
+  EXPECT_EQ(got->items[0].folder, "n1");
+  EXPECT_EQ(got->items[0].name, "n1/a.bmp");
+  EXPECT_EQ(got->items[1].category, "Non-bat");
+  EXPECT_EQ(ReviewNote(*got),
+            "\"Reviewed\" column: training on the rows a person decided, 1 confirmed and 2 "
+            "corrected; left out 3 unreviewed rows");
+
+  // Without the column the table is taken whole, and the note says so.
+  auto whole = ParseLabels("Folder,Filename,Category,SNR\n,a.bmp,LT,14.5\n,b.bmp,ST,x\n", "");
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_FALSE(whole->reviewed_column);
+  ASSERT_EQ(whole->items.size(), 2u);
+  EXPECT_EQ(whole->items[0].snr_db, 14.5);
+  EXPECT_TRUE(std::isnan(whole->items[1].snr_db));
+  EXPECT_EQ(ReviewNote(*whole),
+            "no \"Reviewed\" column: every row is taken as a label (2 rows)");
+}
+
+// A table written with roost -o elsewhere names its images relative to the
+// folder roost read, which -images gives.
+TEST(ReadLabels, ImagesFolderReplacesTheTablesOwn) {
+  testing_support::TempDir dir;
+  const std::string path = dir.WriteFile("out/table.csv", "Folder,Filename,Category\nn1,a.bmp,ST\n");
+  auto got = ReadLabels(path, dir.Path("survey"));
+  ASSERT_TRUE(got.has_value()) << got.error().message;
+  expectRows(*got, {{base::Join(dir.Path("survey"), "n1/a.bmp"), {0, 1, 1}}});
 }
 
 }  // namespace

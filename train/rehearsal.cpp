@@ -13,9 +13,11 @@
 namespace train {
 
 std::vector<Sample> WorldSamples(uint64_t seed, uint64_t first, int64_t count,
-                                 const std::vector<int>& index, int64_t min_steps, int workers) {
+                                 const std::vector<int>& index, int64_t min_steps, int workers,
+                                 double confusable) {
   std::vector<std::optional<Sample>> slots(static_cast<size_t>(std::max<int64_t>(count, 0)));
-  const synth::Options options;
+  synth::Options options;
+  options.confusable = confusable;
   ParallelFor(count, workers, [&](int64_t k, int) {
     synth::Sample drawn = synth::Generate(seed, first + static_cast<uint64_t>(k), options);
     if (drawn.steps < min_steps) return;

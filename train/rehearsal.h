@@ -11,15 +11,19 @@
 
 namespace train {
 
-// The set the default model was trained on, which rehearsal draws from, and
-// a set no training uses, on which forgetting is measured.
+// The set the default model was trained on (with its share of confusable
+// images), which rehearsal draws from, and a set of the default world that
+// no training uses, on which forgetting is measured.
 inline constexpr uint64_t kRehearsalSeed = 1001;
+inline constexpr double kRehearsalConfusable = 0.1;
 inline constexpr uint64_t kWorldCheckSeed = 7001;
 
 // Images first ... first + count - 1 of generator set seed with the default
-// options, as samples for the outputs index (see TargetIndex); images of
-// fewer than min_steps steps are left out. Named "set S image N".
+// options but for the share of confusable images, as samples for the
+// outputs index (see TargetIndex); images of fewer than min_steps steps are
+// left out. Named "set S image N".
 std::vector<Sample> WorldSamples(uint64_t seed, uint64_t first, int64_t count,
-                                 const std::vector<int>& index, int64_t min_steps, int workers);
+                                 const std::vector<int>& index, int64_t min_steps, int workers,
+                                 double confusable = 0);
 
 }  // namespace train

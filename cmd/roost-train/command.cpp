@@ -54,7 +54,7 @@ Options fineTuning() {
 }
 
 struct Settings {
-  std::string labels, out, images, template_path, init = "default", version;
+  std::string labels, out, images, template_path, init, version;
   std::string thresholds = "auto", gate = "on", report, save_default;
   Options options = fineTuning();
   double holdout = 0.25;    // rows held out to judge the models on
@@ -331,11 +331,13 @@ base::Result<int> run(const Settings& s) {
     return 0;
   }
 
-  // The starting model, and the header the new one takes.
+  // The starting model, and the header the new one takes. A template of
+  // its own means a network of its own, trained afresh unless -init says.
+  const std::string init = !s.init.empty() ? s.init : s.template_path.empty() ? "default" : "none";
   std::optional<nn::Model> start_model;
   nn::Meta meta = DefaultMeta();
-  if (s.init != "none") {
-    auto m = startingModel(s.init);
+  if (init != "none") {
+    auto m = startingModel(init);
     if (!m) return base::Fail(std::move(m.error()));
     start_model = std::move(*m);
     meta = start_model->meta;
@@ -358,7 +360,7 @@ base::Result<int> run(const Settings& s) {
   }
   std::vector<float> start;
   if (start_model) {
-    auto p = paramsOf(*start_model, *shape, s.init);
+    auto p = paramsOf(*start_model, *shape, init);
     if (!p) return base::Fail(std::move(p.error()));
     start = std::move(*p);
   } else {
@@ -424,7 +426,7 @@ base::Result<int> run(const Settings& s) {
   if (rehearsal > 0) {
     hooks.rehearsal = [&](int64_t epoch) {
       return WorldSamples(kRehearsalSeed, static_cast<uint64_t>((epoch - 1) * rehearsal),
-                          rehearsal, *index, shape->tpool, workers);
+                          rehearsal, *index, shape->tpool, workers, kRehearsalConfusable);
     };
   }
   hooks.on_batch = [&](int64_t epoch, int64_t done, int64_t total) {

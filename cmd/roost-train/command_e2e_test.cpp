@@ -1,0 +1,146 @@
+// roost-train as a user runs it: the real binary on images and review
+// exports written here, the compiled-in model as the start.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/fs.h"
+#include "default_model/weights.h"
+#include "nn/model.h"
+#include "synth/bmp_writer.h"
+#include "synth/synth.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testing_support::ReadWholeFile;
+using testing_support::RunResult;
+
+RunResult train(std::vector<std::string> args) {
+  args.insert(args.begin(), ROOST_TRAIN_BINARY);
+  RunResult r = testing_support::Run(args);
+  EXPECT_EQ(r.out, "");  // everything goes to standard error
+  return r;
+}
+
+// The version in a weights file's header; "" when it does not load.
+std::string versionOf(const std::string& path) {
+  const std::string bytes = ReadWholeFile(path);
+  auto model = nn::Load({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+  return model ? model->meta.Version : "";
+}
+
+// 60 clear synthetic images in five nights below survey/, and a review
+// export naming them: all confirmed but the last five, left unreviewed.
+class Survey : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    synth::Options options;
+    options.min_snr_db = 18;
+    options.min_steps = 40;
+    options.max_steps = 120;
+    std::string table =
+        "\xEF\xBB\xBF" "Folder,Filename,Category,LT,ST,p_LT,p_ST,Layout,Problem,Model,Bat,p_Bat,"
+        "Reviewed,Note\n";
+    for (int i = 0; i < 60; i++) {
+      const synth::Sample s = synth::Generate(11, static_cast<uint64_t>(i), options);
+      const std::string folder = "night" + std::to_string(i % 5);
+      const std::string name = "rec" + std::to_string(i) + ".bmp";
+      dir_.WriteFile("survey/" + folder + "/" + name,
+                     synth::EncodeEx7(s.steps, s.pixels, s.layout, s.noise_seed));
+      table += folder + "," + name + "," + std::string(synth::CategoryName(s.category)) +
+               ",,,,,w64,,m,,," + (i < 55 ? "confirmed" : "") + ",\n";
+    }
+    beside_ = dir_.WriteFile("survey/review.csv", table);
+    elsewhere_ = dir_.WriteFile("tables/review.csv", table);
+  }
+  testing_support::TempDir dir_;
+  std::string beside_, elsewhere_;
+};
+
+const std::vector<std::string> kQuick = {"-threads", "4", "-world", "0", "-rehearse", "0"};
+
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+TEST_F(Survey, GateRefusesAWorseModelUnlessToldOtherwise) {
+  // A learning rate of 1 wrecks the model; without early stopping it is kept.
+  const std::vector<std::string> wreck = with(kQuick, {"-lr", "1", "-epochs", "2", "-patience", "0"});
+  const std::string out = dir_.Path("worse.weights");
+  RunResult r = train(with({"-labels", beside_, "-o", out}, wreck));
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_NE(r.err.find("gate: failed, the new model is worse than the starting one:\n  "
+                       "held-out rows in the right category fell from "),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("roost-train: not written: " + out), std::string::npos) << r.err;
+  EXPECT_FALSE(base::Stat(out).has_value());
+
+  r = train(with({"-labels", beside_, "-o", out, "-gate", "off"}, wreck));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("wrote " + out + " (version worse, written past the gate)\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(versionOf(out), "worse");
+}
+
+TEST_F(Survey, ReviewedRowsHeldOutByNightAndVersions) {
+  struct Case {
+    std::vector<std::string> extra;
+    std::string out, version;
+  };
+  const Case cases[] = {
+      {{}, "night-2.weights", "night-2"},              // named after the file
+      {{"-version", "site-a"}, "x.weights", "site-a"},  // or as told
+      {{}, "bat-tiny-v2-exp49-ep7.weights", "bat-tiny-v2-exp49-ep7-retrained"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = dir_.Path(c.out);
+    RunResult r = train(with(with({"-labels", beside_, "-o", out, "-epochs", "0"}, kQuick), c.extra));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(versionOf(out), c.version);
+    EXPECT_NE(r.err.find("roost-train: \"Reviewed\" column: training on the rows a person "
+                         "decided, 55 confirmed and 0 corrected; left out 5 unreviewed rows\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(" rows held out to judge the models on (whole folders, "),
+              std::string::npos)
+        << r.err;
+    // No training: the same model, so no worse.
+    EXPECT_NE(r.err.find("gate: passed"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(Survey, ImagesFolderForATableWrittenElsewhere) {
+  const std::string out = dir_.Path("o.weights");
+  RunResult r = train(with({"-labels", elsewhere_, "-o", out, "-epochs", "0"}, kQuick));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("roost-train: 55 of 55 images not found, the first " +
+                       dir_.Path("tables/night0/rec0.bmp") +
+                       "; images are looked for below the labels file's folder " +
+                       dir_.Path("tables") + "; if the table was written elsewhere (roost -o), "
+                       "give the folder roost read with -images FOLDER\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(base::Stat(out).has_value());
+
+  r = train(with({"-labels", elsewhere_, "-o", out, "-epochs", "0", "-images",
+                  dir_.Path("survey")}, kQuick));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(versionOf(out), "o");
+}
+
+TEST(SaveDefault, WritesTheCompiledInModel) {
+  testing_support::TempDir dir;
+  const std::string out = dir.Path("default.weights");
+  RunResult r = train({"-save-default", out});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto want = default_model::Weights();
+  EXPECT_EQ(ReadWholeFile(out), std::string(reinterpret_cast<const char*>(want.data()), want.size()));
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Measures the retraining loop of docs/training.md on synthetic surveys whose
+# true labels are known, the way a user would run it:
+#   1. draws a shifted site (SITE_OPTS: another noise mix, SNR range and
+#      category mix than the default world) and, separately, the default
+#      world: a survey of 1 000 images and 2 000 held-out images of each;
+#   2. runs roost on the survey and makes review exports (roost's table with
+#      the "Reviewed" column) in which a person has decided the first 100,
+#      300 or 1 000 rows, with two kinds of reviewer: one who gives the true
+#      label ("truth") and one who marks every call below 8 dB as Non-bat
+#      ("faint-as-noise"); the other rows stay unreviewed;
+#   3. retrains with roost-train's defaults from the compiled-in model
+#      (-gate off, so that a refused model is measured too; the gate's
+#      verdict is recorded);
+#   4. compares the default model and the retrained one with roost-eval
+#      -baseline on the held-out images of the same world and of the
+#      default world, against the true labels.
+# The summary table goes to standard output (and $WORK/summary.md); every
+# report stays in $WORK.
+#
+# usage: tools/measure-retraining.sh   environment: BUILD (default
+# build-measure), WORK (default a temporary folder, kept), THREADS (6),
+# SITE_OPTS, SIZES ("100 300 1000"), WORLDS ("site default"), TRAIN_OPTS
+# (extra roost-train options, for trying other settings).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BUILD:-build-measure}
+threads=${THREADS:-6}
+work=${WORK:-$(mktemp -d "${TMPDIR:-/tmp}/roost-measure.XXXXXX")}
+site_opts=${SITE_OPTS:--confusable 1 -snr 8,24 -mix LT=2,ST=2,Both=3,Bat=1,Non-bat=2}
+sizes=${SIZES:-100 300 1000}
+worlds=${WORLDS:-site default}
+read -r -a train_opts <<< "${TRAIN_OPTS:-}"
+mkdir -p "$work"
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DROOST_TESTS=OFF >/dev/null
+cmake --build "$build" --target roost roost-synth roost-train roost-eval -j "$threads" >/dev/null
+
+# World name, its roost-synth options and seeds (survey, held-out).
+draw() {
+  local name=$1 seed=$2 opts=$3
+  if [ ! -f "$work/$name-survey/labels.csv" ]; then
+    # shellcheck disable=SC2086
+    "$build/roost-synth" -n 1000 -seed "$seed" $opts -o "$work/$name-survey" 2>/dev/null
+    # shellcheck disable=SC2086
+    "$build/roost-synth" -n 2000 -seed $((seed + 1)) $opts -o "$work/$name-test" 2>/dev/null
+    "$build/roost" "$work/$name-survey" 2>/dev/null || true
+  fi
+}
+draw site 3001 "$site_opts"
+draw default 3101 ""
+
+# A review export of the survey: roost's table, the first COUNT rows
+# decided by the reviewer KIND.
+export_review() {
+  python3 - "$1" "$2" "$3" "$4" <<'PY'
+import csv, sys
+survey, count, kind, out = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+truth = {}
+for r in csv.DictReader(open(f"{survey}/labels.csv", encoding="utf-8-sig")):
+    truth[(r["Folder"], r["Filename"])] = (r["Category"], float(r["SNR"]))
+with open(f"{survey}/roost_v2_results.csv", encoding="utf-8-sig", newline="") as f:
+    rows = list(csv.reader(f))
+header, body = rows[0], rows[1:]
+with open(out, "w", encoding="utf-8", newline="") as f:
+    f.write("\ufeff")
+    w = csv.writer(f, lineterminator="\n")
+    w.writerow(header + ["Reviewed", "Note"])
+    for i, r in enumerate(body):
+        reviewed = ""
+        if i < count:
+            label, snr = truth[(r[0], r[1])]
+            if kind == "faint-as-noise" and label != "Non-bat" and snr < 8:
+                label = "Non-bat"
+            reviewed = "confirmed" if label == r[2] else "corrected"
+            r = [r[0], r[1], label] + r[3:]
+        w.writerow(r + [reviewed, ""])
+PY
+}
+
+# "A | B" of one figure line of a roost-eval -baseline report: the shares only.
+figure() {
+  grep -F "| $2 |" "$1" | head -1 | awk -F'|' '{
+    split($3, a, " "); split($4, b, " "); printf "%s → %s", a[1], b[1] }'
+}
+
+summary="$work/summary.md"
+{
+  echo "| world | reviewed | reviewer | gate | same world: clear right | same world: all right | same world: clear Non-bat in LT/ST/Both | default world: clear right | default world: clear Non-bat in LT/ST/Both | minutes |"
+  echo "|---|---:|---|---|---:|---:|---:|---:|---:|---:|"
+} > "$summary"
+for world in $worlds; do
+  for n in $sizes; do
+    for kind in truth faint-as-noise; do
+      run="$work/$world-$n-$kind"
+      export_review "$work/$world-survey" "$n" "$kind" "$work/$world-survey/review-$n-$kind.csv"
+      start=$(date +%s)
+      status=0
+      "$build/roost-train" -labels "$work/$world-survey/review-$n-$kind.csv" -o "$run.weights" \
+        -threads "$threads" -gate off "${train_opts[@]}" 2> "$run.log" || status=$?
+      minutes=$(awk -v s="$start" -v e="$(date +%s)" 'BEGIN { printf "%.1f", (e - s) / 60 }')
+      if [ "$status" -ne 0 ]; then
+        echo "measure: roost-train failed, see $run.log" >&2
+        exit 1
+      fi
+      gate=$(grep -q "^gate: passed" "$run.log" && echo passed || echo refused)
+      "$build/roost-eval" -weights "$run.weights" -baseline default -threads "$threads" \
+        -labels "$work/$world-test/labels.csv" > "$run.same.md" 2>/dev/null || true
+      "$build/roost-eval" -weights "$run.weights" -baseline default -threads "$threads" \
+        -labels "$work/default-test/labels.csv" > "$run.default.md" 2>/dev/null || true
+      echo "| $world | $n | $kind | $gate" \
+        "| $(figure "$run.same.md" "clear rows (SNR ≥ 12 dB) in the right category")" \
+        "| $(figure "$run.same.md" "rows in the right category")" \
+        "| $(figure "$run.same.md" "clear Non-bat rows put in LT, ST or Both")" \
+        "| $(figure "$run.default.md" "clear rows (SNR ≥ 12 dB) in the right category")" \
+        "| $(figure "$run.default.md" "clear Non-bat rows put in LT, ST or Both")" \
+        "| $minutes |" >> "$summary"
+      tail -1 "$summary" >&2
+    done
+  done
+done
+cat "$summary"
+echo "measure: reports in $work" >&2

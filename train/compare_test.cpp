@@ -1,0 +1,111 @@
+#include "train/compare.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace train {
+namespace {
+
+TEST(CategoryOf, RoostsRule) {
+  nn::Meta meta;
+  meta.Outputs = {"LT", "ST", "Bat"};
+  meta.Thresholds = {{"LT", {0.3f, 0.7f}}, {"ST", {0.3f, 0.7f}}, {"Bat", {0.3f, 0.7f}}};
+  const std::pair<std::vector<float>, const char*> cases[] = {
+      {{0.7f, 0.7f, 0.0f}, "Both"},         {{0.9f, 0.5f, 0.0f}, "LT"},
+      {{0.5f, 0.9f, 0.0f}, "ST"},           {{0.1f, 0.1f, 0.8f}, "Bat"},
+      {{0.5f, 0.5f, 0.9f}, "Bat"},          {{0.5f, 0.5f, 0.1f}, "Possible LT+ST"},
+      {{0.3f, 0.1f, 0.1f}, "Possible LT"},  {{0.1f, 0.5f, 0.1f}, "Possible ST"},
+      {{0.1f, 0.1f, 0.5f}, "Possible bat"}, {{0.1f, 0.29f, 0.1f}, "Non-bat"},
+  };
+  for (const auto& [p, want] : cases) EXPECT_EQ(CategoryOf(meta, p), want) << want;
+}
+
+// Rows labelled label, the starting model giving before and the new one after.
+void add(std::vector<JudgedRow>* rows, int count, const char* label, const char* before,
+         const char* after, double snr = 20) {
+  for (int i = 0; i < count; i++) {
+    rows->push_back({"r" + std::to_string(rows->size()), label, snr, before, after});
+  }
+}
+
+TEST(Gate, NeverWorseOnHeldOutRowsAndTheWorld) {
+  struct Case {
+    const char* what;
+    int fixed, broken, noise_in, noise_out;  // rows that change
+    int world_right_loss, world_noise_in;    // of 200 clear world images
+    bool pass;
+    std::vector<std::string> reasons;
+  };
+  const Case cases[] = {
+      {"the same", 0, 0, 0, 0, 0, 0, true, {}},
+      {"better", 3, 1, 0, 1, 0, 0, true, {}},
+      {"one right less", 1, 2, 0, 0, 0, 0, false,
+       {"held-out rows in the right category fell from 38 to 37 of 40"}},
+      {"a noise taken for LT", 2, 0, 1, 0, 0, 0, false,
+       {"held-out Non-bat rows put in LT, ST or Both rose from 1 to 2 of 10"}},
+      {"world: one point lost", 1, 0, 0, 0, 2, 0, true, {}},
+      {"world: more than a point lost", 1, 0, 0, 0, 3, 0, false,
+       {"clear images of the synthetic world in the right category fell from 94.5% to 93.0%, "
+        "more than 1.0 points"}},
+      {"world: a noise taken for a target", 1, 0, 0, 0, 0, 1, false,
+       {"1 of 101 clear Non-bat images of the synthetic world moved from Non-bat to LT, ST or "
+        "Both"}},
+  };
+  for (const Case& c : cases) {
+    // 40 held-out rows, 30 of them right under both models, 10 that change or not.
+    std::vector<JudgedRow> rows;
+    add(&rows, 22, "LT", "LT", "LT");
+    add(&rows, 8, "Non-bat", "Non-bat", "Non-bat");
+    add(&rows, c.fixed, "ST", "Possible ST", "ST");
+    add(&rows, c.broken, "ST", "ST", "Bat");
+    add(&rows, 1, "Non-bat", "ST", c.noise_out ? "Non-bat" : "ST");  // the old model's mistake
+    add(&rows, c.noise_in, "Non-bat", "Non-bat", "LT");
+    add(&rows, 40 - static_cast<int>(rows.size()), "Bat", "Bat", "Bat");
+    // 200 clear world images: 190 right at the start, 100 of them noise.
+    // Then one noise the starting model left doubtful, now in LT: it was no
+    // "Non-bat" to begin with, so it never fails the gate.
+    std::vector<JudgedRow> world;
+    add(&world, 90, "LT", "LT", "LT");
+    add(&world, 10, "LT", "Non-bat", "Non-bat");
+    add(&world, c.world_right_loss, "LT", "LT", "Non-bat");
+    add(&world, c.world_noise_in, "Non-bat", "Non-bat", "ST");
+    add(&world, 100 - c.world_right_loss - c.world_noise_in, "Non-bat", "Non-bat", "Non-bat");
+    add(&world, 1, "Non-bat", "Possible LT", "LT");
+
+    const Figures wa = Measure(world, false), wb = Measure(world, true);
+    const GateResult g = Gate(Measure(rows, false), Measure(rows, true), &wa, &wb);
+    EXPECT_EQ(g.pass, c.pass) << c.what;
+    EXPECT_EQ(g.reasons, c.reasons) << c.what;
+  }
+}
+
+TEST(CompareReport, FiguresIntervalsAndChanges) {
+  std::vector<JudgedRow> rows;
+  add(&rows, 8, "LT", "LT", "LT");
+  add(&rows, 1, "LT", "Possible LT", "LT", 5);
+  add(&rows, 1, "Non-bat", "Non-bat", "ST", 15);
+  const std::string report = CompareReport(rows, "old-1", "new-1", 1);
+  const char* const lines[] = {
+      "| figure | start: old-1 | new: new-1 |",
+      "| rows in the right category | 90.0% (9 of 10) [59.6–98.2] | 90.0% (9 of 10) "
+      "[59.6–98.2] |",
+      "| Non-bat rows put in LT, ST or Both | 0.0% (0 of 1) [0.0–79.3] | 100.0% (1 of 1) "
+      "[20.7–100.0] |",
+      "| clear rows (SNR ≥ 12 dB) in the right category | 100.0% (9 of 9) [70.1–100.0] | "
+      "88.9% (8 of 9) [56.5–98.0] |",
+      "| LT | 100.0% (8 of 8) [67.6–100.0] | 88.9% (8 of 9) [56.5–98.0] | 100.0% (9 of 9) "
+      "[70.1–100.0] | 100.0% (9 of 9) [70.1–100.0] |",
+      "| LT | 0 | 8 | 0 | 0 | 0 | 1 | 0 | 0 | 0 | 0 | 88.9% |",
+      "Rows whose category changes: 2 (1 now right, 1 now wrong)",
+      "| r8 | LT | Possible LT | LT | now right |",
+      "| … 1 more | | | | |",
+  };
+  for (const char* line : lines) {
+    EXPECT_NE(report.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << report;
+  }
+}
+
+}  // namespace
+}  // namespace train
