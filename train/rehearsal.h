@@ -17,6 +17,8 @@ namespace train {
 inline constexpr uint64_t kRehearsalSeed = 1001;
 inline constexpr double kRehearsalConfusable = 0.1;
 inline constexpr uint64_t kWorldCheckSeed = 7001;
+// Images early stopping judges on besides the reviewed rows.
+inline constexpr uint64_t kStoppingSeed = 7002;
 
 // Images first ... first + count - 1 of generator set seed with the default
 // options but for the share of confusable images, as samples for the

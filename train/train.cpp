@@ -163,8 +163,10 @@ std::vector<float> Train(const Shape& shape, std::vector<float> params,
     const Predictions pr = Predict(shape, params, val, workers);
     stats->val_loss = pr.loss;
     stats->auc = Aucs(pr, val);
-    if (early && pr.loss < best_loss) {
-      best_loss = pr.loss;
+    double figure = pr.loss;
+    if (early && hooks.stop_figure) figure = stats->stop_figure = hooks.stop_figure(params);
+    if (early && figure < best_loss) {
+      best_loss = figure;
       best_params = params;
       since_best = 0;
       stats->best = true;

@@ -74,6 +74,10 @@ struct Hooks {
   std::function<std::vector<Sample>(int64_t epoch)> rehearsal;
   // Called after every minibatch with the images done and the epoch's total.
   std::function<void(int64_t epoch, int64_t done, int64_t total)> on_batch;
+  // When set, early stopping keeps the parameters for which this figure is
+  // lowest instead of those of the lowest validation loss: the loss can go
+  // on falling while the verdicts under fixed thresholds get worse.
+  std::function<double(std::span<const float> params)> stop_figure;
 };
 
 struct EpochStats {
@@ -81,7 +85,8 @@ struct EpochStats {
   double train_loss = 0;      // mean over the epoch's images
   double val_loss = 0;        // NaN without validation images
   std::vector<double> auc;    // per output on validation; NaN where undefined
-  bool best = false;          // the lowest validation loss so far
+  double stop_figure = std::numeric_limits<double>::quiet_NaN();  // Hooks::stop_figure
+  bool best = false;          // the lowest figure so far (validation loss, or stop_figure)
   bool last = false;          // early stopping ends training here
 };
 

@@ -46,7 +46,7 @@ Options fineTuning() {
   Options o;
   o.epochs = 4;
   o.batch = 32;
-  o.lr = 3e-4;
+  o.lr = 1e-4;
   o.crop = 0;
   o.gain = 0.3;
   o.patience = 1;
@@ -61,6 +61,7 @@ struct Settings {
   double val = 0.2;         // of the rest, rows for early stopping and thresholds
   double rehearse = 1.0;    // synthetic images per training row in each epoch
   int64_t world = 2000;     // synthetic images that measure forgetting
+  int64_t stop_world = 1000;  // synthetic images that early stopping also judges on
   int64_t fit_min = kMinFitPositives;
   double yes_precision = 0.9999;
   double no_recall = 0.8;
@@ -141,6 +142,10 @@ base::Status settle(const std::vector<std::pair<std::string, std::string>>& text
       auto v = wholeNumber(name, text, 0);
       if (!v) return base::Fail(v.error());
       s->world = *v;
+    } else if (name == "stop-world") {
+      auto v = wholeNumber(name, text, 0);
+      if (!v) return base::Fail(v.error());
+      s->stop_world = *v;
     } else if (name == "fit-min") {
       auto v = wholeNumber(name, text, 1);
       if (!v) return base::Fail(v.error());
@@ -202,6 +207,7 @@ void printEpoch(const nn::Meta& meta, int64_t epochs, const EpochStats& e) {
   for (size_t i = 0; i < meta.Outputs.size(); i++) {
     line += " " + meta.Outputs[i] + " " + figure(i < e.auc.size() ? e.auc[i] : NAN);
   }
+  if (!std::isnan(e.stop_figure)) line += ", early-stopping errors " + figure(e.stop_figure);
   std::fprintf(stderr, "%s\n", line.c_str());
 }
 
@@ -413,10 +419,13 @@ base::Result<int> run(const Settings& s) {
     for (size_t i = 0; i < meta.Outputs.size(); i++) {
       if (positives(val_set, i) < s.fit_min) mode = "keep";
     }
-    std::fprintf(stderr, "roost-train: thresholds %s (fitted only with %lld positives of every "
-                 "output among the early-stopping rows)\n",
-                 mode == "fit" ? "fitted" : "kept", static_cast<long long>(s.fit_min));
+    std::fprintf(stderr, "roost-train: %s (fitted only with %lld positives of every output "
+                 "among the early-stopping rows)\n",
+                 mode == "fit" ? "thresholds fitted on the reviewed rows"
+                               : "the starting model's thresholds kept",
+                 static_cast<long long>(s.fit_min));
   }
+
   if ((mode == "choose" || mode == "fit") && val_set.empty()) {
     return base::Fail("no validation images to choose thresholds on; raise -val");
   }
@@ -433,6 +442,29 @@ base::Result<int> run(const Settings& s) {
     progress.Show("epoch " + std::to_string(epoch) + "/" + std::to_string(s.options.epochs) +
                   ": " + std::to_string(done) + " of " + std::to_string(total) + " images");
   };
+  // Early stopping judges the verdicts themselves: errors on the
+  // early-stopping rows and on clear synthetic images of the world the
+  // starting model learnt, each as a share, averaged.
+  std::vector<Sample> stop_world;
+  if (s.stop_world > 0) {
+    for (Sample& w : WorldSamples(kStoppingSeed, 0, s.stop_world, *index, shape->tpool, workers)) {
+      if (w.snr_db >= kClearDb) stop_world.push_back(std::move(w));
+    }
+  }
+  hooks.stop_figure = [&](std::span<const float> p) {
+    const nn::Model m = ToModel(meta, *shape, p);
+    double sum = 0;
+    int parts = 0;
+    for (const std::vector<Sample>* set : {&val_set, &stop_world}) {
+      if (set->empty()) continue;
+      const Predictions pr = PredictModel(m, *set, workers);
+      int64_t wrong = 0;
+      for (size_t k = 0; k < set->size(); k++) wrong += CategoryOf(m.meta, pr.p[k]) != (*set)[k].category;
+      sum += static_cast<double>(wrong) / static_cast<double>(set->size());
+      parts++;
+    }
+    return parts > 0 ? sum / parts : 0.0;
+  };
   int64_t best_epoch = s.options.epochs;
   std::vector<float> params = Train(
       *shape, std::move(start), train_set, val_set, s.options,
@@ -445,9 +477,10 @@ base::Result<int> run(const Settings& s) {
   progress.Clear();
   if (s.options.patience > 0 && !val_set.empty()) {
     std::fprintf(stderr, best_epoch == 0
-                             ? "roost-train: no epoch lowered the validation loss; the new "
-                               "model keeps the starting weights\n"
-                             : "roost-train: keeping epoch %lld, the lowest validation loss\n",
+                             ? "roost-train: no epoch made fewer early-stopping errors than "
+                               "the start; the new model keeps the starting weights\n"
+                             : "roost-train: keeping epoch %lld, the fewest early-stopping "
+                               "errors\n",
                  static_cast<long long>(best_epoch));
   }
 
@@ -544,7 +577,7 @@ int Main(const std::vector<std::string>& args) {
       {"epochs", ""}, {"batch", ""}, {"lr", ""}, {"seed", ""}, {"val", ""},
       {"crop", ""}, {"gain", ""}, {"threads", ""}, {"thresholds", ""},
       {"yes-precision", ""}, {"no-recall", ""}, {"patience", ""}, {"holdout", ""},
-      {"rehearse", ""}, {"world", ""}, {"fit-min", ""}, {"gate", ""}};
+      {"rehearse", ""}, {"world", ""}, {"stop-world", ""}, {"fit-min", ""}, {"gate", ""}};
   base::FlagSet flags;
   flags.String("labels", &s.labels);
   flags.String("o", &s.out);
