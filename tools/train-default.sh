@@ -39,10 +39,16 @@ fit_seed=1002
 fit_images=120000
 pool_images=100000
 rounds=("1003 0.5" "1004 0.5" "1005 0.2")  # pool seed, hard level
-train_opts=(-epochs 7 -batch 32 -lr 0.002 -seed 1 -val 0.15 -crop 0 -gain 0.3
-            -thresholds keep)
-tune_opts=(-epochs 2 -batch 32 -lr 0.0005 -val 0.15 -crop 0 -gain 0.3 -thresholds keep)
-fit_opts=(-epochs 0 -seed 1 -val 0.9 -thresholds fit -yes-precision 0.9999 -no-recall 0.8)
+# Training from scratch on generated labels: none of the fine-tuning's
+# held-out rows, rehearsal, early stopping, world checks or gate.
+plain_opts=(-holdout 0 -rehearse 0 -patience 0 -world 0 -stop-world 0 -gate off
+            -version bat-tiny-v2-exp49-ep7)
+train_opts=(-init none -epochs 7 -batch 32 -lr 0.002 -seed 1 -val 0.15 -crop 0 -gain 0.3
+            -thresholds keep "${plain_opts[@]}")
+tune_opts=(-epochs 2 -batch 32 -lr 0.0005 -val 0.15 -crop 0 -gain 0.3 -thresholds keep
+           "${plain_opts[@]}")
+fit_opts=(-epochs 0 -seed 1 -val 0.9 -thresholds fit -yes-precision 0.9999 -no-recall 0.8
+          "${plain_opts[@]}")
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DROOST_TESTS=OFF >/dev/null
 cmake --build "$build" --target roost-synth roost-train roost-eval -j "$threads"

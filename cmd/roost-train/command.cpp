@@ -399,9 +399,8 @@ base::Result<int> run(const Settings& s) {
   const HoldOutSplit check_split = split(loaded->samples, s.holdout, s.options.seed);
   std::vector<Sample> check_set = take(&loaded->samples, check_split.held);
   std::vector<Sample> rest = take(&loaded->samples, check_split.kept);
-  const HoldOutSplit val_split = split(rest, s.val, s.options.seed + 1);
-  std::vector<Sample> val_set = take(&rest, val_split.held);
-  std::vector<Sample> train_set = take(&rest, val_split.kept);
+  std::vector<Sample> train_set, val_set;
+  SplitSamples(std::move(rest), s.val, s.options.seed, &train_set, &val_set);
   if (train_set.empty()) return base::Fail("no training images in " + s.labels);
   const int64_t rehearsal = static_cast<int64_t>(
       std::llround(s.rehearse * static_cast<double>(train_set.size())));
@@ -446,7 +445,7 @@ base::Result<int> run(const Settings& s) {
   // early-stopping rows and on clear synthetic images of the world the
   // starting model learnt, each as a share, averaged.
   std::vector<Sample> stop_world;
-  if (s.stop_world > 0) {
+  if (s.stop_world > 0 && s.options.patience > 0) {
     for (Sample& w : WorldSamples(kStoppingSeed, 0, s.stop_world, *index, shape->tpool, workers)) {
       if (w.snr_db >= kClearDb) stop_world.push_back(std::move(w));
     }
