@@ -8,6 +8,7 @@
 
 #include "cmd/roost-train/parallel.h"
 #include "ex7/image.h"
+#include "results/verdict.h"
 
 namespace train {
 namespace {
@@ -159,12 +160,6 @@ void FitOutput(const Shape& shape, size_t i, std::array<float, 2> chosen,
   bias = static_cast<float>(a * bias + b);
 }
 
-const char* Verdict(float p, std::array<float, 2> thresholds) {
-  if (p >= thresholds[1]) return "Yes";
-  if (p < thresholds[0]) return "No";
-  return "Possible";
-}
-
 std::string Table(const nn::Meta& meta, const Predictions& predictions,
                   std::span<const Sample> samples) {
   char line[256];
@@ -179,8 +174,8 @@ std::string Table(const nn::Meta& meta, const Predictions& predictions,
                                                                : it->second;
     double count[2][3] = {};  // [negative, positive][Yes, Possible, No]
     for (size_t s = 0; s < samples.size(); s++) {
-      const std::string v = Verdict(predictions.p[s][i], th);
-      const int k = v == "Yes" ? 0 : v == "Possible" ? 1 : 2;
+      const results::Verdict v = results::band(predictions.p[s][i], th);
+      const int k = v == results::Verdict::kYes ? 0 : v == results::Verdict::kPossible ? 1 : 2;
       count[samples[s].targets[i] > 0.5f ? 1 : 0][k]++;
     }
     auto share = [&](int cls, int k) {

@@ -51,10 +51,6 @@ std::array<float, 2> ChooseThresholds(std::span<const float> p, std::span<const 
 void FitOutput(const Shape& shape, size_t i, std::array<float, 2> chosen,
                std::array<float, 2> fixed, std::vector<float>* params);
 
-// "Yes", "No" or "Possible" as roost decides them: p >= yes is "Yes", else
-// p < no is "No", else "Possible".
-const char* Verdict(float p, std::array<float, 2> thresholds);
-
 // The validation table: per output its AUC and, among the positives and
 // among the negatives, the shares of "Yes", "Possible" and "No" under the
 // model's thresholds. Several lines, each ending in a newline.

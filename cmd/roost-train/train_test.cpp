@@ -216,13 +216,5 @@ TEST(ChooseThresholds, PrecisionAndRecallTargets) {
   EXPECT_LT(th[1], 1.0f);
 }
 
-TEST(Verdict, LikeRoost) {
-  const std::array<float, 2> th = {0.25f, 0.75f};
-  EXPECT_STREQ(Verdict(0.75f, th), "Yes");
-  EXPECT_STREQ(Verdict(0.25f, th), "Possible");
-  EXPECT_STREQ(Verdict(0.2f, th), "No");
-  EXPECT_STREQ(Verdict(NAN, th), "Possible");
-}
-
 }  // namespace
 }  // namespace train
