@@ -80,7 +80,9 @@ base::Result<Table> Table::Parse(std::string_view text,
 base::Result<Table> ReadTable(const std::string& path, std::span<const std::string_view> wanted) {
   auto text = base::ReadFile(path);
   if (!text) return base::Fail(std::move(text.error()));
-  return Table::Parse(*text, wanted);
+  auto table = Table::Parse(*text, wanted);
+  if (!table) return base::Fail(path + ": " + table.error().message);
+  return table;
 }
 
 }  // namespace results

@@ -55,7 +55,8 @@ class Table {
   std::vector<std::uint32_t> ends_;  // the end of each field in bytes_
 };
 
-// Reads the file at path and parses it as Table::Parse does.
+// Reads the file at path and parses it as Table::Parse does; a parse error
+// reads "PATH: <message>", a file-system error names the path itself.
 base::Result<Table> ReadTable(const std::string& path, std::span<const std::string_view> wanted);
 
 }  // namespace results

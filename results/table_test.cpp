@@ -122,6 +122,9 @@ TEST(ReadTableTest, File) {
   ASSERT_TRUE(table) << table.error().message;
   EXPECT_EQ(table->Field(0, kCategory), "LT");
 
+  const std::string other = dir.WriteFile("other.csv", "Folder,Filename,Category\n,a.bmp,LT\n");
+  EXPECT_EQ(ReadTable(other, kColumnNames).error().message, other + ": no \"LT\" column");
+
   auto missing = ReadTable(dir.Path("none.csv"), kColumnNames);
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.error().message.starts_with("open " + dir.Path("none.csv") + ": "))
