@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "cmd/roost-train/evaluate.h"
+#include "metrics/auc.h"
 #include "results/category.h"
 #include "results/verdict.h"
 
@@ -89,7 +89,7 @@ std::string aucs(const nn::Meta& meta, const std::vector<const Item*>& all,
         p.push_back(it->p[i]);
         y.push_back(*wanted);
       }
-      out += cell(fixed(train::Auc(p, y), 4));
+      out += cell(fixed(metrics::Auc(p, y), 4));
     }
     out += "\n";
   }

@@ -8,6 +8,7 @@
 
 #include "cmd/roost-train/parallel.h"
 #include "ex7/image.h"
+#include "metrics/auc.h"
 #include "results/verdict.h"
 
 namespace train {
@@ -78,34 +79,11 @@ Predictions PredictModel(const nn::Model& model, std::span<const Sample> samples
   return out;
 }
 
-double Auc(std::span<const float> p, std::span<const float> y) {
-  std::vector<size_t> order(p.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return p[a] < p[b]; });
-  double pos = 0, neg = 0, rank_sum = 0;
-  for (size_t i = 0; i < order.size();) {
-    size_t j = i;
-    while (j < order.size() && p[order[j]] == p[order[i]]) j++;
-    const double mid_rank = (static_cast<double>(i) + static_cast<double>(j - 1)) / 2.0 + 1.0;
-    for (size_t k = i; k < j; k++) {
-      if (y[order[k]] > 0.5f) {
-        pos++;
-        rank_sum += mid_rank;
-      } else {
-        neg++;
-      }
-    }
-    i = j;
-  }
-  if (pos == 0 || neg == 0) return kNaN;
-  return (rank_sum - pos * (pos + 1) / 2.0) / (pos * neg);
-}
-
 std::vector<double> Aucs(const Predictions& predictions, std::span<const Sample> samples) {
   std::vector<double> out;
   if (samples.empty()) return out;
   for (size_t i = 0; i < samples[0].targets.size(); i++) {
-    out.push_back(Auc(column(predictions, i), targetColumn(samples, i)));
+    out.push_back(metrics::Auc(column(predictions, i), targetColumn(samples, i)));
   }
   return out;
 }
@@ -182,7 +160,7 @@ std::string Table(const nn::Meta& meta, const Predictions& predictions,
       const double n = count[cls][0] + count[cls][1] + count[cls][2];
       return n > 0 ? 100.0 * count[cls][k] / n : kNaN;
     };
-    const double auc = Auc(column(predictions, i), targetColumn(samples, i));
+    const double auc = metrics::Auc(column(predictions, i), targetColumn(samples, i));
     char auc_text[16];
     if (std::isnan(auc)) {
       std::snprintf(auc_text, sizeof auc_text, "n/a");

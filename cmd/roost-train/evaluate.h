@@ -27,11 +27,7 @@ Predictions Predict(const Shape& shape, std::span<const float> params,
 // probabilities, each kept within [1e-7, 1 - 1e-7].
 Predictions PredictModel(const nn::Model& model, std::span<const Sample> samples, int workers);
 
-// Probability that a random positive scores above a random negative, ties
-// counting one half. NaN when either class is empty.
-double Auc(std::span<const float> p, std::span<const float> y);
-
-// Per output, the Auc of the predictions against the samples' targets.
+// Per output, the metrics::Auc of the predictions against the samples' targets.
 std::vector<double> Aucs(const Predictions& predictions, std::span<const Sample> samples);
 
 // The thresholds [no, yes] of one output. yes is the lowest score at which
