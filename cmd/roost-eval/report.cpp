@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include <map>
+#include <optional>
 
 #include "metrics/auc.h"
 #include "results/category.h"
@@ -149,10 +150,14 @@ std::string Report(const nn::Meta& meta, const std::vector<Item>& items, double 
     if (!is_clear) continue;
     if (it.category == it.label) clear_right++;
     if (isPossible(it.category)) clear_possible++;
-    if (it.label != "Non-bat") continue;
+    if (results::ParseCategory(it.label) != results::Category::kNonBat) continue;
     clear_nonbat++;
-    if (it.category == "LT" || it.category == "ST" || it.category == "Both") nonbat_target++;
-    if (it.category == "Bat") nonbat_bat++;
+    const std::optional<results::Category> got = results::ParseCategory(it.category);
+    if (got == results::Category::kLt || got == results::Category::kSt ||
+        got == results::Category::kBoth) {
+      nonbat_target++;
+    }
+    if (got == results::Category::kBat) nonbat_bat++;
   }
   const int64_t n = static_cast<int64_t>(items.size());
   const int64_t nc = static_cast<int64_t>(clear.size());
