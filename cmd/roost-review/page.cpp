@@ -55,7 +55,6 @@ class Pieces {
  public:
   explicit Pieces(const PageSink& sink) : sink_(sink) {}
   std::string* text() { return &text_; }
-  void Add(std::string_view more) { text_ += more; }
   // Hands on what has gathered once it is a piece's worth.
   void Ready() {
     if (text_.size() >= kPiece) Flush();
