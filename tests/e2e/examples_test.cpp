@@ -43,28 +43,35 @@ std::vector<std::string> cellsOf(const std::string& line) {
 }
 
 // The README's table of images: file name -> category and layout, from the
-// columns "File", "Layout, steps" and "Default model's category".
+// columns "File" and "Default model's category" and, where the README has
+// one, the column whose name begins with "Layout" ("w64, 82": the layout
+// before the comma).
 std::map<std::string, Listed> listedInReadme() {
   std::map<std::string, Listed> listed;
   std::istringstream in(ReadWholeFile(kExamples + "/README.md"));
   int file = -1, layout = -1, category = -1;
   for (std::string line; std::getline(in, line);) {
-    if (!line.starts_with("|")) continue;
+    if (!line.starts_with("|")) {
+      if (file >= 0 && category >= 0) break;  // the end of the table of images
+      file = layout = category = -1;          // the end of some other table
+      continue;
+    }
     const std::vector<std::string> cells = cellsOf(line);
-    if (file < 0) {
+    if (file < 0 || category < 0) {
       for (int i = 0; i < static_cast<int>(cells.size()); ++i) {
         if (cells[i] == "File") file = i;
-        if (cells[i] == "Layout, steps") layout = i;
+        if (layout < 0 && cells[i].starts_with("Layout")) layout = i;
         if (cells[i] == "Default model's category") category = i;
       }
       continue;
     }
     if (line.starts_with("|---")) continue;
-    if (category < 0 || layout < 0 || static_cast<int>(cells.size()) <= std::max(category, layout)) {
+    if (static_cast<int>(cells.size()) <= std::max({file, category, layout})) {
       ADD_FAILURE() << "examples/README.md: cannot read the line " << line;
       continue;
     }
-    listed[cells[file]] = {cells[category], cells[layout].substr(0, cells[layout].find(','))};
+    const std::string layout_text = layout < 0 ? "" : cells[layout].substr(0, cells[layout].find(','));
+    listed[cells[file]] = {cells[category], layout_text};
   }
   return listed;
 }
@@ -112,7 +119,9 @@ TEST(ExamplesTest, CategoriesAsTheReadmeLists) {
       continue;
     }
     EXPECT_EQ(record[2], it->second.category) << name;
-    EXPECT_EQ(record[7], it->second.layout) << name;
+    if (!it->second.layout.empty()) {
+      EXPECT_EQ(record[7], it->second.layout) << name;
+    }
   }
   EXPECT_EQ(seen, names);
 }
