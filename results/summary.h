@@ -17,7 +17,6 @@ class Summary {
  public:
   void Add(std::string_view group) { ++counts_[std::string(group)]; }
   int Count(std::string_view group) const;
-  const std::map<std::string, int, std::less<>>& counts() const { return counts_; }
 
   // One line per group that occurred, in the byte order of its name:
   // "  %-15s %d\n". Of roost's own groups the order is Bat, Both, LT,
