@@ -15,7 +15,7 @@ std::string_view GroupOf(std::string_view problem, std::string_view category);
 
 class Summary {
  public:
-  void Add(std::string_view group) { ++counts_[std::string(group)]; }
+  void Add(std::string_view group);
   int Count(std::string_view group) const;
 
   // One line per group that occurred, in the byte order of its name:
