@@ -3,7 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "train/evaluate.h"
+#include "results/category.h"
+#include "results/verdict.h"
 #include "train/wilson.h"
 
 namespace train {
@@ -78,25 +79,17 @@ std::string confusion(const Figures& f) {
 }  // namespace
 
 std::string CategoryOf(const nn::Meta& meta, std::span<const float> p) {
-  auto verdict = [&](const std::string& name) -> std::string {
+  auto verdict = [&](const std::string& name) {
     for (size_t i = 0; i < meta.Outputs.size() && i < p.size(); i++) {
       if (meta.Outputs[i] != name) continue;
       auto it = meta.Thresholds.find(name);
-      if (it == meta.Thresholds.end()) return "Possible";
-      return Verdict(p[i], it->second);
+      if (it == meta.Thresholds.end()) return results::Verdict::kPossible;
+      return results::band(p[i], it->second);
     }
-    return "No";
+    return results::Verdict::kNo;
   };
-  const std::string lt = verdict("LT"), st = verdict("ST"), bat = verdict("Bat");
-  if (lt == "Yes" && st == "Yes") return "Both";
-  if (lt == "Yes") return "LT";
-  if (st == "Yes") return "ST";
-  if (bat == "Yes") return "Bat";
-  if (lt == "Possible" && st == "Possible") return "Possible LT+ST";
-  if (lt == "Possible") return "Possible LT";
-  if (st == "Possible") return "Possible ST";
-  if (bat == "Possible") return "Possible bat";
-  return "Non-bat";
+  return std::string(
+      results::Text(results::category(verdict("LT"), verdict("ST"), verdict("Bat"))));
 }
 
 Figures Measure(std::span<const JudgedRow> rows, bool after) {

@@ -17,11 +17,11 @@
 
 namespace train {
 
-// The categories a label can be, and so the categories of a decided row.
+// The texts of results::kLabelCategories (what a label can be) and of
+// results::kCategories (every category roost writes), in their order; the
+// rows of the report carry categories as the table's texts.
 inline constexpr std::array<const char*, 5> kLabelCategories = {"LT", "ST", "Both", "Bat",
                                                                 "Non-bat"};
-
-// Every category roost writes, in the order of its rule.
 inline constexpr std::array<const char*, 9> kAllCategories = {
     "Both", "LT", "ST", "Bat", "Possible LT+ST", "Possible LT", "Possible ST",
     "Possible bat", "Non-bat"};
@@ -29,8 +29,9 @@ inline constexpr std::array<const char*, 9> kAllCategories = {
 // Rows at or above this SNR (where the labels carry one) are clear.
 inline constexpr double kClearDb = 12.0;
 
-// The category roost gives probabilities p (one per model output) under the
-// model's thresholds; an output the model lacks counts as "No".
+// The text of the category roost gives probabilities p (one per model
+// output) under the model's thresholds; an output the model lacks counts as
+// "No".
 std::string CategoryOf(const nn::Meta& meta, std::span<const float> p);
 
 // One labelled row as both models see it.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "results/category.h"
+
 namespace train {
 namespace {
 
@@ -104,6 +106,22 @@ TEST(CompareReport, FiguresIntervalsAndChanges) {
   };
   for (const char* line : lines) {
     EXPECT_NE(report.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << report;
+  }
+}
+
+}  // namespace
+}  // namespace train
+
+namespace train {
+namespace {
+
+// The report's texts are the results library's, in its order.
+TEST(CategoryTexts, AsTheResultsLibraryNamesThem) {
+  for (size_t i = 0; i < kAllCategories.size(); i++) {
+    EXPECT_EQ(results::Text(results::kCategories[i]), kAllCategories[i]);
+  }
+  for (size_t i = 0; i < kLabelCategories.size(); i++) {
+    EXPECT_EQ(results::Text(results::kLabelCategories[i]), kLabelCategories[i]);
   }
 }
 

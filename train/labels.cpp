@@ -1,12 +1,16 @@
 #include "train/labels.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "base/csv_reader.h"
 #include "base/fs.h"
 #include "base/path.h"
+#include "results/category.h"
+#include "results/columns.h"
+#include "results/image_path.h"
+#include "results/table.h"
 
 namespace train {
 namespace {
@@ -19,81 +23,65 @@ std::string_view trim(std::string_view s) {
   return s.substr(a, b - a + 1);
 }
 
-bool blank(const base::CsvRecord& r) {
-  for (const std::string& f : r) {
-    if (!f.empty()) return false;
+constexpr std::string_view kReviewed = "Reviewed";  // the review page's export adds it
+constexpr std::string_view kSnr = "SNR";             // roost-synth's labels carry it
+
+// Whether the header record (the first one with a field that is not empty)
+// names the column; false for text that does not read as CSV, which the
+// table reader then refuses with its own message.
+bool hasColumn(std::string_view text, std::string_view name) {
+  base::CsvReader reader(text);
+  base::CsvRecord record;
+  for (;;) {
+    auto more = reader.Next(&record);
+    if (!more || !*more) return false;
+    bool blank = true;
+    for (const std::string& f : record) blank = blank && f.empty();
+    if (blank) continue;
+    for (const std::string& f : record) {
+      if (trim(f) == name) return true;
+    }
+    return false;
   }
-  return true;
 }
 
 }  // namespace
 
 std::optional<Targets> TargetsOf(std::string_view category) {
-  const std::string_view c = trim(category);
-  if (c == "LT") return Targets{1, 0, 1};
-  if (c == "ST") return Targets{0, 1, 1};
-  if (c == "Both") return Targets{1, 1, 1};
-  if (c == "Bat") return Targets{0, 0, 1};
-  if (c == "Non-bat") return Targets{0, 0, 0};
-  return std::nullopt;
+  const std::optional<results::Category> c = results::ParseCategory(trim(category));
+  if (!c) return std::nullopt;
+  const std::optional<results::Targets> t = results::TargetsOf(*c);
+  if (!t) return std::nullopt;
+  return Targets{t->lt ? 1.0f : 0.0f, t->st ? 1.0f : 0.0f, t->bat ? 1.0f : 0.0f};
 }
 
 base::Result<Labels> ParseLabels(std::string_view text, std::string_view images) {
-  auto records = base::ParseCsv(text);
-  if (!records) return base::Fail("labels: " + records.error().message);
-  size_t first = 0;
-  while (first < records->size() && blank((*records)[first])) first++;
-  if (first == records->size()) return base::Fail("labels: no header record");
-  const base::CsvRecord& header = (*records)[first];
-  constexpr const char* kNames[] = {"Folder", "Filename", "Category"};
-  size_t col[3];
-  for (int k = 0; k < 3; k++) {
-    col[k] = header.size();
-    for (size_t i = 0; i < header.size(); i++) {
-      if (trim(header[i]) == kNames[k]) {
-        col[k] = i;
-        break;
-      }
-    }
-    if (col[k] == header.size()) {
-      return base::Fail(std::string("labels: no \"") + kNames[k] + "\" column");
-    }
-  }
-  // Optional columns; header.size() when absent.
-  auto optional = [&](std::string_view name) {
-    for (size_t i = 0; i < header.size(); i++) {
-      if (trim(header[i]) == name) return i;
-    }
-    return header.size();
-  };
-  const size_t reviewed_col = optional("Reviewed");
-  const size_t snr_col = optional("SNR");
-  const size_t need = std::max({col[0], col[1], col[2]}) + 1;
-
+  std::vector<std::string_view> wanted = {results::kColumnNames[results::kFolder],
+                                          results::kColumnNames[results::kFilename],
+                                          results::kColumnNames[results::kCategory]};
   Labels labels;
-  labels.reviewed_column = reviewed_col < header.size();
-  for (size_t r = first + 1; r < records->size(); r++) {
-    const base::CsvRecord& rec = (*records)[r];
-    if (blank(rec)) continue;
-    if (rec.size() < need) {
-      return base::Fail("labels: record " + std::to_string(r + 1) + " has " +
-                        std::to_string(rec.size()) + " fields, want at least " +
-                        std::to_string(need));
-    }
+  labels.reviewed_column = hasColumn(text, kReviewed);
+  const bool has_snr = hasColumn(text, kSnr);
+  if (labels.reviewed_column) wanted.push_back(kReviewed);
+  const size_t snr_col = wanted.size();
+  if (has_snr) wanted.push_back(kSnr);
+  auto table = results::Table::Parse(text, wanted);
+  if (!table) return base::Fail("labels: " + table.error().message);
+  for (size_t i = 0; i < table->size(); i++) {
     bool confirmed = false;
     if (labels.reviewed_column) {
-      const std::string_view reviewed =
-          reviewed_col < rec.size() ? trim(rec[reviewed_col]) : std::string_view();
+      const std::string_view reviewed = trim(table->Field(i, 3));
       if (reviewed != "confirmed" && reviewed != "corrected") {
         labels.unreviewed++;
         continue;
       }
       confirmed = reviewed == "confirmed";
     }
-    const std::string_view category = trim(rec[col[2]]);
+    const std::string_view category = trim(table->Field(i, 2));
     std::optional<Targets> targets = TargetsOf(category);
     if (!targets) {
-      if (category.starts_with("Possible")) {
+      const std::optional<results::Category> c = results::ParseCategory(category);
+      if (c && results::IsPossible(*c)) {
         labels.possible++;
       } else {
         labels.unknown++;
@@ -101,14 +89,16 @@ base::Result<Labels> ParseLabels(std::string_view text, std::string_view images)
       continue;
     }
     if (labels.reviewed_column) (confirmed ? labels.confirmed : labels.corrected)++;
+    const std::string_view folder = table->Field(i, 0), filename = table->Field(i, 1);
     Label label;
-    label.path = base::Join(images, base::Join(rec[col[0]], rec[col[1]]));
-    label.folder = rec[col[0]];
-    label.name = rec[col[0]].empty() ? rec[col[1]] : rec[col[0]] + "/" + rec[col[1]];
+    label.path = results::ImagePath(images, folder, filename);
+    label.folder = std::string(folder);
+    label.name = folder.empty() ? std::string(filename)
+                                : std::string(folder) + "/" + std::string(filename);
     label.category = std::string(category);
     label.targets = *targets;
-    if (snr_col < rec.size()) {
-      const std::string snr(trim(rec[snr_col]));
+    if (has_snr) {
+      const std::string snr(trim(table->Field(i, snr_col)));
       char* end = nullptr;
       const double v = std::strtod(snr.c_str(), &end);
       if (!snr.empty() && end == snr.c_str() + snr.size()) label.snr_db = v;

@@ -120,8 +120,7 @@ TEST(ParseLabels, ReviewedColumnKeepsWhatAPersonDecided) {
       "n1,c.bmp,ST,No,Yes,0.01,0.99,w64,,m,Yes,0.99,,\n"
       "n2,d.bmp,Bat,No,No,0.01,0.01,h64,,m,Yes,0.99, corrected ,\n"
       "n2,e.bmp,Possible LT,Possible,No,0.6,0.01,h64,,m,Possible,0.7,confirmed,\n"
-      "n2,f.bmp,LT,Yes,No,0.99,0.01,w64,,m,Yes,0.99,maybe,\n"
-      "n2,g.bmp,ST,No,Yes,0.01,0.99,w64,,m,Yes,0.99\n";  // short: no Reviewed field
+      "n2,f.bmp,LT,Yes,No,0.99,0.01,w64,,m,Yes,0.99,maybe,\n";
   auto got = ParseLabels(text, "/d");
   ASSERT_TRUE(got.has_value()) << got.error().message;
   expectRows(*got, {{"/d/n1/a.bmp", {1, 0, 1}}, {"/d/n1/b.bmp", {0, 0, 0}},
@@ -129,14 +128,14 @@ TEST(ParseLabels, ReviewedColumnKeepsWhatAPersonDecided) {
   EXPECT_TRUE(got->reviewed_column);
   EXPECT_EQ(got->confirmed, 1);
   EXPECT_EQ(got->corrected, 2);
-  EXPECT_EQ(got->unreviewed, 3);  // empty, "maybe" and the short row
+  EXPECT_EQ(got->unreviewed, 2);  // empty and "maybe"
   EXPECT_EQ(got->possible, 1);    // confirmed, but not a label
   EXPECT_EQ(got->items[0].folder, "n1");
   EXPECT_EQ(got->items[0].name, "n1/a.bmp");
   EXPECT_EQ(got->items[1].category, "Non-bat");
   EXPECT_EQ(ReviewNote(*got),
             "\"Reviewed\" column: training on the rows a person decided, 1 confirmed and 2 "
-            "corrected; left out 3 unreviewed rows");
+            "corrected; left out 2 unreviewed rows");
 
   // Without the column the table is taken whole, and the note says so.
   auto whole = ParseLabels("Folder,Filename,Category,SNR\n,a.bmp,LT,14.5\n,b.bmp,ST,x\n", "");

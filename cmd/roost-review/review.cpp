@@ -1,52 +1,53 @@
 #include "cmd/roost-review/review.h"
 
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #include "base/fs.h"
 #include "base/path.h"
 #include "cmd/roost-review/image_url.h"
 #include "cmd/roost-review/page.h"
-#include "cmd/roost-review/table.h"
+#include "results/columns.h"
 
 namespace review {
-namespace {
-
-// The same lines as roost's own summary, so the two can be compared.
-void printSummary(const Table& table, const std::string& page_path) {
-  for (const auto& [group, count] : CountGroups(table)) {
-    char line[160];
-    std::snprintf(line, sizeof line, "  %-15s %d\n", group.c_str(), count);
-    std::fputs(line, stderr);
-  }
-  std::fputs(("wrote " + page_path + "\n").c_str(), stderr);
-}
-
-}  // namespace
 
 std::string DefaultPagePath(const std::string& table_path) {
   auto [dir, name] = base::Split(table_path);
   return dir + kDefaultPage;
 }
 
+results::Summary CountGroups(const results::Table& table) {
+  results::Summary summary;
+  for (size_t i = 0; i < table.size(); ++i) {
+    summary.Add(results::GroupOf(table.Field(i, results::kProblem),
+                                 table.Field(i, results::kCategory)));
+  }
+  return summary;
+}
+
 base::Status Review(const std::string& table_path, const std::string& page_path) {
-  auto bytes = base::ReadFile(table_path);
-  if (!bytes) return base::Fail(bytes.error());
-  auto table = ParseTable(*bytes);
-  if (!table) return base::Fail(table_path + ": " + table.error().message);
+  auto table = results::ReadTable(table_path, results::kColumnNames);
+  if (!table) return base::Fail(std::move(table.error()));
 
   PageInfo info;
   info.table_name = base::Split(table_path).second;
   info.prefix = TablePrefix(page_path, table_path);
-  const std::string page = RenderPage(*table, info);
 
   auto file = base::OutputFile::Create(page_path);
   if (!file) return base::Fail(file.error());
-  if (auto written = file->Write(page); !written) {
+  std::optional<base::Error> failed;  // the first write error; later pieces are dropped
+  WritePage(*table, info, [&](std::string_view piece) {
+    if (failed) return;
+    if (auto written = file->Write(piece); !written) failed = written.error();
+  });
+  if (failed) {
     (void)file->Close();  // the write error is the one worth reporting
-    return written;
+    return base::Fail(*failed);
   }
   if (auto closed = file->Close(); !closed) return closed;
-  printSummary(*table, page_path);
+  // The same lines as roost's own summary, so the two can be compared.
+  std::fputs((CountGroups(*table).Lines() + "wrote " + page_path + "\n").c_str(), stderr);
   return {};
 }
 
