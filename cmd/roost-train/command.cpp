@@ -387,6 +387,10 @@ base::Result<int> run(const Settings& s) {
   const std::string images_note =
       s.images.empty() ? "the labels file's folder " + base::Clean(base::Split(s.labels).first)
                        : "-images " + s.images;
+  if (labels->items.empty() && labels->reviewed_column) {
+    return base::Fail("no reviewed rows in " + s.labels +
+                      ": confirm or correct images in the review page, then export again");
+  }
   auto loaded = LoadSamples(*labels, *index, shape->tpool, workers, images_note);
   if (!loaded) return base::Fail(std::move(loaded.error()));
   if (loaded->too_short > 0) {
