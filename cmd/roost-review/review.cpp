@@ -4,6 +4,7 @@
 
 #include "base/fs.h"
 #include "base/path.h"
+#include "base/stderr.h"
 #include "cmd/roost-review/image_url.h"
 #include "cmd/roost-review/page.h"
 #include "cmd/roost-review/table.h"
@@ -16,9 +17,9 @@ void printSummary(const Table& table, const std::string& page_path) {
   for (const auto& [group, count] : CountGroups(table)) {
     char line[160];
     std::snprintf(line, sizeof line, "  %-15s %d\n", group.c_str(), count);
-    std::fputs(line, stderr);
+    base::WriteStderr(line);
   }
-  std::fputs(("wrote " + page_path + "\n").c_str(), stderr);
+  base::WriteStderr("wrote " + page_path + "\n");
 }
 
 }  // namespace
