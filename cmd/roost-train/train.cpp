@@ -121,8 +121,10 @@ base::Result<std::vector<float>> Train(const Shape& shape, std::vector<float> pa
                                        const Options& options,
                                        const std::function<void(const EpochStats&)>& on_epoch) {
   const int workers = base::Workers(options.workers);
-  const int64_t batch = std::max<int64_t>(1, options.batch);
   const int64_t n = static_cast<int64_t>(train.size());
+  // A batch larger than the set trains as one of the whole set; only that
+  // many gradient buffers are needed.
+  const int64_t batch = std::clamp<int64_t>(options.batch, 1, std::max<int64_t>(n, 1));
   const int64_t per_epoch = (n + batch - 1) / batch;
   const int64_t total = std::max<int64_t>(1, per_epoch * options.epochs);
   Adam adam(shape.size, AdamConfig{options.lr});
