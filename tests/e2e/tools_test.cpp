@@ -1,6 +1,10 @@
 // Every tool's command line: numeric options refuse what they cannot use
 // with one line and status 2, paths in any script reach every tool intact,
-// and the trainer starts one worker per processor it may run on.
+// the trainer starts one worker per processor it may run on, and a system
+// that allows no thread gets a message, not a crash.
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -48,7 +52,7 @@ const std::vector<std::string> kNeverNumbers = {
     "0x10", "--1"};
 constexpr char kPastInt64[] = "9223372036854775808";
 
-TEST(ToolOptionsTest, BadNumbersAreRefusedWithOneLine) {
+TEST(ToolsTest, BadNumbersAreRefusedWithOneLine) {
   const std::vector<std::string> train = {"-labels", "l.csv", "-o", "o.weights"};
   const std::vector<std::string> eval = {"-weights", "w", "-seed", "1", "-n", "1"};
   const std::vector<std::string> synth = {"-n", "1", "-o", "out"};
@@ -107,7 +111,7 @@ TEST(ToolOptionsTest, BadNumbersAreRefusedWithOneLine) {
 
 // Values at the ends of their ranges are taken: the refusals above are the
 // bounds, not a reading that fails everywhere.
-TEST(ToolOptionsTest, BoundsAreTaken) {
+TEST(ToolsTest, BoundsAreTaken) {
   TempDir dir;
   const RunResult synth = runTool(
       "roost-synth", {"-n", "2", "-seed", "18446744073709551615", "-o", "set", "-confusable",
@@ -130,7 +134,7 @@ TEST(ToolOptionsTest, BoundsAreTaken) {
 
 // Arguments and messages keep names in any script: on Windows the tools read
 // the UTF-16 command line, not the narrow one in the ANSI code page.
-TEST(ToolOptionsTest, NonAsciiPathsReachEveryTool) {
+TEST(ToolsTest, NonAsciiPathsReachEveryTool) {
   TempDir dir;
   const std::string folder = "d\xC3\xA9j\xC3\xA0 \xE6\x97\xA5\xE6\x9C\xAC";  // "déjà 日本"
   dir.MakeDir(folder);
@@ -164,7 +168,7 @@ TEST(ToolOptionsTest, NonAsciiPathsReachEveryTool) {
 
 // One worker per processor of the affinity mask, as under taskset -c 0,1,
 // unless -threads says otherwise.
-TEST(ToolOptionsTest, TrainerThreadsFollowTheAffinityMask) {
+TEST(ToolsTest, TrainerThreadsFollowTheAffinityMask) {
   SKIP_UNDER_WINE("the mask is set on the Linux side");
   TempDir dir;
   ASSERT_EQ(runTool("roost-synth", {"-n", "4", "-o", "set"}, {.cwd = dir.path()}).status, 0);
@@ -182,6 +186,51 @@ TEST(ToolOptionsTest, TrainerThreadsFollowTheAffinityMask) {
   EXPECT_EQ(by_mask.status, 0) << by_mask.err;
   EXPECT_NE(by_mask.err.find(" parameters, 2 threads\n"), std::string::npos) << by_mask.err;
   EXPECT_NE(by_option.err.find(" parameters, 3 threads\n"), std::string::npos) << by_option.err;
+}
+
+// With no thread to be had (a task limit of 1, run as nobody, whom the limit
+// binds), every threaded tool says so and fails; none aborts.
+TEST(ToolsTest, NoThreadIsAFailureNotACrash) {
+#ifdef __SANITIZE_THREAD__
+  GTEST_SKIP() << "the thread sanitizer needs a thread of its own";
+#endif
+  if (!testing_support::CanRunAsNobody()) GTEST_SKIP() << "needs root and setpriv";
+  SKIP_UNDER_WINE("the limit is set on the Linux side");
+  if (!std::filesystem::exists("/usr/bin/prlimit")) GTEST_SKIP() << "needs prlimit";
+  TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  ASSERT_EQ(runTool("roost-synth", {"-n", "2", "-o", "set"}, {.cwd = dir.path()}).status, 0);
+  for (const std::string sub : {"set", "set/survey-001"}) chmod(dir.Path(sub).c_str(), 0755);
+  dir.WriteFile("w", TinyWeights({0, 0, 0}));
+  // Copies that nobody may run wherever the build lives.
+  const struct {
+    std::string tool;
+    const char* binary;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"roost", ROOST_BINARY, {"-weights", "w", "-o", "r.csv", "set"}},
+      {"roost-eval", ROOST_EVAL_BINARY, {"-weights", "w", "-seed", "1", "-n", "2"}},
+      {"roost-train", ROOST_TRAIN_BINARY,
+       {"-labels", "set/labels.csv", "-o", "o.weights", "-epochs", "1", "-val", "0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool);
+    const std::string copy = dir.Path(c.tool);
+    std::filesystem::copy_file(c.binary, copy);
+    chmod(copy.c_str(), 0755);
+    // The leak checker of an address-sanitized build needs a thread at exit.
+    std::vector<std::string> argv = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0",
+                                     "/usr/bin/prlimit", "--nproc=1", copy};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const RunResult result =
+        testing_support::Run(argv, {.cwd = dir.path(), .as_nobody = true});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.err.ends_with(c.tool + ": start workers: resource temporarily unavailable\n"))
+        << result.err;
+  }
+  EXPECT_FALSE(Exists(dir.Path("r.csv")));
+  EXPECT_FALSE(Exists(dir.Path("o.weights")));
 }
 
 }  // namespace
