@@ -1,11 +1,11 @@
 // roost-review RESULTS.csv: writes a page that shows every image of roost's
 // results table, lets a person correct the categories and exports the
 // corrected table. Everything is reported on standard error.
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "base/flags.h"
+#include "base/main.h"
 #include "base/stderr.h"
 #include "cmd/roost-review/review.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 constexpr char kUsage[] = "usage: roost-review [-o page.html] <results.csv>\n";
 
-void printUsage() { std::fputs(kUsage, stderr); }
+void printUsage() { base::WriteStderr(kUsage); }
 
 int reviewMain(const std::vector<std::string>& args) {
   std::string page;
@@ -24,7 +24,7 @@ int reviewMain(const std::vector<std::string>& args) {
       printUsage();
       return 0;
     case base::FlagSet::Outcome::kError:
-      std::fprintf(stderr, "%s\n", flags.message().c_str());
+      base::WriteStderr(flags.message() + "\n");
       printUsage();
       return 2;
     case base::FlagSet::Outcome::kOk:
@@ -37,7 +37,7 @@ int reviewMain(const std::vector<std::string>& args) {
   const std::string& table = flags.args()[0];
   if (page.empty()) page = review::DefaultPagePath(table);
   if (auto status = review::Review(table, page); !status) {
-    std::fprintf(stderr, "roost-review: %s\n", status.error().message.c_str());
+    base::WriteStderr("roost-review: " + status.error().message + "\n");
     return 1;
   }
   return 0;
@@ -45,7 +45,4 @@ int reviewMain(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  base::SetUpStdio();  // "\n" stays "\n" on Windows too
-  return reviewMain(std::vector<std::string>(argv + 1, argv + argc));
-}
+int main(int argc, char** argv) { return base::RunMain("roost-review", argc, argv, reviewMain); }

@@ -6,6 +6,7 @@
 
 #include "base/fs.h"
 #include "base/path.h"
+#include "base/stderr.h"
 #include "cmd/roost-review/image_url.h"
 #include "cmd/roost-review/page.h"
 #include "results/columns.h"
@@ -47,7 +48,7 @@ base::Status Review(const std::string& table_path, const std::string& page_path)
   }
   if (auto closed = file->Close(); !closed) return closed;
   // The same lines as roost's own summary, so the two can be compared.
-  std::fputs((CountGroups(*table).Lines() + "wrote " + page_path + "\n").c_str(), stderr);
+  base::WriteStderr(CountGroups(*table).Lines() + "wrote " + page_path + "\n");
   return {};
 }
 
