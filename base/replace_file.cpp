@@ -1,0 +1,102 @@
+#include "base/replace_file.h"
+
+#include <atomic>
+#include <chrono>
+#include <utility>
+
+#include "base/path.h"
+
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
+#include <unistd.h>
+#endif
+
+namespace base {
+namespace {
+
+// A name beside the target that no other writer picks: the process, a
+// counter and the clock, and CreateNew refuses a name that exists anyway.
+std::string temporaryName(const std::string& target, int attempt) {
+  static std::atomic<unsigned> counter{0};
+  auto [dir, name] = Split(target);
+  const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+  return dir + "." + name + "." + std::to_string(getpid()) + "-" +
+         std::to_string(counter.fetch_add(1)) + "-" + std::to_string((ticks + attempt) % 1000000) +
+         ".tmp";
+}
+
+}  // namespace
+
+Result<ReplaceFile> ReplaceFile::Create(const std::string& path) {
+  if (auto info = Lstat(path)) {
+    if (info->is_dir) return Fail("open " + path + ": is a directory");
+    if (info->is_device) {
+      auto file = OutputFile::Create(path);
+      if (!file) return Fail(file.error());
+      return ReplaceFile(path, "", std::move(*file));
+    }
+  }
+  for (int attempt = 0;; ++attempt) {
+    std::string temporary = temporaryName(path, attempt);
+    auto file = OutputFile::CreateNew(temporary, path);
+    if (file) return ReplaceFile(path, std::move(temporary), std::move(*file));
+    // Another file took the name first: try another; any other failure
+    // (no such folder, no permission) is the target's.
+    if (attempt >= 100 || !file.error().message.ends_with("file exists")) return Fail(file.error());
+  }
+}
+
+ReplaceFile::ReplaceFile(ReplaceFile&& other) noexcept
+    : target_(std::move(other.target_)),
+      temporary_(std::move(other.temporary_)),
+      file_(std::move(other.file_)),
+      done_(std::exchange(other.done_, true)) {}
+
+ReplaceFile::~ReplaceFile() {
+  if (done_) return;
+  (void)file_.Close();
+  if (!temporary_.empty()) RemoveQuietly(temporary_);
+}
+
+Status ReplaceFile::Commit() {
+  done_ = true;
+  auto finish = [&]() -> Status {
+    if (auto synced = file_.Sync(); !synced) {
+      (void)file_.Close();
+      return synced;
+    }
+    if (auto closed = file_.Close(); !closed) return closed;
+    if (temporary_.empty()) return {};
+    return RenameOver(temporary_, target_, target_);
+  };
+  Status status = finish();
+  if (!status && !temporary_.empty()) RemoveQuietly(temporary_);
+  return status;
+}
+
+Status ReplaceWith(const std::string& path, std::string_view data) {
+  auto out = ReplaceFile::Create(path);
+  if (!out) return Fail(out.error());
+  if (auto written = out->file().Write(data); !written) return written;
+  return out->Commit();
+}
+
+const Sentinel ErrOutputIsInput{"output is an input"};
+
+Status RefuseInputAsOutput(const std::string& output, const std::vector<std::string>& inputs) {
+  const std::string clean_output = Clean(output);
+  const auto output_id = Lidentity(output);
+  for (const std::string& input : inputs) {
+    bool same = Clean(input) == clean_output;
+    if (!same && output_id) {
+      const auto input_id = Identity(input);
+      same = input_id && *input_id == *output_id;
+    }
+    if (same) return std::unexpected(Error{output + " is the input " + input, &ErrOutputIsInput});
+  }
+  return {};
+}
+
+}  // namespace base
