@@ -94,7 +94,8 @@ Status RefuseInputAsOutput(const std::string& output, const std::vector<std::str
       const auto input_id = Identity(input);
       same = input_id && *input_id == *output_id;
     }
-    if (same) return std::unexpected(Error{output + " is the input " + input, &ErrOutputIsInput});
+    if (same) return std::unexpected(
+          Error{"output " + output + " is the input " + input, &ErrOutputIsInput});
   }
   return {};
 }

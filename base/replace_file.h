@@ -54,7 +54,7 @@ Status ReplaceWith(const std::string& path, std::string_view data);
 // end with its usage status.
 extern const Sentinel ErrOutputIsInput;
 
-// Fails with "<output> is the input <input>" when output names the same
+// Fails with "output <output> is the input <input>" when output names the same
 // file as one of the inputs, by identity (one a link or hard link to the
 // other, "./a.bmp" and "a.bmp") or, when the output does not exist yet, by
 // its cleaned path. Inputs that cannot be examined are passed over.

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "base/processors.h"
+#include "base/replace_file.h"
 #include "base/stderr.h"
 #include "cmd/roost/job_queue.h"
 #include "cmd/roost/results.h"
@@ -40,30 +42,50 @@ class Progress {
 };
 
 void work(const nn::Model& model, const std::vector<std::string>& files, JobQueue& queue,
-          std::vector<row>& rows, Progress& progress) {
+          std::vector<row>& rows, Progress& progress, base::MemoryBudget& budget) {
   while (auto i = queue.Take()) {
-    rows[*i] = classify(model, files[*i]);
+    rows[*i] = classify(model, files[*i], &budget);
     progress.Done();
   }
 }
 
 }  // namespace
 
-row classify(const nn::Model& model, const std::string& path) {
+row classify(const nn::Model& model, const std::string& path, base::MemoryBudget* budget) {
   row r;
-  auto image = ex7::Read(path);
-  if (!image) {
-    r.err = std::move(image.error());
+  auto file = ex7::ImageFile::Open(path);
+  if (!file) {
+    r.err = std::move(file.error());
     return r;
   }
-  const std::vector<uint8_t> pixels = ex7::Normalise(image->steps, image->pixels);
-  r.layout = std::move(image->layout);
-  auto p = model.Forward(pixels, image->steps);
-  if (p) {
-    r.p = std::move(*p);
-  } else {
-    r.err = std::move(p.error());
+  // The pixels and their normalised copy; the file's rows are read through
+  // a small block, and the forward pass's working set is the model's.
+  const int64_t steps = file->steps();
+  const int64_t bytes = 2 * 63 * steps;
+  if (budget != nullptr && !budget->Take(bytes)) {
+    r.err = base::Error{ex7::OutOfMemory(steps)};
+    return r;
   }
+  try {
+    auto image = file->ReadPixels();
+    if (!image) {
+      r.err = std::move(image.error());
+    } else {
+      std::vector<uint8_t> pixels = ex7::Normalise(image->steps, image->pixels);
+      std::vector<uint8_t>().swap(image->pixels);
+      r.layout = std::move(image->layout);
+      auto p = model.Forward(pixels, image->steps);
+      if (p) {
+        r.p = std::move(*p);
+      } else {
+        r.err = std::move(p.error());
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    r = row{};
+    r.err = base::Error{ex7::OutOfMemory(steps)};
+  }
+  if (budget != nullptr) budget->Give(bytes);
   return r;
 }
 
@@ -74,6 +96,7 @@ base::Status batch(const nn::Model& model, const std::string& folder,
   auto files = findBmps(folder);
   if (!files) return base::Fail(files.error());
   if (files->empty()) return base::Fail("no .bmp files under " + folder);
+  if (auto own = base::RefuseInputAsOutput(results_path, *files); !own) return own;
   const size_t n = files->size();
   base::WriteStderr("roost " + model.meta.Version + ": " + std::to_string(n) +
                     " .bmp files under " + folder + "\n");
@@ -81,6 +104,7 @@ base::Status batch(const nn::Model& model, const std::string& folder,
   // Each row is written by the one worker that took its index and read only
   // after every worker has been joined.
   std::vector<row> rows(n);
+  base::MemoryBudget budget(base::ImageMemoryBudget());
   JobQueue queue;
   Progress progress(n);
   std::vector<std::thread> workers;
@@ -89,7 +113,7 @@ base::Status batch(const nn::Model& model, const std::string& folder,
   for (int w = 0; w < count; ++w) {
     try {
       workers.emplace_back(work, std::cref(model), std::cref(*files), std::ref(queue),
-                           std::ref(rows), std::ref(progress));
+                           std::ref(rows), std::ref(progress), std::ref(budget));
     } catch (const std::system_error&) {
       break;  // the system allows fewer threads; the ones running share the work
     }

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "base/fs.h"
+#include "base/replace_file.h"
 #include "cmd/roost/batch.h"
 #include "cmd/roost/default_weights.h"
 #include "nn/model.h"
@@ -38,6 +39,9 @@ base::Status run(const std::string& folder, const std::string& results_path,
                  const std::string& weights_path) {
   auto model = loadModel(weights_path);
   if (!model) return base::Fail(model.error());
+  if (!weights_path.empty()) {
+    if (auto own = base::RefuseInputAsOutput(results_path, {weights_path}); !own) return own;
+  }
   if (!hasRoostOutputs(model->meta)) {
     return base::Fail("weights " + model->meta.Version + " have outputs " +
                       outputList(model->meta.Outputs) + ", want LT,ST,Bat");
