@@ -175,8 +175,17 @@ base::Result<Image> Decode(std::span<const uint8_t> bytes) {
   return image;
 }
 
-std::string OutOfMemory(int64_t steps) {
-  return "out of memory for an image of " + std::to_string(steps) + " time steps";
+const base::Sentinel ErrOutOfMemory{"out of memory"};
+
+base::Error OutOfMemory(int64_t steps) {
+  return base::Error{std::string(ErrOutOfMemory.message) + " for an image of " +
+                         std::to_string(steps) + " time steps",
+                     &ErrOutOfMemory};
+}
+
+base::Error NamingFile(const std::string& path, base::Error error) {
+  if (error.Is(ErrNotEX7) || error.Is(ErrOutOfMemory)) error.message = path + ": " + error.message;
+  return error;
 }
 
 }  // namespace ex7

@@ -30,7 +30,7 @@ void ExtractW64(const uint8_t* first_step_row, int64_t steps, uint8_t* out);
 // stored rows lie stride bytes apart; bin j of step s is stored row 63 - j.
 void ExtractH64(const uint8_t* rows, int64_t stride, int64_t steps, uint8_t* out);
 
-// The message of a pixel array that cannot be allocated.
-std::string OutOfMemory(int64_t steps);
+// The error of a pixel array that cannot be allocated (ErrOutOfMemory).
+base::Error OutOfMemory(int64_t steps);
 
 }  // namespace ex7

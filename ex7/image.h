@@ -17,6 +17,16 @@ namespace ex7 {
 // "not an EX7 bat bmp: ". Read failures do not.
 extern const base::Sentinel ErrNotEX7;
 
+// A pixel array that could not be allocated: "out of memory for an image of
+// N time steps".
+extern const base::Sentinel ErrOutOfMemory;
+
+// The error of Read or ImageFile with the file's path in front of the
+// messages that do not name it already (refusals, out of memory), as
+// "<path>: not an EX7 bat bmp: ...", for tools that report one file's
+// failure on its own line.
+base::Error NamingFile(const std::string& path, base::Error error);
+
 struct Image {
   int64_t steps = 0;            // time steps, at least 1
   std::vector<uint8_t> pixels;  // steps x 63 bytes, bin 0 first in each step

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -16,6 +15,8 @@
 #include "base/error.h"
 #include "base/flags.h"
 #include "base/fs.h"
+#include "base/replace_file.h"
+#include "base/stderr.h"
 #include "cmd/roost-eval/report.h"
 #include "cmd/roost-synth/synth.h"
 #include "cmd/roost-train/parallel.h"
@@ -94,6 +95,7 @@ bool number(const std::string& text, double* v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  base::SetUpStdio();
   std::string weights, labels, seed_text, n_text, clear_text, threads_text, rows;
   base::FlagSet flags;
   flags.String("weights", &weights);
@@ -162,7 +164,7 @@ int main(int argc, char** argv) {
     } else {
       auto image = ex7::Read(src.path);
       if (!image) {
-        errors[static_cast<size_t>(k)] = image.error().message;
+        errors[static_cast<size_t>(k)] = ex7::NamingFile(src.path, image.error()).message;
         return;
       }
       steps = image->steps;
@@ -170,7 +172,7 @@ int main(int argc, char** argv) {
     }
     auto p = model->Forward(ex7::Normalise(steps, pixels), steps);
     if (!p) {
-      errors[static_cast<size_t>(k)] = p.error().message;
+      errors[static_cast<size_t>(k)] = it.name + ": " + p.error().message;
       return;
     }
     it.p = *p;
@@ -184,7 +186,16 @@ int main(int argc, char** argv) {
   if (failed > 0) std::fprintf(stderr, "roost-eval: %lld images failed\n", static_cast<long long>(failed));
 
   if (!rows.empty()) {
-    std::ofstream out(rows);
+    std::vector<std::string> inputs = {weights};
+    if (!labels.empty()) inputs.push_back(labels);
+    for (const Source& src : sources) {
+      if (!src.path.empty()) inputs.push_back(src.path);
+    }
+    if (auto own = base::RefuseInputAsOutput(rows, inputs); !own) {
+      std::fprintf(stderr, "roost-eval: %s\n", own.error().message.c_str());
+      return 2;
+    }
+    std::ostringstream out;
     out << "Name,Label,SNR,Category";
     for (const std::string& o : model->meta.Outputs) out << "," << o;
     out << "\n";
@@ -193,11 +204,13 @@ int main(int argc, char** argv) {
       for (float v : it.p) out << "," << v;
       out << "\n";
     }
-    if (!out) {
-      std::fprintf(stderr, "roost-eval: cannot write %s\n", rows.c_str());
+    if (auto written = base::ReplaceWith(rows, out.str()); !written) {
+      std::fprintf(stderr, "roost-eval: %s\n", written.error().message.c_str());
       return 1;
     }
   }
   std::fputs(evalmodel::Report(model->meta, items, clear).c_str(), stdout);
-  return 0;
+  // The report covers the images that were read; a measurement that lost
+  // some must not pass for a whole one.
+  return failed > 0 ? 1 : 0;
 }

@@ -4,6 +4,7 @@
 
 #include "base/fs.h"
 #include "base/path.h"
+#include "base/replace_file.h"
 #include "cmd/roost-review/image_url.h"
 #include "cmd/roost-review/page.h"
 #include "cmd/roost-review/table.h"
@@ -29,7 +30,9 @@ std::string DefaultPagePath(const std::string& table_path) {
 }
 
 base::Status Review(const std::string& table_path, const std::string& page_path) {
-  auto bytes = base::ReadFile(table_path);
+  if (auto own = base::RefuseInputAsOutput(page_path, {table_path}); !own) return own;
+  // A device or FIFO named as the table would be read for ever.
+  auto bytes = base::ReadRegularFile(table_path);
   if (!bytes) return base::Fail(bytes.error());
   auto table = ParseTable(*bytes);
   if (!table) return base::Fail(table_path + ": " + table.error().message);
@@ -39,13 +42,7 @@ base::Status Review(const std::string& table_path, const std::string& page_path)
   info.prefix = TablePrefix(page_path, table_path);
   const std::string page = RenderPage(*table, info);
 
-  auto file = base::OutputFile::Create(page_path);
-  if (!file) return base::Fail(file.error());
-  if (auto written = file->Write(page); !written) {
-    (void)file->Close();  // the write error is the one worth reporting
-    return written;
-  }
-  if (auto closed = file->Close(); !closed) return closed;
+  if (auto written = base::ReplaceWith(page_path, page); !written) return written;
   printSummary(*table, page_path);
   return {};
 }

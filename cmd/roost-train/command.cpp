@@ -12,6 +12,7 @@
 #include "base/error.h"
 #include "base/flags.h"
 #include "base/fs.h"
+#include "base/replace_file.h"
 #include "cmd/roost-train/evaluate.h"
 #include "cmd/roost-train/labels.h"
 #include "cmd/roost-train/network.h"
@@ -202,6 +203,13 @@ base::Status run(const Settings& s) {
 
   auto labels = ReadLabels(s.labels);
   if (!labels) return base::Fail(std::move(labels.error()));
+  // Before hours of training, not after: the weights must not land on a file
+  // the run reads.
+  std::vector<std::string> inputs = {s.labels};
+  if (!s.template_path.empty()) inputs.push_back(s.template_path);
+  if (!s.init.empty()) inputs.push_back(s.init);
+  for (const Label& label : labels->items) inputs.push_back(label.path);
+  if (auto own = base::RefuseInputAsOutput(s.out, inputs); !own) return own;
   if (std::string note = SkipNote(*labels); !note.empty()) {
     std::fprintf(stderr, "roost-train: %s\n", note.c_str());
   }
@@ -254,12 +262,7 @@ base::Status run(const Settings& s) {
     model = ToModel(meta, *shape, params);
   }
 
-  {
-    auto file = base::OutputFile::Create(s.out);
-    if (!file) return base::Fail(std::move(file.error()));
-    if (auto w = file->Write(nn::Save(model)); !w) return w;
-    if (auto c = file->Close(); !c) return c;
-  }
+  if (auto written = base::ReplaceWith(s.out, nn::Save(model)); !written) return written;
   // Read back what was written, as roost -weights will.
   auto bytes = base::ReadFile(s.out);
   if (!bytes) return base::Fail(std::move(bytes.error()));
@@ -315,7 +318,7 @@ int Main(const std::vector<std::string>& args) {
   }
   if (auto ok = run(s); !ok) {
     std::fprintf(stderr, "roost-train: %s\n", ok.error().message.c_str());
-    return 1;
+    return ok.error().Is(base::ErrOutputIsInput) ? 2 : 1;
   }
   return 0;
 }

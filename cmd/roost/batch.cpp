@@ -63,7 +63,7 @@ row classify(const nn::Model& model, const std::string& path, base::MemoryBudget
   const int64_t steps = file->steps();
   const int64_t bytes = 2 * 63 * steps;
   if (budget != nullptr && !budget->Take(bytes)) {
-    r.err = base::Error{ex7::OutOfMemory(steps)};
+    r.err = ex7::OutOfMemory(steps);
     return r;
   }
   try {
@@ -83,7 +83,7 @@ row classify(const nn::Model& model, const std::string& path, base::MemoryBudget
     }
   } catch (const std::bad_alloc&) {
     r = row{};
-    r.err = base::Error{ex7::OutOfMemory(steps)};
+    r.err = ex7::OutOfMemory(steps);
   }
   if (budget != nullptr) budget->Give(bytes);
   return r;
