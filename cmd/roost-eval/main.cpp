@@ -146,6 +146,18 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  if (!rows.empty()) {
+    std::vector<std::string> inputs = {weights};
+    if (!labels.empty()) inputs.push_back(labels);
+    for (const Source& src : sources) {
+      if (!src.path.empty()) inputs.push_back(src.path);
+    }
+    if (auto own = base::RefuseInputAsOutput(rows, inputs); !own) {
+      std::fprintf(stderr, "roost-eval: %s\n", own.error().message.c_str());
+      return 2;
+    }
+  }
+
   const synth::Options options;
   std::vector<std::string> errors(items.size());
   train::ParallelFor(static_cast<int64_t>(items.size()), train::Workers(static_cast<int>(threads)),
@@ -186,15 +198,6 @@ int main(int argc, char** argv) {
   if (failed > 0) std::fprintf(stderr, "roost-eval: %lld images failed\n", static_cast<long long>(failed));
 
   if (!rows.empty()) {
-    std::vector<std::string> inputs = {weights};
-    if (!labels.empty()) inputs.push_back(labels);
-    for (const Source& src : sources) {
-      if (!src.path.empty()) inputs.push_back(src.path);
-    }
-    if (auto own = base::RefuseInputAsOutput(rows, inputs); !own) {
-      std::fprintf(stderr, "roost-eval: %s\n", own.error().message.c_str());
-      return 2;
-    }
     std::ostringstream out;
     out << "Name,Label,SNR,Category";
     for (const std::string& o : model->meta.Outputs) out << "," << o;

@@ -179,6 +179,21 @@ base::Result<std::vector<float>> initialParams(const std::string& path, const Sh
   return p;
 }
 
+// An output whose training images are all positive or all negative cannot
+// be learnt, and its thresholds cannot be chosen.
+base::Status hasBothKinds(const nn::Meta& meta, const std::vector<Sample>& samples) {
+  for (size_t i = 0; i < meta.Outputs.size(); i++) {
+    size_t positives = 0;
+    for (const Sample& sample : samples) positives += sample.targets[i] > 0.5f ? 1 : 0;
+    if (positives == 0 || positives == samples.size()) {
+      return base::Fail("all " + std::to_string(samples.size()) + " training images are " +
+                        (positives == 0 ? "negative" : "positive") + " for " + meta.Outputs[i] +
+                        "; each output needs images of both kinds");
+    }
+  }
+  return {};
+}
+
 base::Status run(const Settings& s) {
   nn::Meta meta = DefaultMeta();
   if (!s.template_path.empty()) {
@@ -224,6 +239,7 @@ base::Status run(const Settings& s) {
   std::vector<Sample> train_set, val_set;
   SplitSamples(std::move(loaded->samples), s.val, s.options.seed, &train_set, &val_set);
   if (train_set.empty()) return base::Fail("no training images in " + s.labels);
+  if (auto both = hasBothKinds(meta, train_set); !both) return both;
   if ((choose || fit) && val_set.empty()) {
     return base::Fail("no validation images to choose thresholds on; raise -val");
   }
