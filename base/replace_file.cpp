@@ -29,38 +29,38 @@ std::string temporaryName(const std::string& target, int attempt) {
 
 }  // namespace
 
-Result<ReplaceFile> ReplaceFile::Create(const std::string& path) {
-  if (auto info = Lstat(path)) {
+Result<ReplacementFile> ReplacementFile::Create(const std::string& path) {
+  if (auto info = Lstat(path); info && (info->is_dir || info->is_device)) {
+    // A device is written in place. A folder is refused by the system's
+    // open, so that the message is the system's own, as for any output.
+    auto file = OutputFile::Create(path);
+    if (!file) return Fail(file.error());
     if (info->is_dir) return Fail("open " + path + ": is a directory");
-    if (info->is_device) {
-      auto file = OutputFile::Create(path);
-      if (!file) return Fail(file.error());
-      return ReplaceFile(path, "", std::move(*file));
-    }
+    return ReplacementFile(path, "", std::move(*file));
   }
   for (int attempt = 0;; ++attempt) {
     std::string temporary = temporaryName(path, attempt);
     auto file = OutputFile::CreateNew(temporary, path);
-    if (file) return ReplaceFile(path, std::move(temporary), std::move(*file));
+    if (file) return ReplacementFile(path, std::move(temporary), std::move(*file));
     // Another file took the name first: try another; any other failure
     // (no such folder, no permission) is the target's.
     if (attempt >= 100 || !file.error().message.ends_with("file exists")) return Fail(file.error());
   }
 }
 
-ReplaceFile::ReplaceFile(ReplaceFile&& other) noexcept
+ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
     : target_(std::move(other.target_)),
       temporary_(std::move(other.temporary_)),
       file_(std::move(other.file_)),
       done_(std::exchange(other.done_, true)) {}
 
-ReplaceFile::~ReplaceFile() {
+ReplacementFile::~ReplacementFile() {
   if (done_) return;
   (void)file_.Close();
   if (!temporary_.empty()) RemoveQuietly(temporary_);
 }
 
-Status ReplaceFile::Commit() {
+Status ReplacementFile::Commit() {
   done_ = true;
   auto finish = [&]() -> Status {
     if (auto synced = file_.Sync(); !synced) {
@@ -77,7 +77,7 @@ Status ReplaceFile::Commit() {
 }
 
 Status ReplaceWith(const std::string& path, std::string_view data) {
-  auto out = ReplaceFile::Create(path);
+  auto out = ReplacementFile::Create(path);
   if (!out) return Fail(out.error());
   if (auto written = out->file().Write(data); !written) return written;
   return out->Commit();

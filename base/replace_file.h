@@ -19,18 +19,18 @@
 
 namespace base {
 
-class ReplaceFile {
+class ReplacementFile {
  public:
-  // Fails with "open <path>: <reason>" (a folder at the name: "is a
-  // directory").
-  static Result<ReplaceFile> Create(const std::string& path);
-  ReplaceFile(ReplaceFile&& other) noexcept;
-  ReplaceFile& operator=(ReplaceFile&&) = delete;
-  ReplaceFile(const ReplaceFile&) = delete;
-  ReplaceFile& operator=(const ReplaceFile&) = delete;
+  // Fails with "open <path>: <reason>", the system's reason (a folder at the
+  // name: "is a directory" on Linux, "access denied" on Windows).
+  static Result<ReplacementFile> Create(const std::string& path);
+  ReplacementFile(ReplacementFile&& other) noexcept;
+  ReplacementFile& operator=(ReplacementFile&&) = delete;
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
   // Without a successful Commit the temporary file is removed and the
   // target left alone.
-  ~ReplaceFile();
+  ~ReplacementFile();
 
   // Where the bytes go; wrap it in a BufferedWriter for buffering.
   OutputFile& file() { return file_; }
@@ -39,7 +39,7 @@ class ReplaceFile {
   Status Commit();
 
  private:
-  ReplaceFile(std::string target, std::string temporary, OutputFile file)
+  ReplacementFile(std::string target, std::string temporary, OutputFile file)
       : target_(std::move(target)), temporary_(std::move(temporary)), file_(std::move(file)) {}
   std::string target_;
   std::string temporary_;  // empty when writing to a device directly
@@ -47,7 +47,7 @@ class ReplaceFile {
   bool done_ = false;
 };
 
-// Replaces path with data through a ReplaceFile.
+// Replaces path with data through a ReplacementFile.
 Status ReplaceWith(const std::string& path, std::string_view data);
 
 // Errors of RefuseInputAsOutput carry this sentinel, so that a command can

@@ -29,7 +29,7 @@ std::vector<std::string> names(const std::string& folder) {
   return found;
 }
 
-TEST(ReplaceFileTest, CommitReplacesWhateverIsAtTheName) {
+TEST(ReplacementFileTest, CommitReplacesWhateverIsAtTheName) {
   TempDir dir;
   const std::string elsewhere = dir.WriteFile("elsewhere", "keep");
   struct Case {
@@ -59,11 +59,11 @@ TEST(ReplaceFileTest, CommitReplacesWhateverIsAtTheName) {
   }
 }
 
-TEST(ReplaceFileTest, WithoutCommitTheOldFileStays) {
+TEST(ReplacementFileTest, WithoutCommitTheOldFileStays) {
   TempDir dir;
   const std::string target = dir.WriteFile("t", "old");
   {
-    auto out = ReplaceFile::Create(target);
+    auto out = ReplacementFile::Create(target);
     ASSERT_TRUE(out.has_value());
     ASSERT_TRUE(out->file().Write("half of the new").has_value());
     EXPECT_EQ(names(dir.path()).size(), 2u);  // the old file and the new one beside it
@@ -72,7 +72,7 @@ TEST(ReplaceFileTest, WithoutCommitTheOldFileStays) {
   EXPECT_EQ(names(dir.path()), std::vector<std::string>{"t"});
 }
 
-TEST(ReplaceFileTest, FailuresNameTheTarget) {
+TEST(ReplacementFileTest, FailuresNameTheTarget) {
   TempDir dir;
   const std::string folder = dir.MakeDir("folder");
   const std::string missing = dir.Path("no/such/t");
@@ -81,7 +81,7 @@ TEST(ReplaceFileTest, FailuresNameTheTarget) {
   };
   for (const Case& c : {Case{folder, "open " + folder + ": is a directory"},
                         Case{missing, "open " + missing + ": no such file or directory"}}) {
-    auto out = ReplaceFile::Create(c.path);
+    auto out = ReplacementFile::Create(c.path);
     ASSERT_FALSE(out.has_value());
     EXPECT_EQ(out.error().message, c.message);
   }
@@ -92,7 +92,7 @@ TEST(ReplaceFileTest, FailuresNameTheTarget) {
   EXPECT_EQ(full.error().message, "write /dev/full: no space left on device");
 }
 
-TEST(ReplaceFileTest, RefusesAnOutputThatIsAnInput) {
+TEST(ReplacementFileTest, RefusesAnOutputThatIsAnInput) {
   TempDir dir;
   const std::string a = dir.WriteFile("a.bmp", "image");
   const std::string b = dir.WriteFile("b.csv", "labels");

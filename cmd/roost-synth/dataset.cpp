@@ -59,7 +59,7 @@ base::Result<SetSummary> WriteSet(const std::string& folder, int64_t count, uint
                                   const Options& options, double clear_db) {
   if (auto status = makeDir(folder); !status) return base::Fail(status.error());
   // An earlier set's labels stay whole until the new ones are complete.
-  auto labels = base::ReplaceFile::Create(base::Join(folder, "labels.csv"));
+  auto labels = base::ReplacementFile::Create(base::Join(folder, "labels.csv"));
   if (!labels) return base::Fail(labels.error());
   base::BufferedWriter buffer(&labels->file(), 1 << 16);
   base::CsvWriter csv(&buffer);

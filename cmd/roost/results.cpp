@@ -78,7 +78,7 @@ base::Status write(const std::string& results_path, const std::string& folder,
                    const std::vector<row>& rows) {
   // The table goes to a new file beside the old one and replaces it only
   // when complete, so a failed write leaves an earlier table whole.
-  auto file = base::ReplaceFile::Create(results_path);
+  auto file = base::ReplacementFile::Create(results_path);
   if (!file) return base::Fail(file.error());
   // Spreadsheets take the byte-order mark as the sign of UTF-8; a file that
   // cannot take it will fail at the flush anyway.
