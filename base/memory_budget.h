@@ -32,9 +32,10 @@ class MemoryBudget {
   uint64_t serving_ = 0;      // the ticket whose turn it is
 };
 
-// A share of what the process can use: half the physical memory, or half
-// the address-space limit (RLIMIT_AS) when that is lower; the other half is
-// left for the program, its model and the rest of the system.
+// A share of what the process can use: half of the least of the physical
+// memory, the control group's memory limit and the address-space limit
+// (RLIMIT_AS); the other half is left for the program, its model and the
+// rest of the system.
 int64_t ImageMemoryBudget();
 
 }  // namespace base

@@ -32,10 +32,17 @@ base::Status readW64(base::InputFile& file, const Geometry& g, std::vector<uint8
   return {};
 }
 
-// Height 64: a block of columns from each of the 64 stored rows, then the
-// same transpose as for bytes in memory.
+// Height 64: all 64 stored rows in one read when they fit in a block (the
+// usual case), else a block of columns from each, then the same transpose as
+// for bytes in memory.
 base::Status readH64(base::InputFile& file, const Geometry& g, std::vector<uint8_t>& buffer,
                      uint8_t* out) {
+  if (64 * g.stride <= kBlockBytes) {
+    const auto span = std::span(buffer.data(), static_cast<size_t>(64 * g.stride));
+    if (auto read = file.ReadAt(g.offset, span); !read) return read;
+    ExtractH64(buffer.data() + 1, g.stride, g.steps, out);
+    return {};
+  }
   const int64_t block_steps = kBlockBytes / 64;
   for (int64_t first = 0; first < g.steps; first += block_steps) {
     const int64_t count = std::min(block_steps, g.steps - first);
@@ -68,7 +75,7 @@ base::Result<Image> ImageFile::ReadPixels() {
   std::vector<uint8_t> buffer;
   try {
     image.pixels.resize(static_cast<size_t>(image.steps * kBins));
-    buffer.resize(static_cast<size_t>(std::min(kBlockBytes, (image.steps + 1) * 64)));
+    buffer.resize(static_cast<size_t>(std::min(kBlockBytes, (image.steps + 4) * 64)));
   } catch (const std::bad_alloc&) {
     return base::Fail(OutOfMemory(image.steps));
   }
