@@ -244,7 +244,7 @@ TEST_F(FsWindowsTest, ReplacementFileMovesOverTheTarget) {
   EXPECT_EQ(entries->size(), 4u);
   EXPECT_EQ(messageOf(ReplaceWith("NUL", "gone")), "ok");
 
-  const std::string other = Narrow(root_) + "\.\OLD.CSV";
+  const std::string other = Narrow(root_) + "\\.\\OLD.CSV";
   auto refused = RefuseInputAsOutput(other, {path("new.csv"), path("old.csv")});
   EXPECT_EQ(messageOf(refused), "output " + other + " is the input " + path("old.csv"));
   EXPECT_EQ(messageOf(RefuseInputAsOutput(path("fresh.csv"), {path("old.csv")})), "ok");
