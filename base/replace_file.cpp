@@ -18,9 +18,16 @@ namespace {
 
 // A name beside the target that no other writer picks: the process, a
 // counter and the clock, and CreateNew refuses a name that exists anyway.
+// The target's own name is cut short (at a character's start) so that the
+// temporary one stays within the 255 bytes a name may have.
 std::string temporaryName(const std::string& target, int attempt) {
   static std::atomic<unsigned> counter{0};
   auto [dir, name] = Split(target);
+  if (name.size() > 200) {
+    std::size_t cut = 200;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
   const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
   return dir + "." + name + "." + std::to_string(getpid()) + "-" +
          std::to_string(counter.fetch_add(1)) + "-" + std::to_string((ticks + attempt) % 1000000) +

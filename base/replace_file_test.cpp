@@ -59,6 +59,18 @@ TEST(ReplacementFileTest, CommitReplacesWhateverIsAtTheName) {
   }
 }
 
+// The temporary file beside a target whose name is as long as names may be.
+TEST(ReplacementFileTest, LongestNameIsReplaced) {
+  TempDir dir;
+  std::string name;
+  while (name.size() + 2 <= 255) name += "\xC3\xA9";  // é, two bytes each
+  name += "x";
+  const std::string target = dir.WriteFile(name, "old");
+  ASSERT_TRUE(ReplaceWith(target, "new").has_value());
+  EXPECT_EQ(ReadWholeFile(target), "new");
+  EXPECT_EQ(names(dir.path()), std::vector<std::string>{name});
+}
+
 TEST(ReplacementFileTest, WithoutCommitTheOldFileStays) {
   TempDir dir;
   const std::string target = dir.WriteFile("t", "old");
