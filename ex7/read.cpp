@@ -20,13 +20,13 @@ constexpr int64_t kBins = 63;
 constexpr int64_t kBlockBytes = int64_t{1} << 20;
 
 // Width 64: the rows of steps first..last are one run of bytes.
-base::Status readW64(base::InputFile& file, const Geometry& g, std::vector<uint8_t>& buffer,
-                     uint8_t* out) {
+base::Status readW64(base::InputFile& file, const Geometry& geometry,
+                     std::vector<uint8_t>& buffer, uint8_t* out) {
   const int64_t block_steps = kBlockBytes / 64;
-  for (int64_t first = 0; first < g.steps; first += block_steps) {
-    const int64_t count = std::min(block_steps, g.steps - first);
+  for (int64_t first = 0; first < geometry.steps; first += block_steps) {
+    const int64_t count = std::min(block_steps, geometry.steps - first);
     const auto span = std::span(buffer.data(), static_cast<size_t>(count * 64));
-    if (auto read = file.ReadAt(g.offset + (first + 1) * 64, span); !read) return read;
+    if (auto read = file.ReadAt(geometry.offset + (first + 1) * 64, span); !read) return read;
     ExtractW64(buffer.data(), count, out + first * kBins);
   }
   return {};
@@ -35,20 +35,21 @@ base::Status readW64(base::InputFile& file, const Geometry& g, std::vector<uint8
 // Height 64: all 64 stored rows in one read when they fit in a block (the
 // usual case), else a block of columns from each, then the same transpose as
 // for bytes in memory.
-base::Status readH64(base::InputFile& file, const Geometry& g, std::vector<uint8_t>& buffer,
-                     uint8_t* out) {
-  if (64 * g.stride <= kBlockBytes) {
-    const auto span = std::span(buffer.data(), static_cast<size_t>(64 * g.stride));
-    if (auto read = file.ReadAt(g.offset, span); !read) return read;
-    ExtractH64(buffer.data() + 1, g.stride, g.steps, out);
+base::Status readH64(base::InputFile& file, const Geometry& geometry,
+                     std::vector<uint8_t>& buffer, uint8_t* out) {
+  if (64 * geometry.stride <= kBlockBytes) {
+    const auto span = std::span(buffer.data(), static_cast<size_t>(64 * geometry.stride));
+    if (auto read = file.ReadAt(geometry.offset, span); !read) return read;
+    ExtractH64(buffer.data() + 1, geometry.stride, geometry.steps, out);
     return {};
   }
   const int64_t block_steps = kBlockBytes / 64;
-  for (int64_t first = 0; first < g.steps; first += block_steps) {
-    const int64_t count = std::min(block_steps, g.steps - first);
+  for (int64_t first = 0; first < geometry.steps; first += block_steps) {
+    const int64_t count = std::min(block_steps, geometry.steps - first);
     for (int64_t row = 0; row < 64; ++row) {
       const auto span = std::span(buffer.data() + row * count, static_cast<size_t>(count));
-      if (auto read = file.ReadAt(g.offset + row * g.stride + 1 + first, span); !read) return read;
+      const int64_t at = geometry.offset + row * geometry.stride + 1 + first;
+      if (auto read = file.ReadAt(at, span); !read) return read;
     }
     ExtractH64(buffer.data(), count, count, out + first * kBins);
   }
