@@ -89,7 +89,9 @@ class OutputFile {
  public:
   static Result<OutputFile> Create(const std::string& path);
   // A new file at system_path, which must not exist yet ("open <shown>:
-  // file exists"); every message names shown_path instead.
+  // file exists"); every message names shown_path instead. When shown_path
+  // is an existing regular file, the new one takes its permission bits (on
+  // Windows: its hidden attribute), so that replacing a file keeps them.
   static Result<OutputFile> CreateNew(const std::string& system_path,
                                       const std::string& shown_path);
   OutputFile(OutputFile&& other) noexcept;

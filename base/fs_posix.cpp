@@ -250,6 +250,10 @@ Result<OutputFile> OutputFile::CreateNew(const std::string& system_path,
     fd = open(system_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return failure("open", shown_path, errno);
+  struct stat old;
+  if (lstat(shown_path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    (void)fchmod(fd, old.st_mode & 07777);  // a failure leaves the usual 0666 less the umask
+  }
   return OutputFile(shown_path, fd);
 }
 

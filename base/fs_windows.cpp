@@ -337,8 +337,13 @@ Result<OutputFile> OutputFile::Create(const std::string& path) {
 
 Result<OutputFile> OutputFile::CreateNew(const std::string& system_path,
                                          const std::string& shown_path) {
+  const DWORD old = GetFileAttributesW(systemName(shown_path).c_str());
+  const DWORD attrs = old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                              (old & FILE_ATTRIBUTE_HIDDEN) != 0
+                          ? FILE_ATTRIBUTE_HIDDEN
+                          : FILE_ATTRIBUTE_NORMAL;
   HANDLE h = CreateFileW(systemName(system_path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                         FILE_SHARE_READ, nullptr, CREATE_NEW, attrs, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD err = GetLastError();
     // The same words as Linux, so that a taken name is told apart alike.

@@ -232,6 +232,8 @@ TEST_F(FsWindowsTest, ReplacementFileMovesOverTheTarget) {
   for (const std::string name : {"new.csv", "old.csv", "hidden.csv", "n\xC4\x93.csv"}) {
     EXPECT_EQ(messageOf(ReplaceWith(path(name), "\xEF\xBB\xBF" "Folder\n")), "ok") << name;
     EXPECT_EQ(contents(name), "\xEF\xBB\xBF" "Folder\n") << name;
+    const DWORD attrs = GetFileAttributesW(wide(name).c_str());
+    EXPECT_EQ((attrs & FILE_ATTRIBUTE_HIDDEN) != 0, name == "hidden.csv") << name;
   }
   {
     auto out = ReplacementFile::Create(path("old.csv"));

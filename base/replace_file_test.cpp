@@ -71,6 +71,22 @@ TEST(ReplacementFileTest, LongestNameIsReplaced) {
   EXPECT_EQ(names(dir.path()), std::vector<std::string>{name});
 }
 
+// The replacement has the permission bits of the file it replaces, however
+// they differ from the usual 0666 less the umask.
+TEST(ReplacementFileTest, KeepsTheOldFilesPermissions) {
+  TempDir dir;
+  for (mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0666}, mode_t{0400}}) {
+    SCOPED_TRACE(mode);
+    const std::string target = dir.WriteFile("t", "old");
+    ASSERT_EQ(chmod(target.c_str(), mode), 0);
+    ASSERT_TRUE(ReplaceWith(target, "new").has_value());
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    EXPECT_EQ(ReadWholeFile(target), "new");
+  }
+}
+
 TEST(ReplacementFileTest, WithoutCommitTheOldFileStays) {
   TempDir dir;
   const std::string target = dir.WriteFile("t", "old");
