@@ -12,7 +12,11 @@
 #include "base/flags.h"
 #include "base/fs.h"
 #include "base/parallel.h"
+#include "base/replace_file.h"
 #include "base/stderr.h"
+#include "train/evaluate.h"
+#include "train/labels.h"
+#include "train/network.h"
 #include "cmd/roost-train/template_meta.h"
 #include "nn/load_file.h"
 #include "train/evaluate.h"
@@ -99,6 +103,21 @@ base::Result<std::vector<float>> initialParams(const std::string& path, const Sh
   return p;
 }
 
+// An output whose training images are all positive or all negative cannot
+// be learnt, and its thresholds cannot be chosen.
+base::Status hasBothKinds(const nn::Meta& meta, const std::vector<Sample>& samples) {
+  for (size_t i = 0; i < meta.Outputs.size(); i++) {
+    size_t positives = 0;
+    for (const Sample& sample : samples) positives += sample.targets[i] > 0.5f ? 1 : 0;
+    if (positives == 0 || positives == samples.size()) {
+      return base::Fail("all " + std::to_string(samples.size()) + " training images are " +
+                        (positives == 0 ? "negative" : "positive") + " for " + meta.Outputs[i] +
+                        "; each output needs images of both kinds");
+    }
+  }
+  return {};
+}
+
 base::Status run(const Settings& s) {
   nn::Meta meta = DefaultMeta();
   if (!s.template_path.empty()) {
@@ -123,6 +142,13 @@ base::Status run(const Settings& s) {
 
   auto labels = ReadLabels(s.labels);
   if (!labels) return base::Fail(std::move(labels.error()));
+  // Before hours of training, not after: the weights must not land on a file
+  // the run reads.
+  std::vector<std::string> inputs = {s.labels};
+  if (!s.template_path.empty()) inputs.push_back(s.template_path);
+  if (!s.init.empty()) inputs.push_back(s.init);
+  for (const Label& label : labels->items) inputs.push_back(label.path);
+  if (auto own = base::RefuseInputAsOutput(s.out, inputs); !own) return own;
   if (std::string note = SkipNote(*labels); !note.empty()) {
     base::WriteStderr("roost-train: " + note + "\n");
   }
@@ -136,6 +162,7 @@ base::Status run(const Settings& s) {
   std::vector<Sample> train_set, val_set;
   SplitSamples(std::move(loaded->samples), s.val, s.options.seed, &train_set, &val_set);
   if (train_set.empty()) return base::Fail("no training images in " + s.labels);
+  if (auto both = hasBothKinds(meta, train_set); !both) return both;
   if ((choose || fit) && val_set.empty()) {
     return base::Fail("no validation images to choose thresholds on; raise -val");
   }
@@ -181,12 +208,7 @@ base::Status run(const Settings& s) {
     model = ToModel(meta, *shape, params);
   }
 
-  {
-    auto file = base::OutputFile::Create(s.out);
-    if (!file) return base::Fail(std::move(file.error()));
-    if (auto w = file->Write(nn::Save(model)); !w) return w;
-    if (auto c = file->Close(); !c) return c;
-  }
+  if (auto written = base::ReplaceWith(s.out, nn::Save(model)); !written) return written;
   // Read back what was written, as roost -weights will.
   auto loaded_model = nn::LoadFile(s.out);
   if (!loaded_model) {
@@ -245,7 +267,7 @@ int Main(const std::vector<std::string>& args) {
   o.workers = static_cast<int>(threads);
   if (auto ok = run(s); !ok) {
     base::WriteStderr("roost-train: " + ok.error().message + "\n");
-    return 1;
+    return ok.error().Is(base::ErrOutputIsInput) ? 2 : 1;
   }
   return 0;
 }
