@@ -1,10 +1,10 @@
+#include "nn/forward.h"
+
 #include <cmath>
 #include <limits>
 #include <string>
 #include <utility>
 
-#include "nn/layers.h"
-#include "nn/model.h"
 #include "nn/stream.h"
 
 namespace nn {
@@ -28,16 +28,20 @@ base::Result<std::vector<float>> forwardHidden(const Model& model,
   return streamHidden(model, pixels, steps);
 }
 
-std::vector<float> outputs(const Model& model, std::span<const float> h) {
-  const size_t n = model.meta.Outputs.size();
+float logit(const Model& model, std::span<const float> h, size_t i) {
   const size_t hidden = h.size();
-  std::vector<float> p(n);
-  for (size_t i = 0; i < n; i++) {
-    float e = model.hb[i];
-    for (size_t j = 0; j < hidden; j++) e = e + h[j] * model.hw[i * hidden + j];
-    // The logistic alone is double precision; nothing clamps it.
-    p[i] = static_cast<float>(1.0 / (std::exp(-static_cast<double>(e)) + 1.0));
-  }
+  float e = model.hb[i];
+  for (size_t j = 0; j < hidden; j++) e = e + h[j] * model.hw[i * hidden + j];
+  return e;
+}
+
+float logistic(float e) {
+  return static_cast<float>(1.0 / (std::exp(-static_cast<double>(e)) + 1.0));
+}
+
+std::vector<float> outputs(const Model& model, std::span<const float> h) {
+  std::vector<float> p(model.meta.Outputs.size());
+  for (size_t i = 0; i < p.size(); i++) p[i] = logistic(logit(model, h, i));
   return p;
 }
 

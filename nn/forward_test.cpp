@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "nn/forward.h"
 #include "nn/layers.h"
 #include "nn/model.h"
 #include "tests/support/random_model.h"

@@ -8,7 +8,6 @@
 #include <span>
 #include <vector>
 
-#include "base/error.h"
 #include "nn/model.h"
 
 namespace nn {
@@ -45,17 +44,5 @@ struct pooled {
 // array is handed back as it is.
 pooled maxpool(std::vector<float> x, int64_t channels, int64_t T, int64_t F, int64_t PoolT,
                int64_t PoolF);
-
-// The refusal of Forward for pixels that are not steps x Bins bytes of at
-// least MinSteps steps.
-base::Status checkSize(const Model& model, size_t pixel_count, int64_t steps);
-
-// Forward up to the dense layer: the Hidden maxima over time of the dense
-// units' ReLU values. Same checks and errors as Forward.
-base::Result<std::vector<float>> forwardHidden(const Model& model,
-                                               std::span<const uint8_t> pixels, int64_t steps);
-
-// The logistic output layer over the hidden maxima.
-std::vector<float> outputs(const Model& model, std::span<const float> h);
 
 }  // namespace nn

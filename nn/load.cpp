@@ -10,6 +10,7 @@
 #include "base/quote.h"
 #include "nn/meta_json.h"
 #include "nn/model.h"
+#include "nn/stream.h"
 
 namespace nn {
 namespace {
@@ -144,6 +145,16 @@ Status Thresholds(const Meta& meta) {
   return {};
 }
 
+// What one Forward call holds for this shape, against the stated limit.
+Status Workspace(const Model& m) {
+  const int64_t bytes = WorkspaceBytes(m.meta.Bins, m.meta.Convs, m.meta.Hidden);
+  if (bytes <= kWorkspaceLimit) return {};
+  constexpr int64_t kMiB = 1 << 20;
+  return base::Fail("weights: the network needs " + std::to_string(bytes / kMiB + (bytes % kMiB != 0)) +
+                    " MiB per worker, over the limit of " + std::to_string(kWorkspaceLimit / kMiB) +
+                    " MiB");
+}
+
 }  // namespace
 
 base::Result<Model> Load(std::span<const uint8_t> bytes) {
@@ -163,6 +174,7 @@ base::Result<Model> Load(std::span<const uint8_t> bytes) {
   if (auto s = Thresholds(m.meta); !s) return std::unexpected(s.error());
   if (r.left() > 0)
     return base::Fail("weights: " + std::to_string(r.left()) + " trailing bytes");
+  if (auto s = Workspace(m); !s) return std::unexpected(s.error());
   return m;
 }
 

@@ -221,6 +221,32 @@ TEST(LoadTest, RefusesSizesWithNoLayout) {
   for (const auto& c : cases)
     EXPECT_EQ(Message(LoadBytes(File(c.header, 3))), c.message) << c.header;
 
+  // Shapes whose files are small but whose forward pass would hold more per
+  // worker than the limit: many thin layers, each keeping its rows; a time
+  // pooling whose band of rows is huge; bins that make every row huge.
+  auto layers = [](int n) {
+    std::string convs = R"({"bins":63,"convs":[)";
+    for (int i = 0; i < n; i++) convs += std::string(i ? "," : "") + R"({"In":1,"Out":1,"PoolT":1,"PoolF":1})";
+    return convs + "]}";
+  };
+  struct Big {
+    std::string header;
+    std::size_t floats;
+    std::string message;
+  } big[] = {
+      {layers(20000), 20000 * 10, "weights: the network needs 719 MiB per worker, over the limit of 64 MiB"},
+      {layers(1800), 1800 * 10, "weights: the network needs 65 MiB per worker, over the limit of 64 MiB"},
+      {layers(1700), 1700 * 10, ""},  // 61 MiB
+      {R"({"bins":63,"convs":[{"In":1,"Out":1,"PoolT":4000000,"PoolF":1}]})", 10,
+       "weights: the network needs 18357 MiB per worker, over the limit of 64 MiB"},
+      {R"({"bins":63,"convs":[{"In":1,"Out":1,"PoolT":4611686018427387904,"PoolF":1}]})", 10,
+       "weights: the network needs 8796093022208 MiB per worker, over the limit of 64 MiB"},
+      {R"({"bins":100000000,"convs":[{"In":1,"Out":0,"PoolT":1,"PoolF":1}]})", 0,
+       "weights: the network needs 4197 MiB per worker, over the limit of 64 MiB"},
+  };
+  for (const auto& c : big)
+    EXPECT_EQ(Message(LoadBytes(File(c.header, c.floats))), c.message) << c.header.substr(0, 80);
+
   // A layer with no outputs leaves no features, whatever the bins.
   auto m = LoadBytes(File(R"({"bins":-7,"hidden":2,"convs":[{"In":1,"Out":0,"PoolT":2,"PoolF":3}]})", 2));
   ASSERT_TRUE(m.has_value()) << m.error().message;

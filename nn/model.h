@@ -63,8 +63,18 @@ struct Model {
                                            int64_t steps) const;
 };
 
+// The most memory one Forward call may need beyond its pixels: the rows
+// that each layer keeps while streaming, one band of convolution output and
+// the dense layer's rows (the repacked weights are shared by all calls).
+// It does not grow with the number of steps. The default model needs about
+// 0.2 MiB; a network needing more than 64 MiB is refused at load, as a file
+// of a few megabytes could otherwise ask every worker for gigabytes.
+inline constexpr int64_t kWorkspaceLimit = int64_t{64} << 20;
+
 // Reads and checks a whole weights file (magic "BATW1\n", JSON header,
-// little-endian float arrays).
+// little-endian float arrays). Beyond the format's checks it refuses a
+// network that needs more than kWorkspaceLimit per call: "weights: the
+// network needs %d MiB per worker, over the limit of 64 MiB".
 base::Result<Model> Load(std::span<const uint8_t> bytes);
 
 }  // namespace nn

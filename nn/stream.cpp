@@ -61,6 +61,7 @@ struct workspace {
   window dense;
   aligned_vector<float> y;  // one band of convolution output
   std::vector<float> h;
+  aligned_vector<float> step_values;  // one dense step's values, for Explain
 };
 
 // Workspaces grown to the largest model shape they have run and then
@@ -97,16 +98,71 @@ struct borrowed {
 
 constexpr int64_t kBandPositions = 96;
 
+// Sums and products of sizes that stop at INT64_MAX instead of overflowing:
+// the layout below is also worked out for shapes that Load goes on to refuse.
+int64_t add(int64_t a, int64_t b) {
+  int64_t r;
+  return __builtin_add_overflow(a, b, &r) ? INT64_MAX : r;
+}
+int64_t mul(int64_t a, int64_t b) {
+  int64_t r;
+  return __builtin_mul_overflow(a, b, &r) ? INT64_MAX : r;
+}
+
 // About a hundred positions per band: enough to amortise the calls, few
 // enough to keep the band's input in the first-level cache; a multiple of
 // six, the convolution kernel's block, where one is near.
-int64_t bandRows(const layer_plan& L) {
-  const int64_t per = L.PT * std::max<int64_t>(1, L.F);
-  const int64_t k = std::max<int64_t>(1, (kBandPositions + per - 1) / per);
+int64_t bandRows(int64_t pool_t, int64_t bins) {
+  const int64_t per = mul(pool_t, std::max<int64_t>(1, bins));
+  const int64_t k = std::max<int64_t>(1, kBandPositions / per + (kBandPositions % per != 0));
   for (int64_t kk = k; kk < k + 6; kk++) {
-    if (kk * per % 6 == 0) return kk * L.PT;
+    if (mul(kk, per) % 6 == 0) return mul(kk, pool_t);
   }
-  return k * L.PT;
+  return mul(k, pool_t);
+}
+
+// How many rows of which stride each layer of the stream keeps, from the
+// shape alone: the one account of a call's memory, used both to lay out the
+// workspace and to bound it at load.
+struct stageLayout {
+  int64_t band = 0;      // output rows computed together, a multiple of PoolT
+  int64_t capacity = 0;  // input rows held: a band's, its halo and what arrives
+  int64_t stride = 0;    // floats per input row
+};
+struct streamLayout {
+  std::vector<stageLayout> stages;
+  int64_t chunk = 0;         // pixel rows scaled at once
+  int64_t dense_rows = 0;    // rows that reach the dense layer at once
+  int64_t dense_stride = 0;  // floats per row there
+  int64_t band_floats = 0;   // the largest band of convolution output
+  int64_t hidden_floats = 0; // Hidden rounded up to kDenseBlock
+};
+
+int64_t roundUp(int64_t n, int64_t block) { return mul(n / block + (n % block != 0), block); }
+
+streamLayout layOut(int64_t bins, std::span<const ConvMeta> convs, int64_t hidden) {
+  streamLayout out;
+  int64_t f = std::max<int64_t>(0, bins), channel_stride = 1;
+  // Rows that arrive at once at each layer: a chunk of pixel rows at the
+  // first, one pooled band after that.
+  out.chunk = convs.empty() ? 16 : bandRows(convs[0].PoolT, f);
+  int64_t arrive = out.chunk;
+  for (const ConvMeta& c : convs) {
+    stageLayout st;
+    st.band = bandRows(c.PoolT, f);
+    st.capacity = add(add(st.band, arrive), add(c.PoolT, 4));
+    st.stride = mul(add(f, 2), channel_stride);
+    const int64_t out_stride = roundUp(std::max<int64_t>(0, c.Out), kConvBlock);
+    out.band_floats = std::max(out.band_floats, mul(mul(st.band, f), out_stride));
+    out.stages.push_back(st);
+    arrive = st.band / c.PoolT;
+    f /= c.PoolF;
+    channel_stride = out_stride;
+  }
+  out.dense_rows = arrive;
+  out.dense_stride = mul(add(f, 2), channel_stride);
+  out.hidden_floats = roundUp(std::max<int64_t>(0, hidden), kDenseBlock);
+  return out;
 }
 
 // The taps outside the input skipped one by one, for weights with which
@@ -146,6 +202,7 @@ struct pass {
   const kernel_set& k;
   workspace& w;
   int64_t L;
+  std::vector<int64_t>* winners;  // null but for Explain
 
   window& out(int64_t s) { return s + 1 < L ? w.stages[s + 1].in : w.dense; }
 
@@ -166,10 +223,38 @@ struct pass {
   void dense() {
     window& d = w.dense;
     if (d.count == 0) return;
-    k.dense({d.row(d.first), d.S, p.CS, p.C, p.F, d.count, p.dwT.data(), p.db.data(), p.hpad,
-             w.h.data()});
+    if (winners) {
+      denseOneByOne();
+    } else {
+      k.dense({d.row(d.first), d.S, p.CS, p.C, p.F, d.count, p.dwT.data(), p.db.data(), p.hpad,
+               w.h.data()});
+    }
     d.first += d.count;
     d.count = 0;
+  }
+
+  // The dense layer a row at a time, each row's ReLU values alone (their
+  // maximum with -inf is themselves), folded into the maxima exactly as the
+  // kernel folds them, row after row, noting where each maximum was reached:
+  // the first step holding its final value, or the first not-a-number one.
+  void denseOneByOne() {
+    window& d = w.dense;
+    float* step_values = w.step_values.data();
+    for (int64_t t = d.first; t < d.first + d.count; t++) {
+      std::fill_n(step_values, p.hpad, -std::numeric_limits<float>::infinity());
+      k.dense({d.row(t), d.S, p.CS, p.C, p.F, 1, p.dwT.data(), p.db.data(), p.hpad, step_values});
+      for (int64_t j = 0; j < p.hidden; j++) {
+        const float v = step_values[j];
+        float& h = w.h[static_cast<size_t>(j)];
+        if (v > h) {
+          (*winners)[static_cast<size_t>(j)] = t;
+          h = v;
+        } else if (v != v) {
+          if (h == h) (*winners)[static_cast<size_t>(j)] = t;
+          h = v;
+        }
+      }
+    }
   }
 
   // Runs every band of layer s whose input rows are all in, passing each
@@ -200,8 +285,20 @@ struct pass {
 
 }  // namespace
 
+int64_t WorkspaceBytes(int64_t bins, std::span<const ConvMeta> convs, int64_t hidden) {
+  const streamLayout lay = layOut(bins, convs, hidden);
+  int64_t floats = add(mul(lay.dense_rows, lay.dense_stride), lay.band_floats);
+  floats = add(floats, mul(lay.hidden_floats, 2));  // the maxima and the result
+  int64_t bytes = 0;
+  for (const stageLayout& st : lay.stages) {
+    floats = add(floats, mul(st.capacity, st.stride));
+    bytes = add(bytes, static_cast<int64_t>(sizeof(stage) + sizeof(layer_plan)));
+  }
+  return add(bytes, mul(floats, static_cast<int64_t>(sizeof(float))));
+}
+
 std::vector<float> streamHidden(const Model& model, std::span<const uint8_t> pixels,
-                                int64_t steps) {
+                                int64_t steps, std::vector<int64_t>* winners) {
   const plan* p = &model.plan.get(model);
   std::unique_ptr<plan> fresh;
   if (!madeFrom(*p, model)) {  // arrays replaced since: plan this call alone
@@ -213,36 +310,37 @@ std::vector<float> streamHidden(const Model& model, std::span<const uint8_t> pix
   borrowed lease;
   workspace& w = *lease.w;
 
-  // Rows that arrive at once at each layer: a chunk of pixel rows at the
-  // first, one pooled band after that.
+  std::vector<ConvMeta> convs;
+  for (const conv& c : model.convs) convs.push_back(c.meta);
+  const streamLayout lay = layOut(bins, convs, model.meta.Hidden);
   w.stages.resize(static_cast<size_t>(L));
-  int64_t arrive = L > 0 ? bandRows(p->layers[0]) : 16;
   int64_t T = steps;
-  size_t ysize = 0;
   for (int64_t s = 0; s < L; s++) {
     const layer_plan& lp = p->layers[s];
+    const stageLayout& sl = lay.stages[static_cast<size_t>(s)];
     stage& st = w.stages[s];
-    st.band = bandRows(lp);
+    st.band = sl.band;
     st.T = T;
     st.need = T / lp.PT * lp.PT;
     st.next = 0;
     st.complete = st.finished = false;
-    st.in.layout(lp.S, st.band + arrive + lp.PT + 4, -1);
+    st.in.layout(sl.stride, sl.capacity, -1);
     st.in.appendZeroRow();  // the row above the first one
-    ysize = std::max(ysize, static_cast<size_t>(st.band * lp.F * lp.Y));
-    arrive = st.band / lp.PT;
     T /= lp.PT;
   }
-  w.dense.layout(p->S, arrive, 0);
-  if (w.y.size() < ysize) w.y.resize(ysize);
+  w.dense.layout(lay.dense_stride, lay.dense_rows, 0);
+  if (w.y.size() < static_cast<size_t>(lay.band_floats)) w.y.resize(static_cast<size_t>(lay.band_floats));
   w.h.assign(static_cast<size_t>(p->hpad), -std::numeric_limits<float>::infinity());
+  if (winners) {
+    winners->assign(static_cast<size_t>(p->hidden), 0);
+    w.step_values.resize(static_cast<size_t>(p->hpad));
+  }
 
-  pass run{model, *p, activeKernels(), w, L};
+  pass run{model, *p, activeKernels(), w, L, winners};
   window& in = L > 0 ? w.stages[0].in : w.dense;
-  const int64_t chunk = L > 0 ? bandRows(p->layers[0]) : 16;
-  for (int64_t t = 0; t < steps; t += chunk) {
+  for (int64_t t = 0; t < steps; t += lay.chunk) {
     if (L > 0) in.dropBefore(w.stages[0].next - 1);
-    const int64_t n = std::min(chunk, steps - t);
+    const int64_t n = std::min(lay.chunk, steps - t);
     for (int64_t r = 0; r < n; r++) {
       run.k.scale(pixels.data() + (t + r) * bins, bins, model.meta.Scale, in.end(), in.S);
       in.count++;

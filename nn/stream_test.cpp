@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "nn/kernels.h"
+#include "nn/forward.h"
 #include "nn/layers.h"
 #include "nn/model.h"
 #include "tests/support/random_model.h"
