@@ -29,7 +29,7 @@ std::vector<float> uniform(std::mt19937_64& rng, int64_t n, int64_t fan_in) {
 // {32->64 1x1}, 64 hidden units, 3 outputs.
 nn::Model defaultShape() {
   std::mt19937_64 rng(1);
-  nn::Model m;
+  nn::Weights m;
   m.meta.Scale = 32;
   m.meta.Bins = 63;
   m.meta.Hidden = 64;
@@ -47,12 +47,12 @@ nn::Model defaultShape() {
   m.db = uniform(rng, m.meta.Hidden, 10);
   m.hw = uniform(rng, 3 * m.meta.Hidden, m.meta.Hidden);
   m.hb = uniform(rng, 3, 10);
-  return m;
+  return *nn::Compile(std::move(m));
 }
 
 // Multiplies and adds of one image, counted separately and for all nine
 // taps, as the network's shape gives them.
-double flopsPerImage(const nn::Model& m, int64_t steps) {
+double flopsPerImage(const nn::Weights& m, int64_t steps) {
   double flops = 0;
   int64_t T = steps, F = m.meta.Bins;
   for (const nn::conv& c : m.convs) {
@@ -81,7 +81,7 @@ void run(benchmark::State& state, bool baseline) {
   // then errs low when the load changes during the run.
   const double before = PeakGflopsNow(0.2);
   nn::ForceBaseline(baseline);
-  state.SetLabel(nn::activeKernels().name);
+  state.SetLabel(nn::ActiveKernels().name);
   for (auto _ : state) {
     auto p = model.Forward(px, steps);
     benchmark::DoNotOptimize(p);
@@ -89,7 +89,7 @@ void run(benchmark::State& state, bool baseline) {
   nn::ForceBaseline(false);
   const double peak = std::max(before, PeakGflopsNow(0.2));
   const double images = static_cast<double>(state.iterations());
-  const double flops = images * flopsPerImage(model, steps);
+  const double flops = images * flopsPerImage(model.weights(), steps);
   state.SetItemsProcessed(state.iterations());
   state.counters["images/s"] = benchmark::Counter(images, benchmark::Counter::kIsRate);
   state.counters["GFLOP/s"] = benchmark::Counter(flops / 1e9, benchmark::Counter::kIsRate);
@@ -110,7 +110,7 @@ void BM_ForwardPaired(benchmark::State& state) {
     state.SkipWithError("no AVX2");
     return;
   }
-  const double flops = flopsPerImage(model, steps);
+  const double flops = flopsPerImage(model.weights(), steps);
   std::vector<double> ratios, rates;
   for (auto _ : state) {
     for (int round = 0; round < 25; round++) {
@@ -133,7 +133,7 @@ void BM_ForwardPaired(benchmark::State& state) {
   state.counters["of_peak_median"] = ratios[ratios.size() / 2];
   state.counters["images/s_median"] = rates[rates.size() / 2];
   state.counters["images/s_best"] = rates.back();
-  state.SetLabel(nn::activeKernels().name);
+  state.SetLabel(nn::ActiveKernels().name);
 }
 
 void BM_Forward(benchmark::State& state) { run(state, false); }

@@ -12,16 +12,17 @@ namespace {
 // Dense step t traced back to the input, layer by layer from the last: a
 // pooled row i comes from rows i x PoolT .. i x PoolT + PoolT - 1 of the
 // convolution, and a convolution row from its input rows one either side.
-void trace(const Model& model, int64_t steps, int64_t t, StepSpan* pooled, StepSpan* field) {
+void trace(const std::vector<conv>& convs, int64_t steps, int64_t t, StepSpan* pooled,
+           StepSpan* field) {
   std::vector<int64_t> rows_in;  // the input rows of each layer
   int64_t rows = steps;
-  for (const conv& c : model.convs) {
+  for (const conv& c : convs) {
     rows_in.push_back(rows);
     rows /= c.meta.PoolT;
   }
   StepSpan core{t, t}, reach{t, t};
-  for (size_t l = model.convs.size(); l-- > 0;) {
-    const int64_t pool_t = model.convs[l].meta.PoolT;
+  for (size_t l = convs.size(); l-- > 0;) {
+    const int64_t pool_t = convs[l].meta.PoolT;
     core = {core.first * pool_t, core.last * pool_t + pool_t - 1};
     reach = {std::max<int64_t>(0, reach.first * pool_t - 1),
              std::min(rows_in[l] - 1, reach.last * pool_t + pool_t)};
@@ -34,26 +35,26 @@ void trace(const Model& model, int64_t steps, int64_t t, StepSpan* pooled, StepS
 
 base::Result<Evidence> Explain(const Model& model, std::span<const uint8_t> pixels,
                                int64_t steps) {
-  if (auto ok = checkSize(model, pixels.size(), steps); !ok) return base::Fail(ok.error());
+  if (auto ok = CheckSize(model, pixels.size(), steps); !ok) return base::Fail(ok.error());
   std::vector<int64_t> winners;
-  const std::vector<float> h = streamHidden(model, pixels, steps, &winners);
+  const std::vector<float> h = StreamHidden(model, pixels, steps, &winners);
 
   Evidence e;
-  e.dense_steps = steps / model.tpool;
+  e.dense_steps = steps / model.MinSteps();
   for (size_t u = 0; u < h.size(); u++) {
     HiddenWinner w;
     w.value = h[u];
     w.step = winners[u];
-    trace(model, steps, w.step, &w.pooled, &w.field);
+    trace(model.weights().convs, steps, w.step, &w.pooled, &w.field);
     e.hidden.push_back(w);
   }
-  const size_t outputs = model.meta.Outputs.size();
+  const size_t outputs = model.meta().Outputs.size();
   for (size_t o = 0; o < outputs; o++) {
     for (size_t u = 0; u < h.size(); u++) {
-      e.contributions.push_back(h[u] * model.hw[o * h.size() + u]);
+      e.contributions.push_back(h[u] * model.weights().hw[o * h.size() + u]);
     }
-    e.logits.push_back(logit(model, h, o));
-    e.probabilities.push_back(logistic(e.logits.back()));
+    e.logits.push_back(Logit(model, h, o));
+    e.probabilities.push_back(Logistic(e.logits.back()));
   }
   return e;
 }

@@ -17,7 +17,9 @@ namespace {
 
 using testing_support::DefaultShape;
 using testing_support::ModelShape;
+using testing_support::MustCompile;
 using testing_support::RandomModel;
+using testing_support::RandomWeights;
 using testing_support::RandomPixels;
 using testing_support::ReferenceForward;
 using testing_support::SameFloat;
@@ -48,8 +50,8 @@ void ExpectExact(const Model& m, const std::vector<uint8_t>& px, int64_t steps) 
     int64_t want = 0;
     while (!SameFloat(ref.dense[static_cast<size_t>(want)][u], ref.hidden[u])) want++;
     ASSERT_EQ(w.step, want) << "unit " << u;
-    ASSERT_EQ(w.pooled.first, w.step * m.tpool) << "unit " << u;
-    ASSERT_EQ(w.pooled.last, w.step * m.tpool + m.tpool - 1) << "unit " << u;
+    ASSERT_EQ(w.pooled.first, w.step * m.MinSteps()) << "unit " << u;
+    ASSERT_EQ(w.pooled.last, w.step * m.MinSteps() + m.MinSteps() - 1) << "unit " << u;
     ASSERT_LE(w.field.first, w.pooled.first);
     ASSERT_GE(w.field.last, w.pooled.last);
     ASSERT_GE(w.field.first, 0);
@@ -57,11 +59,12 @@ void ExpectExact(const Model& m, const std::vector<uint8_t>& px, int64_t steps) 
   }
   // The logit is hb plus the contributions in unit order.
   const size_t hidden = e->hidden.size();
-  ASSERT_EQ(e->contributions.size(), m.meta.Outputs.size() * hidden);
-  for (size_t o = 0; o < m.meta.Outputs.size(); o++) {
-    float logit = m.hb[o];
+  const Weights& weights = m.weights();
+  ASSERT_EQ(e->contributions.size(), weights.meta.Outputs.size() * hidden);
+  for (size_t o = 0; o < weights.meta.Outputs.size(); o++) {
+    float logit = weights.hb[o];
     for (size_t u = 0; u < hidden; u++) {
-      ASSERT_TRUE(SameBits(e->Contribution(o, u), e->hidden[u].value * m.hw[o * hidden + u]));
+      ASSERT_TRUE(SameBits(e->Contribution(o, u), e->hidden[u].value * weights.hw[o * hidden + u]));
       logit = logit + e->Contribution(o, u);
     }
     ASSERT_TRUE(SameBits(e->logits[o], logit)) << "output " << o;
@@ -102,9 +105,10 @@ TEST_P(ExplainSets, SameAsForwardAndReference) {
   };
   for (const Case& c : cases) {
     for (int variant = 0; variant < 3; variant++) {
-      Model m = RandomModel(c.shape, 21);
-      if (variant == 1 && !m.convs.empty()) testing_support::Plant(m.convs.front().w, 3, 1, kInf);
-      if (variant == 2) testing_support::Plant(m.dw, 4, 2, kNaN);
+      Weights w = RandomWeights(c.shape, 21);
+      if (variant == 1 && !w.convs.empty()) testing_support::Plant(w.convs.front().w, 3, 1, kInf);
+      if (variant == 2) testing_support::Plant(w.dw, 4, 2, kNaN);
+      const Model m = MustCompile(std::move(w));
       for (int64_t steps : c.steps) {
         SCOPED_TRACE(std::string(c.name) + " variant " + std::to_string(variant) + " steps " +
                      std::to_string(steps));
@@ -117,8 +121,8 @@ TEST_P(ExplainSets, SameAsForwardAndReference) {
 // One convolution that passes each pixel on (centre tap 1), pooling 2 x 1
 // along time, and two hidden units over all 8 bins: the first sums them,
 // the second subtracts them and so stays at +0 throughout.
-Model Detector() {
-  Model m;
+Weights Detector() {
+  Weights m;
   m.meta.Version = "detector";
   m.meta.Scale = 1;
   m.meta.Bins = 8;
@@ -140,7 +144,7 @@ Model Detector() {
 // unit wins at the dense step that pools them, the second at step 0, the
 // first of its ties.
 TEST_P(ExplainSets, WinnerFallsOnThePattern) {
-  const Model m = Detector();
+  const Model m = MustCompile(Detector());
   for (int64_t steps : {60, 61, 200}) {
     SCOPED_TRACE(steps);
     std::vector<uint8_t> px(static_cast<size_t>(steps * 8), 0);
@@ -170,8 +174,9 @@ TEST_P(ExplainSets, WinnerFallsOnThePattern) {
 // the first unit's maximum becomes a number no more at the step holding the
 // one dark pixel, and stays so; that step is its winner.
 TEST_P(ExplainSets, NotANumberWinsWhereItFirstArises) {
-  Model m = Detector();
-  m.convs[0].w[4] = kInf;
+  Weights w = Detector();
+  w.convs[0].w[4] = kInf;
+  const Model m = MustCompile(std::move(w));
   std::vector<uint8_t> px(30 * 8, 9);
   px[17 * 8 + 3] = 0;
   px[25 * 8 + 3] = 0;

@@ -16,8 +16,8 @@
 
 namespace nn {
 
-const kernel_set& avx2Kernels() {
-  static constexpr kernel_set set{"avx2", convKernel, poolKernel, denseKernel, scaleKernel};
+const KernelSet& Avx2Kernels() {
+  static constexpr KernelSet set{"avx2", convKernel, poolKernel, denseKernel, scaleKernel};
   return set;
 }
 

@@ -52,16 +52,16 @@ inline float maxOf(float a, float b) { return (b > a || b != b) ? b : a; }
 
 // P positions: q[i] points at the top-left tap of position i, channel 0.
 template <int P>
-inline void convPortable(const conv_job& j, const float* const* q, const float* w,
+inline void convPortable(const ConvJob& j, const float* const* q, const float* w,
                          v8 (&acc)[P][2]) {
   for (int i = 0; i < P; i++) acc[i][0] = acc[i][1] = v8{};
   const float* wt = w;
-  for (int64_t c = 0; c < j.C; c++) {
+  for (int64_t c = 0; c < j.in_channels; c++) {
     for (int64_t ky = 0; ky < 3; ky++) {
-      const int64_t row = c + ky * j.S;
+      const int64_t row = c + ky * j.row_stride;
 #pragma GCC unroll 3
       for (int64_t kx = 0; kx < 3; kx++, wt += 16) {
-        const int64_t off = row + kx * j.CS;
+        const int64_t off = row + kx * j.channel_stride;
         const v8 w0 = load(wt), w1 = load(wt + 8);
         for (int i = 0; i < P; i++) {
           const v8 xv = splat(q[i][off]);
@@ -83,13 +83,13 @@ inline void convPortable(const conv_job& j, const float* const* q, const float* 
 // immediates, hence one copy per input channel stride CS. The inputs are not
 // written while a kernel runs.
 template <int CS>
-inline void convAsm6(const conv_job& j, const float* const* q, const float* w,
+inline void convAsm6(const ConvJob& j, const float* const* q, const float* w,
                      v8 (&acc)[6][2]) {
   v8 a00, a01, a10, a11, a20, a21, a30, a31, a40, a41, a50, a51;
   const float *q0 = q[0], *q1 = q[1], *q2 = q[2], *q3 = q[3], *q4 = q[4], *q5 = q[5];
   const float* wp = w;
-  const float* wend = w + j.C * 144;
-  const int64_t sb = j.S * static_cast<int64_t>(sizeof(float));
+  const float* wend = w + j.in_channels * 144;
+  const int64_t sb = j.row_stride * static_cast<int64_t>(sizeof(float));
   {
     asm("vxorps %[a00], %[a00], %[a00]\n\t"
         "vxorps %[a01], %[a01], %[a01]\n\t"
@@ -422,13 +422,13 @@ inline void convAsm6(const conv_job& j, const float* const* q, const float* w,
 // block repeats its last position, which only stores the same values twice.
 // CS 0 is the portable block, any other the written-out one for that stride.
 template <int P, int CS>
-void convRun(const conv_job& j) {
-  const int64_t count = j.rows * j.F;
+void convRun(const ConvJob& j) {
+  const int64_t count = j.rows * j.bins;
   if (count == 0) return;
-  for (int64_t ob = 0; ob < j.oblocks; ob++) {
-    const float* w = j.w + ob * j.C * 144;
-    const v8 b0 = load(j.b + ob * 16), b1 = load(j.b + ob * 16 + 8);
-    float* y = j.y + ob * 16;
+  for (int64_t ob = 0; ob < j.out_blocks; ob++) {
+    const float* w = j.weights + ob * j.in_channels * 144;
+    const v8 b0 = load(j.biases + ob * 16), b1 = load(j.biases + ob * 16 + 8);
+    float* y = j.output + ob * 16;
     int64_t r = 0, f = 0;  // of position p
     for (int64_t p = 0; p < count; p += P) {
       const float* q[P];
@@ -436,14 +436,14 @@ void convRun(const conv_job& j) {
       int64_t rr = r, ff = f;
       for (int i = 0; i < P; i++) {
         at[i] = p + i < count ? p + i : count - 1;
-        q[i] = j.x + (rr - 1) * j.S + ff * j.CS;
-        if (p + i + 1 < count && ++ff == j.F) {
+        q[i] = j.input + (rr - 1) * j.row_stride + ff * j.channel_stride;
+        if (p + i + 1 < count && ++ff == j.bins) {
           ff = 0;
           rr++;
         }
       }
       for (int i = 0; i < P; i++) {  // position p + P
-        if (++f == j.F) {
+        if (++f == j.bins) {
           f = 0;
           r++;
         }
@@ -458,16 +458,16 @@ void convRun(const conv_job& j) {
         convPortable<P>(j, q, w, acc);
       }
       for (int i = 0; i < P; i++) {
-        store(y + at[i] * j.Y, reluSum(acc[i][0] + b0));
-        store(y + at[i] * j.Y + 8, reluSum(acc[i][1] + b1));
+        store(y + at[i] * j.out_stride, reluSum(acc[i][0] + b0));
+        store(y + at[i] * j.out_stride + 8, reluSum(acc[i][1] + b1));
       }
     }
   }
 }
 
-void convKernel(const conv_job& j) {
+void convKernel(const ConvJob& j) {
 #ifdef KERNEL_CONV_ASM
-  switch (j.CS) {
+  switch (j.channel_stride) {
     case 1: return convRun<6, 1>(j);
     case 16: return convRun<6, 16>(j);
     case 32: return convRun<6, 32>(j);
@@ -483,84 +483,85 @@ void convKernel(const conv_job& j) {
 // every vector of channels. With NaN taken from either side and no -0
 // about, the order of a maximum is free. PT or PF 0: the job's own.
 template <int PT, int PF>
-inline void poolRow(const pool_job& j, const float* src, float* d) {
-  const int64_t pt = PT ? PT : j.PT, pf = PF ? PF : j.PF;
-  const int64_t nvec = j.Y / 8;
+inline void poolRow(const PoolJob& j, const float* src, float* d) {
+  const int64_t pt = PT ? PT : j.pool_t, pf = PF ? PF : j.pool_f;
+  const int64_t nvec = j.channel_stride / 8;
   for (int64_t v = 0; v < nvec; v++) store(d + 8 * v, v8{});
-  for (int64_t f2 = 0; f2 < j.F2; f2++) {
-    const float* s0 = src + f2 * pf * j.Y;
-    float* cell = d + (1 + f2) * j.Y;
+  for (int64_t f2 = 0; f2 < j.pooled_bins; f2++) {
+    const float* s0 = src + f2 * pf * j.channel_stride;
+    float* cell = d + (1 + f2) * j.channel_stride;
     for (int64_t v = 0; v < nvec; v++) {
       v8 m = load(s0 + 8 * v);
       for (int64_t a = 0; a < pt; a++) {
         for (int64_t bb = a == 0 ? 1 : 0; bb < pf; bb++) {
-          m = maxOf(m, load(s0 + (a * j.F + bb) * j.Y + 8 * v));
+          m = maxOf(m, load(s0 + (a * j.bins + bb) * j.channel_stride + 8 * v));
         }
       }
       store(cell + 8 * v, m);
     }
   }
-  for (int64_t col = (j.F2 + 1) * j.Y; col < j.dS; col++) d[col] = 0;
+  for (int64_t col = (j.pooled_bins + 1) * j.channel_stride; col < j.output_row_stride; col++) d[col] = 0;
 }
 
 template <int PT, int PF>
-void poolRows(const pool_job& j) {
-  for (int64_t i = 0; i < j.rows / j.PT; i++) {
-    poolRow<PT, PF>(j, j.y + i * j.PT * j.F * j.Y, j.dst + i * j.dS);
+void poolRows(const PoolJob& j) {
+  for (int64_t i = 0; i < j.rows / j.pool_t; i++) {
+    poolRow<PT, PF>(j, j.input + i * j.pool_t * j.bins * j.channel_stride, j.output + i * j.output_row_stride);
   }
 }
 
-void poolKernel(const pool_job& j) {
-  if (j.PT == 2 && j.PF == 2) return poolRows<2, 2>(j);
-  if (j.PT == 1 && j.PF == 2) return poolRows<1, 2>(j);
-  if (j.PT == 1 && j.PF == 1) return poolRows<1, 1>(j);
+void poolKernel(const PoolJob& j) {
+  if (j.pool_t == 2 && j.pool_f == 2) return poolRows<2, 2>(j);
+  if (j.pool_t == 1 && j.pool_f == 2) return poolRows<1, 2>(j);
+  if (j.pool_t == 1 && j.pool_f == 1) return poolRows<1, 1>(j);
   poolRows<0, 0>(j);
 }
 
 // NT time steps by NQ vectors of hidden units, e = db(j) then k in order.
 template <int NT, int NQ>
-inline void denseBlock(const dense_job& j, int64_t r0, int64_t jb) {
+inline void denseBlock(const DenseJob& j, int64_t r0, int64_t jb) {
   v8 acc[NT][NQ];
   for (int t = 0; t < NT; t++)
-    for (int q = 0; q < NQ; q++) acc[t][q] = load(j.db + jb + 8 * q);
+    for (int q = 0; q < NQ; q++) acc[t][q] = load(j.biases + jb + 8 * q);
   // An index, not a pointer: with no features the weights may be null,
   // and null plus an offset is undefined even when nothing is read.
   int64_t wk = jb;
-  for (int64_t c = 0; c < j.C; c++) {
+  for (int64_t c = 0; c < j.in_channels; c++) {
     const float* xr[NT];
-    for (int t = 0; t < NT; t++) xr[t] = j.x + (r0 + t) * j.S + j.CS + c;
-    for (int64_t f = 0; f < j.F; f++, wk += j.hpad) {
+    for (int t = 0; t < NT; t++) xr[t] = j.input + (r0 + t) * j.row_stride + j.channel_stride + c;
+    for (int64_t f = 0; f < j.bins; f++, wk += j.padded_hidden) {
       v8 wv[NQ];
-      for (int q = 0; q < NQ; q++) wv[q] = load(j.wT + wk + 8 * q);
+      for (int q = 0; q < NQ; q++) wv[q] = load(j.weights + wk + 8 * q);
       for (int t = 0; t < NT; t++) {
-        const v8 v = splat(xr[t][f * j.CS]);
+        const v8 v = splat(xr[t][f * j.channel_stride]);
         for (int q = 0; q < NQ; q++) acc[t][q] = acc[t][q] + v * wv[q];
       }
     }
   }
   for (int q = 0; q < NQ; q++) {
-    v8 h = load(j.h + jb + 8 * q);
+    v8 h = load(j.maxima + jb + 8 * q);
     for (int t = 0; t < NT; t++) h = maxOf(h, relu(acc[t][q]));
-    store(j.h + jb + 8 * q, h);
+    store(j.maxima + jb + 8 * q, h);
   }
 }
 
 // Blocks of NT steps stream the transposed weights once per NT steps from
 // the second-level cache, where they live.
-void denseKernel(const dense_job& j) {
+void denseKernel(const DenseJob& j) {
   constexpr int NT = KERNEL_DENSE_NT, NQ = KERNEL_DENSE_NQ;
   static_assert(4 % NQ == 0, "hpad is a multiple of 32 units");
-  for (int64_t jb = 0; jb < j.hpad; jb += 8 * NQ) {
+  for (int64_t jb = 0; jb < j.padded_hidden; jb += 8 * NQ) {
     int64_t r = 0;
     for (; r + NT <= j.rows; r += NT) denseBlock<NT, NQ>(j, r, jb);
     for (; r < j.rows; r++) denseBlock<1, NQ>(j, r, jb);
   }
 }
 
-void scaleKernel(const uint8_t* px, int64_t F, float scale, float* row, int64_t S) {
+void scaleKernel(const uint8_t* pixels, int64_t bins, float scale, float* row,
+                 int64_t row_stride) {
   row[0] = 0;
-  for (int64_t f = 0; f < F; f++) row[1 + f] = static_cast<float>(px[f]) / scale;
-  for (int64_t col = F + 1; col < S; col++) row[col] = 0;
+  for (int64_t f = 0; f < bins; f++) row[1 + f] = static_cast<float>(pixels[f]) / scale;
+  for (int64_t col = bins + 1; col < row_stride; col++) row[col] = 0;
 }
 
 }  // namespace

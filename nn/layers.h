@@ -33,16 +33,16 @@ std::vector<float> conv3x3(std::span<const float> x, int64_t channels, int64_t T
                            const ConvMeta& meta, std::span<const float> w,
                            std::span<const float> b);
 
-struct pooled {
+struct Pooled {
   std::vector<float> y;
-  int64_t T = 0;
-  int64_t F = 0;
+  int64_t steps = 0;  // T'
+  int64_t bins = 0;   // F'
 };
 
 // Max pooling over windows of PoolT steps by PoolF bins; the steps and bins
 // that do not fill a whole window are dropped. With both factors 1 the input
 // array is handed back as it is.
-pooled maxpool(std::vector<float> x, int64_t channels, int64_t T, int64_t F, int64_t PoolT,
+Pooled maxpool(std::vector<float> x, int64_t channels, int64_t T, int64_t F, int64_t PoolT,
                int64_t PoolF);
 
 }  // namespace nn

@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
       return;
     }
     it.p = *p;
-    it.category = evalmodel::Category(model->meta, it.p);
+    it.category = evalmodel::Category(model->meta(), it.p);
   });
   int64_t failed = 0;
   for (const std::string& e : errors) {
@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
   if (!rows.empty()) {
     std::ofstream out(rows);
     out << "Name,Label,SNR,Category";
-    for (const std::string& o : model->meta.Outputs) out << "," << o;
+    for (const std::string& o : model->meta().Outputs) out << "," << o;
     out << "\n";
     for (const evalmodel::Item& it : items) {
       out << it.name << "," << it.label << "," << it.snr_db << "," << it.category;
@@ -198,6 +198,6 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  std::fputs(evalmodel::Report(model->meta, items, clear).c_str(), stdout);
+  std::fputs(evalmodel::Report(model->meta(), items, clear).c_str(), stdout);
   return 0;
 }

@@ -155,11 +155,12 @@ base::Result<std::vector<float>> initialParams(const std::string& path, const Sh
   auto m = nn::Load(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes->data()),
                                              bytes->size()));
   if (!m) return base::Fail("-init " + path + ": " + m.error().message);
-  bool same = m->convs.size() == shape.convs.size() && m->meta.Hidden == shape.hidden &&
-              static_cast<int64_t>(m->meta.Outputs.size()) == shape.outputs &&
-              m->meta.Bins == shape.bins;
+  const nn::Weights& w = m->weights();
+  bool same = w.convs.size() == shape.convs.size() && w.meta.Hidden == shape.hidden &&
+              static_cast<int64_t>(w.meta.Outputs.size()) == shape.outputs &&
+              w.meta.Bins == shape.bins;
   for (size_t l = 0; same && l < shape.convs.size(); l++) {
-    const nn::ConvMeta &a = m->convs[l].meta, &b = shape.convs[l];
+    const nn::ConvMeta &a = w.convs[l].meta, &b = shape.convs[l];
     same = a.In == b.In && a.Out == b.Out && a.PoolT == b.PoolT && a.PoolF == b.PoolF;
   }
   if (!same) return base::Fail("-init " + path + ": its network differs from the template's");
@@ -168,13 +169,13 @@ base::Result<std::vector<float>> initialParams(const std::string& path, const Sh
     std::copy(v.begin(), v.end(), p.begin() + static_cast<std::ptrdiff_t>(at.offset));
   };
   for (size_t l = 0; l < shape.convs.size(); l++) {
-    put(shape.w[l], m->convs[l].w);
-    put(shape.b[l], m->convs[l].b);
+    put(shape.w[l], w.convs[l].w);
+    put(shape.b[l], w.convs[l].b);
   }
-  put(shape.dw, m->dw);
-  put(shape.db, m->db);
-  put(shape.hw, m->hw);
-  put(shape.hb, m->hb);
+  put(shape.dw, w.dw);
+  put(shape.db, w.db);
+  put(shape.hw, w.hw);
+  put(shape.hb, w.hb);
   return p;
 }
 
@@ -230,20 +231,25 @@ base::Status run(const Settings& s) {
     if (!p) return base::Fail(std::move(p.error()));
     start = std::move(*p);
   }
+  // A network too large to run is refused now, not after the training; the
+  // compiles below are then of the same shape.
+  if (auto m = nn::Compile(ToWeights(meta, *shape, start)); !m) {
+    return base::Fail(std::move(m.error()));
+  }
   std::vector<float> params = Train(
       *shape, std::move(start), train_set, val_set, s.options,
       [&](const EpochStats& e) { printEpoch(meta, s.options.epochs, e); });
 
-  nn::Model model = ToModel(meta, *shape, params);
+  nn::Weights weights = ToWeights(meta, *shape, params);
   if (choose) {
-    const Predictions pr = PredictModel(model, val_set, workers);
+    const Predictions pr = PredictModel(*nn::Compile(weights), val_set, workers);
     for (size_t i = 0; i < meta.Outputs.size(); i++) {
-      model.meta.Thresholds[meta.Outputs[i]] = chosenLevels(pr, val_set, i, s);
+      weights.meta.Thresholds[meta.Outputs[i]] = chosenLevels(pr, val_set, i, s);
     }
   } else if (fit) {
     // The levels the rule picks are moved onto the template's fixed ones by
     // an affine change of each output's logit, which keeps every ranking.
-    const Predictions pr = PredictModel(model, val_set, workers);
+    const Predictions pr = PredictModel(*nn::Compile(weights), val_set, workers);
     for (size_t i = 0; i < meta.Outputs.size(); i++) {
       const std::array<float, 2> chosen = chosenLevels(pr, val_set, i, s);
       const std::array<float, 2> fixed = meta.Thresholds.at(meta.Outputs[i]);
@@ -251,13 +257,13 @@ base::Status run(const Settings& s) {
       std::fprintf(stderr, "roost-train: %s: levels [%.6g, %.6g] moved to [%.6g, %.6g]\n",
                    meta.Outputs[i].c_str(), chosen[0], chosen[1], fixed[0], fixed[1]);
     }
-    model = ToModel(meta, *shape, params);
+    weights = ToWeights(meta, *shape, params);
   }
 
   {
     auto file = base::OutputFile::Create(s.out);
     if (!file) return base::Fail(std::move(file.error()));
-    if (auto w = file->Write(nn::Save(model)); !w) return w;
+    if (auto w = file->Write(nn::Save(weights)); !w) return w;
     if (auto c = file->Close(); !c) return c;
   }
   // Read back what was written, as roost -weights will.
@@ -272,7 +278,7 @@ base::Status run(const Settings& s) {
     const Predictions pr = PredictModel(*loaded_model, val_set, workers);
     std::fprintf(stderr, "validation (%zu images, thresholds %s):\n%s", val_set.size(),
                  choose ? "chosen" : fit ? "of the template, fitted" : "of the template",
-                 Table(loaded_model->meta, pr, val_set).c_str());
+                 Table(loaded_model->meta(), pr, val_set).c_str());
   }
   std::fprintf(stderr, "wrote %s\n", s.out.c_str());
   return {};

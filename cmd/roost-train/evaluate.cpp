@@ -59,7 +59,7 @@ Predictions PredictModel(const nn::Model& model, std::span<const Sample> samples
   Predictions out;
   out.p.resize(samples.size());
   std::vector<double> loss(samples.size());
-  const size_t n_out = model.meta.Outputs.size();
+  const size_t n_out = model.meta().Outputs.size();
   ParallelFor(static_cast<int64_t>(samples.size()), workers, [&](int64_t i, int) {
     const Sample& s = samples[static_cast<size_t>(i)];
     auto p = model.Forward(ex7::Normalise(s.steps, s.pixels), s.steps);

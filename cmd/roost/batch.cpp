@@ -75,7 +75,7 @@ base::Status batch(const nn::Model& model, const std::string& folder,
   if (!files) return base::Fail(files.error());
   if (files->empty()) return base::Fail("no .bmp files under " + folder);
   const size_t n = files->size();
-  base::WriteStderr("roost " + model.meta.Version + ": " + std::to_string(n) +
+  base::WriteStderr("roost " + model.meta().Version + ": " + std::to_string(n) +
                     " .bmp files under " + folder + "\n");
 
   // Each row is written by the one worker that took its index and read only

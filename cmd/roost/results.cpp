@@ -28,8 +28,8 @@ std::pair<std::string, std::string> folderAndName(const std::string& folder,
 }
 
 std::array<float, 2> thresholds(const nn::Model& model, const std::string& output) {
-  auto it = model.meta.Thresholds.find(output);
-  if (it == model.meta.Thresholds.end()) return {NAN, NAN};  // Load never lets this happen
+  auto it = model.meta().Thresholds.find(output);
+  if (it == model.meta().Thresholds.end()) return {NAN, NAN};  // Load never lets this happen
   return it->second;
 }
 
@@ -86,7 +86,7 @@ base::Status write(const std::string& results_path, const std::string& folder,
   csv.Write({"Folder", "Filename", "Category", "LT", "ST", "p_LT", "p_ST", "Layout", "Problem",
              "Model", "Bat", "p_Bat"});
 
-  const std::string& version = model.meta.Version;
+  const std::string& version = model.meta().Version;
   const auto lt_pair = thresholds(model, "LT");
   const auto st_pair = thresholds(model, "ST");
   const auto bat_pair = thresholds(model, "Bat");

@@ -38,9 +38,9 @@ base::Status run(const std::string& folder, const std::string& results_path,
                  const std::string& weights_path) {
   auto model = loadModel(weights_path);
   if (!model) return base::Fail(model.error());
-  if (!hasRoostOutputs(model->meta)) {
-    return base::Fail("weights " + model->meta.Version + " have outputs " +
-                      outputList(model->meta.Outputs) + ", want LT,ST,Bat");
+  if (!hasRoostOutputs(model->meta())) {
+    return base::Fail("weights " + model->meta().Version + " have outputs " +
+                      outputList(model->meta().Outputs) + ", want LT,ST,Bat");
   }
   auto info = base::Stat(folder);
   if (!info || !info->is_dir) return base::Fail(folder + " is not a folder");

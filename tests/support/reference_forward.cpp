@@ -65,8 +65,9 @@ act refPool(const act& x, int64_t pt, int64_t pf) {
 
 }  // namespace
 
-ReferenceResult ReferenceForward(const nn::Model& model, std::span<const uint8_t> pixels,
+ReferenceResult ReferenceForward(const nn::Model& compiled, std::span<const uint8_t> pixels,
                                  int64_t steps) {
+  const nn::Weights& model = compiled.weights();
   ReferenceResult r;
   act x{{}, 1, steps, model.meta.Bins};
   for (uint8_t px : pixels) x.v.push_back(static_cast<float>(px) / model.meta.Scale);
