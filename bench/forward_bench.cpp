@@ -1,6 +1,7 @@
 // Forward on the default network's shape with random weights, one thread:
 // images/s, GFLOP/s and the share of this machine's unfused peak (measured
-// by peak.cpp next to each benchmark), for the AVX2 and the baseline kernels.
+// by peak.cpp next to each benchmark), for the AVX2 and the baseline kernels;
+// and Explain, the evidence path.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "bench/peak.h"
+#include "nn/evidence.h"
 #include "nn/kernels.h"
 #include "nn/model.h"
 
@@ -139,9 +141,24 @@ void BM_ForwardPaired(benchmark::State& state) {
 void BM_Forward(benchmark::State& state) { run(state, false); }
 void BM_ForwardBaseline(benchmark::State& state) { run(state, true); }
 
+// The evidence path: the dense layer a step at a time, and the winners.
+void BM_Explain(benchmark::State& state) {
+  static const nn::Model model = defaultShape();
+  const int64_t steps = state.range(0);
+  const std::vector<uint8_t> px = pixels(steps * 63);
+  for (auto _ : state) {
+    auto e = nn::Explain(model, px, steps);
+    benchmark::DoNotOptimize(e);
+  }
+  state.counters["images/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.SetLabel(nn::ActiveKernels().name);
+}
+
 BENCHMARK(BM_Forward)->Arg(4)->Arg(64)->Arg(300)->Arg(1000)->UseRealTime();
 BENCHMARK(BM_ForwardBaseline)->Arg(4)->Arg(64)->Arg(300)->Arg(1000)->UseRealTime();
 BENCHMARK(BM_ForwardPaired)->Arg(4)->Arg(64)->Arg(300)->Arg(1000)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Explain)->Arg(4)->Arg(300)->Arg(1000)->UseRealTime();
 
 }  // namespace
 

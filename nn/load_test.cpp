@@ -196,11 +196,25 @@ TEST(LoadTest, WithoutLayersOrScale) {
   }
 }
 
+// A header of n one-channel layers on 63 bins, each with 10 floats.
+std::string ThinLayers(int n) {
+  std::string header = R"({"bins":63,"convs":[)";
+  for (int i = 0; i < n; i++) {
+    header += std::string(i ? "," : "") + R"({"In":1,"Out":1,"PoolT":1,"PoolF":1})";
+  }
+  return header + "]}";
+}
+
 TEST(LoadTest, RefusesSizesWithNoLayout) {
   // Sizes that fit in 64 bits but not in the file fail as a short read at
-  // once; allocating them first would exhaust memory.
+  // once; allocating them first would exhaust memory. Shapes whose files are
+  // small but whose forward pass would hold more per worker than the limit
+  // are refused: many thin layers, each keeping its rows; a time pooling
+  // whose band of rows is huge; bins that make every row huge.
+  const std::string over = " MiB per worker, over the limit of 64 MiB";
   struct Case {
     std::string header, message;
+    std::size_t floats = 3;
   } cases[] = {
       {R"({"convs":[{"In":1,"Out":4000000000,"PoolT":1,"PoolF":1}]})", "unexpected EOF"},
       {R"({"convs":[{"In":1,"Out":1,"PoolT":1,"PoolF":1},{"In":1,"Out":100000,"PoolT":1,"PoolF":1},)"
@@ -219,35 +233,18 @@ TEST(LoadTest, RefusesSizesWithNoLayout) {
        "weights: dense layer of 4611686018427387904 features by 4 units is too large"},
       {R"({"bins":-4,"hidden":1})", "weights: negative feature count -4"},
       {R"({"bins":2,"hidden":-1})", "weights: hidden -1 is negative"},
+      {ThinLayers(20000), "weights: the network needs 719" + over, 20000 * 10},
+      {ThinLayers(1800), "weights: the network needs 65" + over, 1800 * 10},
+      {ThinLayers(1700), "", 1700 * 10},  // 61 MiB
+      {R"({"bins":63,"convs":[{"In":1,"Out":1,"PoolT":4000000,"PoolF":1}]})",
+       "weights: the network needs 18357" + over, 10},
+      {R"({"bins":63,"convs":[{"In":1,"Out":1,"PoolT":4611686018427387904,"PoolF":1}]})",
+       "weights: the network needs 8796093022208" + over, 10},
+      {R"({"bins":100000000,"convs":[{"In":1,"Out":0,"PoolT":1,"PoolF":1}]})",
+       "weights: the network needs 4197" + over, 0},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(Message(LoadBytes(File(c.header, 3))), c.message) << c.header;
-
-  // Shapes whose files are small but whose forward pass would hold more per
-  // worker than the limit: many thin layers, each keeping its rows; a time
-  // pooling whose band of rows is huge; bins that make every row huge.
-  auto layers = [](int n) {
-    std::string convs = R"({"bins":63,"convs":[)";
-    for (int i = 0; i < n; i++) convs += std::string(i ? "," : "") + R"({"In":1,"Out":1,"PoolT":1,"PoolF":1})";
-    return convs + "]}";
-  };
-  struct Big {
-    std::string header;
-    std::size_t floats;
-    std::string message;
-  } big[] = {
-      {layers(20000), 20000 * 10, "weights: the network needs 719 MiB per worker, over the limit of 64 MiB"},
-      {layers(1800), 1800 * 10, "weights: the network needs 65 MiB per worker, over the limit of 64 MiB"},
-      {layers(1700), 1700 * 10, ""},  // 61 MiB
-      {R"({"bins":63,"convs":[{"In":1,"Out":1,"PoolT":4000000,"PoolF":1}]})", 10,
-       "weights: the network needs 18357 MiB per worker, over the limit of 64 MiB"},
-      {R"({"bins":63,"convs":[{"In":1,"Out":1,"PoolT":4611686018427387904,"PoolF":1}]})", 10,
-       "weights: the network needs 8796093022208 MiB per worker, over the limit of 64 MiB"},
-      {R"({"bins":100000000,"convs":[{"In":1,"Out":0,"PoolT":1,"PoolF":1}]})", 0,
-       "weights: the network needs 4197 MiB per worker, over the limit of 64 MiB"},
-  };
-  for (const auto& c : big)
-    EXPECT_EQ(Message(LoadBytes(File(c.header, c.floats))), c.message) << c.header.substr(0, 80);
+    EXPECT_EQ(Message(LoadBytes(File(c.header, c.floats))), c.message) << c.header.substr(0, 100);
 
   // A layer with no outputs leaves no features, whatever the bins.
   auto m = LoadBytes(File(R"({"bins":-7,"hidden":2,"convs":[{"In":1,"Out":0,"PoolT":2,"PoolF":3}]})", 2));
@@ -267,8 +264,9 @@ TEST(LoadTest, LoadsTheDefaultModel) {
   ASSERT_TRUE(m.has_value()) << m.error().message;
   EXPECT_EQ(m->MinSteps(), 4);
   EXPECT_EQ(m->weights().feat, 448);
-  std::size_t floats = m->weights().dw.size() + m->weights().db.size() + m->weights().hw.size() + m->weights().hb.size();
-  for (const conv& c : m->weights().convs) floats += c.w.size() + c.b.size();
+  const Weights& w = m->weights();
+  std::size_t floats = w.dw.size() + w.db.size() + w.hw.size() + w.hb.size();
+  for (const conv& c : w.convs) floats += c.w.size() + c.b.size();
   EXPECT_EQ(floats, 61475u);
   EXPECT_EQ(m->meta().Version, "bat-tiny-v2-exp49-ep7");
   EXPECT_EQ(m->meta().Scale, 32.0f);

@@ -56,7 +56,8 @@ LayerPlan planLayer(const conv& layer, int64_t bins, int64_t channel_stride) {
     const int64_t block = o / kConvBlock, lane = o % kConvBlock;
     for (int64_t c = 0; c < lp.in_channels; c++) {
       for (int64_t tap = 0; tap < 9; tap++) {
-        lp.weights[static_cast<size_t>(((block * lp.in_channels + c) * 9 + tap) * kConvBlock + lane)] =
+        const int64_t at = ((block * lp.in_channels + c) * 9 + tap) * kConvBlock + lane;
+        lp.weights[static_cast<size_t>(at)] =
             layer.w[static_cast<size_t>((o * lp.in_channels + c) * 9 + tap)];
       }
     }
