@@ -56,8 +56,8 @@ struct Weights {
 // The most memory one Forward call may need beyond its pixels: the rows
 // that each layer keeps while streaming, one band of convolution output and
 // the dense layer's rows (the repacked weights are shared by all calls).
-// It does not grow with the number of steps. The default model needs about
-// 0.2 MiB; a network needing more than 64 MiB is refused, as a file of a few
+// It does not grow with the number of steps. The default model needs 172
+// KiB; a network needing more than 64 MiB is refused, as a file of a few
 // megabytes could otherwise ask every worker for gigabytes.
 inline constexpr int64_t kWorkspaceLimit = int64_t{64} << 20;
 
