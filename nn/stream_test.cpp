@@ -255,8 +255,8 @@ TEST(CompileTest, RefusesArraysThatDoNotFitTheHeader) {
   }
 }
 
-// Many threads on one model, each with its own rows.
-TEST(CompileTest, ThreadsShareOneModel) {
+// Many threads on one model: they share its plan, each with rows of its own.
+TEST(PlanTest, ThreadsShareOneModel) {
   const Model m = RandomModel(DefaultShape(), 14);
   std::vector<std::vector<uint8_t>> images;
   std::vector<testing_support::ReferenceResult> want;
