@@ -64,8 +64,9 @@ inline constexpr int64_t kWorkspaceLimit = int64_t{64} << 20;
 struct Plan;
 
 // A network ready to run: its weights checked and repacked for the kernels
-// once, by Compile (or Load), and never changed after. Copies share them.
-// Every method may be called by any number of threads at once.
+// once, by Compile (or Load), and never changed after. Copies share them; a
+// moved-from Model may only be assigned to or destroyed. Every method may be
+// called by any number of threads at once.
 class Model {
  public:
   const Weights& weights() const { return *weights_; }
