@@ -63,7 +63,7 @@ base::Result<Predictions> PredictModel(const nn::Model& model, std::span<const S
   Predictions out;
   out.p.resize(samples.size());
   std::vector<double> loss(samples.size());
-  const size_t n_out = model.meta.Outputs.size();
+  const size_t n_out = model.meta().Outputs.size();
   auto ran = base::ParallelFor(static_cast<int64_t>(samples.size()), workers, [&](int64_t i, int) {
     const Sample& s = samples[static_cast<size_t>(i)];
     auto p = model.Forward(ex7::Normalise(s.steps, s.pixels), s.steps);

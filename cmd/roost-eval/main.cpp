@@ -134,7 +134,7 @@ int evalMain(const std::vector<std::string>& args) {
       return;
     }
     it.p = *p;
-    it.category = evalmodel::Category(model->meta, it.p);
+    it.category = evalmodel::Category(model->meta(), it.p);
   });
   if (!ran) {
     base::WriteStderr("roost-eval: " + ran.error().message + "\n");
@@ -150,7 +150,7 @@ int evalMain(const std::vector<std::string>& args) {
   if (!rows.empty()) {
     std::ostringstream out;
     out << "Name,Label,SNR,Category";
-    for (const std::string& o : model->meta.Outputs) out << "," << o;
+    for (const std::string& o : model->meta().Outputs) out << "," << o;
     out << "\n";
     for (const evalmodel::Item& it : items) {
       out << it.name << "," << it.label << "," << it.snr_db << "," << it.category;
@@ -162,7 +162,7 @@ int evalMain(const std::vector<std::string>& args) {
       return 1;
     }
   }
-  const std::string report = evalmodel::Report(model->meta, items, clear);
+  const std::string report = evalmodel::Report(model->meta(), items, clear);
   std::fwrite(report.data(), 1, report.size(), stdout);
   // The report covers the images that were read; a measurement that lost
   // some must not pass for a whole one.

@@ -88,7 +88,7 @@ base::Status batch(const nn::Model& model, const std::string& folder,
   if (files->empty()) return base::Fail("no .bmp files under " + folder);
   if (auto own = base::RefuseInputAsOutput(results_path, *files); !own) return own;
   const size_t n = files->size();
-  base::WriteStderr("roost " + model.meta.Version + ": " + std::to_string(n) +
+  base::WriteStderr("roost " + model.meta().Version + ": " + std::to_string(n) +
                     " .bmp files under " + folder + "\n");
 
   // The pool hands the indices out in list order through an unbuffered

@@ -20,8 +20,8 @@ namespace roost {
 namespace {
 
 std::array<float, 2> thresholds(const nn::Model& model, const std::string& output) {
-  auto it = model.meta.Thresholds.find(output);
-  if (it == model.meta.Thresholds.end()) return {NAN, NAN};  // Load never lets this happen
+  auto it = model.meta().Thresholds.find(output);
+  if (it == model.meta().Thresholds.end()) return {NAN, NAN};  // Load never lets this happen
   return it->second;
 }
 
@@ -46,7 +46,7 @@ base::Status write(const std::string& results_path, const std::string& folder,
   base::CsvWriter csv(&out);
   csv.Write(results::kColumnNames);
 
-  const std::string& version = model.meta.Version;
+  const std::string& version = model.meta().Version;
   const auto lt_pair = thresholds(model, "LT");
   const auto st_pair = thresholds(model, "ST");
   const auto bat_pair = thresholds(model, "Bat");

@@ -39,9 +39,9 @@ base::Status run(const std::string& folder, const std::string& results_path,
   if (!weights_path.empty()) {
     if (auto own = base::RefuseInputAsOutput(results_path, {weights_path}); !own) return own;
   }
-  if (!hasRoostOutputs(model->meta)) {
-    return base::Fail("weights " + model->meta.Version + " have outputs " +
-                      outputList(model->meta.Outputs) + ", want LT,ST,Bat");
+  if (!hasRoostOutputs(model->meta())) {
+    return base::Fail("weights " + model->meta().Version + " have outputs " +
+                      outputList(model->meta().Outputs) + ", want LT,ST,Bat");
   }
   auto info = base::Stat(folder);
   if (!info || !info->is_dir) return base::Fail(folder + " is not a folder");
