@@ -6,19 +6,19 @@
 #include <string>
 #include <utility>
 
+#include "base/parallel.h"
 #include "synth/synth.h"
 #include "train/labels.h"
-#include "train/parallel.h"
 
 namespace train {
 
-std::vector<Sample> WorldSamples(uint64_t seed, uint64_t first, int64_t count,
+base::Result<std::vector<Sample>> WorldSamples(uint64_t seed, uint64_t first, int64_t count,
                                  const std::vector<int>& index, int64_t min_steps, int workers,
                                  double confusable) {
   std::vector<std::optional<Sample>> slots(static_cast<size_t>(std::max<int64_t>(count, 0)));
   synth::Options options;
   options.confusable = confusable;
-  ParallelFor(count, workers, [&](int64_t k, int) {
+  auto ran = base::ParallelFor(count, workers, [&](int64_t k, int) {
     synth::Sample drawn = synth::Generate(seed, first + static_cast<uint64_t>(k), options);
     if (drawn.steps < min_steps) return;
     Sample s;
@@ -31,6 +31,7 @@ std::vector<Sample> WorldSamples(uint64_t seed, uint64_t first, int64_t count,
     s.name = "set " + std::to_string(seed) + " image " + std::to_string(first + static_cast<uint64_t>(k));
     slots[static_cast<size_t>(k)] = std::move(s);
   });
+  if (!ran) return base::Fail(std::move(ran.error()));
   std::vector<Sample> out;
   for (auto& slot : slots) {
     if (slot) out.push_back(std::move(*slot));

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/error.h"
 #include "train/train.h"
 
 namespace train {
@@ -23,8 +24,9 @@ inline constexpr uint64_t kStoppingSeed = 7002;
 // Images first ... first + count - 1 of generator set seed with the default
 // options but for the share of confusable images, as samples for the
 // outputs index (see TargetIndex); images of fewer than min_steps steps are
-// left out. Named "set S image N".
-std::vector<Sample> WorldSamples(uint64_t seed, uint64_t first, int64_t count,
+// left out. Named "set S image N". Fails when no worker thread can be
+// started.
+base::Result<std::vector<Sample>> WorldSamples(uint64_t seed, uint64_t first, int64_t count,
                                  const std::vector<int>& index, int64_t min_steps, int workers,
                                  double confusable = 0);
 

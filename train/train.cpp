@@ -7,9 +7,9 @@
 #include <optional>
 #include <utility>
 
+#include "base/parallel.h"
 #include "train/adam.h"
 #include "train/evaluate.h"
-#include "train/parallel.h"
 #include "train/rng.h"
 #include "base/fs.h"
 #include "ex7/image.h"
@@ -67,12 +67,12 @@ base::Result<Loaded> LoadSamples(const Labels& labels, const std::vector<int>& i
   std::vector<std::optional<Sample>> slots(n);
   std::vector<std::optional<base::Error>> errors(n);
   std::vector<char> missing(n, 0);
-  ParallelFor(static_cast<int64_t>(n), workers, [&](int64_t i, int) {
+  auto ran = base::ParallelFor(static_cast<int64_t>(n), workers, [&](int64_t i, int) {
     const Label& label = labels.items[static_cast<size_t>(i)];
     auto image = ex7::Read(label.path);
     if (!image) {
       if (!base::Stat(label.path)) missing[static_cast<size_t>(i)] = 1;
-      errors[static_cast<size_t>(i)] = std::move(image.error());
+      errors[static_cast<size_t>(i)] = ex7::NamingFile(label.path, std::move(image.error()));
       return;
     }
     if (image->steps < min_steps) return;
@@ -87,6 +87,7 @@ base::Result<Loaded> LoadSamples(const Labels& labels, const std::vector<int>& i
     s.snr_db = label.snr_db;
     slots[static_cast<size_t>(i)] = std::move(s);
   });
+  if (!ran) return base::Fail(std::move(ran.error()));
   const int64_t missing_count = std::count(missing.begin(), missing.end(), 1);
   if (missing_count > 0) {
     const size_t first = static_cast<size_t>(std::find(missing.begin(), missing.end(), 1) -
@@ -135,14 +136,20 @@ std::vector<uint8_t> Augmented(const Sample& sample, int64_t start, int64_t step
   return ex7::Normalise(steps, px);
 }
 
-std::vector<float> Train(const Shape& shape, std::vector<float> params,
-                         std::span<const Sample> train, std::span<const Sample> val,
-                         const Options& options,
-                         const std::function<void(const EpochStats&)>& on_epoch,
-                         const Hooks& hooks) {
-  const int workers = Workers(options.workers);
-  const int64_t batch = std::max<int64_t>(1, options.batch);
+base::Result<std::vector<float>> Train(const Shape& shape, std::vector<float> params,
+                                       std::span<const Sample> train, std::span<const Sample> val,
+                                       const Options& options,
+                                       const std::function<void(const EpochStats&)>& on_epoch,
+                                       const Hooks& hooks) {
+  const int workers = base::Workers(options.workers);
   const int64_t n_train = static_cast<int64_t>(train.size());
+  const int64_t n_rehearsal = hooks.rehearsal ? std::max<int64_t>(hooks.rehearsal_count, 0) : 0;
+  const int64_t n_epoch = n_train + n_rehearsal;  // images in each epoch
+  // A batch larger than an epoch trains as one of the whole epoch; only
+  // that many gradient buffers are needed.
+  const int64_t batch = std::clamp<int64_t>(options.batch, 1, std::max<int64_t>(n_epoch, 1));
+  const int64_t per_epoch = (n_epoch + batch - 1) / batch;
+  const int64_t total = std::max<int64_t>(1, per_epoch * options.epochs);
   Adam adam(shape.size, AdamConfig{options.lr});
   Rng rng(options.seed);
 
@@ -153,45 +160,55 @@ std::vector<float> Train(const Shape& shape, std::vector<float> params,
   std::vector<size_t> order(train.size());
   std::iota(order.begin(), order.end(), 0);
   int64_t step = 0;
-  int64_t total = 0;  // minibatches of the whole run, for the learning-rate schedule
 
+  // Early stopping keeps the best parameters seen, the starting ones first.
   const bool early = options.patience > 0 && !val.empty();
   std::vector<float> best_params;
-  double best_loss = std::numeric_limits<double>::infinity();
+  double best_figure = std::numeric_limits<double>::infinity();
   int64_t since_best = 0;
-  auto judge = [&](EpochStats* stats) {
-    const Predictions pr = Predict(shape, params, val, workers);
-    stats->val_loss = pr.loss;
-    stats->auc = Aucs(pr, val);
-    double figure = pr.loss;
-    if (early && hooks.stop_figure) figure = stats->stop_figure = hooks.stop_figure(params);
-    if (early && figure < best_loss) {
-      best_loss = figure;
+  auto judge = [&](EpochStats* stats) -> base::Status {
+    auto pr = Predict(shape, params, val, workers);
+    if (!pr) return base::Fail(std::move(pr.error()));
+    stats->val_loss = pr->loss;
+    stats->auc = Aucs(*pr, val);
+    if (!early) return {};
+    double figure = pr->loss;
+    if (hooks.stop_figure) {
+      auto f = hooks.stop_figure(params);
+      if (!f) return base::Fail(std::move(f.error()));
+      figure = stats->stop_figure = *f;
+    }
+    if (figure < best_figure) {
+      best_figure = figure;
       best_params = params;
       since_best = 0;
       stats->best = true;
-    } else if (early) {
+    } else {
       since_best++;
       stats->last = since_best >= options.patience;
     }
+    return {};
   };
   if (early) {
     EpochStats start;
     start.train_loss = std::numeric_limits<double>::quiet_NaN();
-    judge(&start);
+    if (auto ok = judge(&start); !ok) return base::Fail(std::move(ok.error()));
     if (on_epoch) on_epoch(start);
   }
 
   for (int64_t epoch = 1; epoch <= options.epochs; epoch++) {
     std::vector<Sample> extra;
-    if (hooks.rehearsal) extra = hooks.rehearsal(epoch);
+    if (n_rehearsal > 0) {
+      auto drawn = hooks.rehearsal(epoch);
+      if (!drawn) return base::Fail(std::move(drawn.error()));
+      extra = std::move(*drawn);
+    }
     const int64_t n = n_train + static_cast<int64_t>(extra.size());
     auto sample = [&](size_t i) -> const Sample& {
       return i < train.size() ? train[i] : extra[i - train.size()];
     };
-    if (total == 0) total = std::max<int64_t>(1, (n + batch - 1) / batch * options.epochs);
     if (!extra.empty()) {
-      // The epoch's own images: the order restarts over the larger set.
+      // The epoch's own images: the order starts afresh over the larger set.
       order.resize(static_cast<size_t>(n));
       std::iota(order.begin(), order.end(), 0);
     }
@@ -213,7 +230,8 @@ std::vector<float> Train(const Shape& shape, std::vector<float> params,
       // longest windows are handed out first, so no thread is left with a
       // long one at the end of the batch while the others wait.
       const std::vector<int64_t> longest_first = longestFirst(draws);
-      ParallelFor(count, workers, [&](int64_t j, int w) {
+      const int busy = static_cast<int>(std::min<int64_t>(workers, count));
+      auto ran = base::ParallelFor(count, busy, [&](int64_t j, int w) {
         const int64_t k = longest_first[static_cast<size_t>(j)];
         const Draw& d = draws[static_cast<size_t>(k)];
         const Sample& s = sample(d.sample);
@@ -225,6 +243,7 @@ std::vector<float> Train(const Shape& shape, std::vector<float> params,
         losses[static_cast<size_t>(k)] = Loss<float>(tr.logits, s.targets);
         Backward<float>(shape, params, tr, s.targets, g);
       });
+      if (!ran) return base::Fail(std::move(ran.error()));
       std::fill(sum.begin(), sum.end(), 0.0f);
       for (int64_t k = 0; k < count; k++) {
         const std::vector<float>& g = grads[static_cast<size_t>(k)];
@@ -244,7 +263,9 @@ std::vector<float> Train(const Shape& shape, std::vector<float> params,
     stats.train_loss = n > 0 ? epoch_loss / static_cast<double>(n)
                              : std::numeric_limits<double>::quiet_NaN();
     stats.val_loss = std::numeric_limits<double>::quiet_NaN();
-    if (!val.empty()) judge(&stats);
+    if (!val.empty()) {
+      if (auto ok = judge(&stats); !ok) return base::Fail(std::move(ok.error()));
+    }
     if (on_epoch) on_epoch(stats);
     if (stats.last) break;
   }

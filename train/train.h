@@ -38,10 +38,10 @@ struct Loaded {
   int64_t too_short = 0;        // images with fewer than min_steps steps, left out
 };
 
-// Reads every labelled image once, on all cores. An image that cannot be
-// read fails the whole load with its error; when images are missing, the
-// message counts them, names the first and says where they were looked for
-// (images_note, such as "the labels file's folder /data").
+// Reads every labelled image once, on `workers` threads. An image that
+// cannot be read fails the whole load with its error; when images are
+// missing, the message counts them, names the first and says where they
+// were looked for (images_note, such as "the labels file's folder /data").
 base::Result<Loaded> LoadSamples(const Labels& labels, const std::vector<int>& index,
                                  int64_t min_steps, int workers,
                                  const std::string& images_note = "");
@@ -70,14 +70,16 @@ struct Options {
 struct Hooks {
   // Extra images mixed into the given epoch (from 1), such as synthetic
   // images of the world the starting model learnt, so that a few local
-  // labels do not wipe out the rest. Called once per epoch, before it.
-  std::function<std::vector<Sample>(int64_t epoch)> rehearsal;
+  // labels do not wipe out the rest: rehearsal_count of them, from a call
+  // once per epoch, before it.
+  std::function<base::Result<std::vector<Sample>>(int64_t epoch)> rehearsal;
+  int64_t rehearsal_count = 0;
   // Called after every minibatch with the images done and the epoch's total.
   std::function<void(int64_t epoch, int64_t done, int64_t total)> on_batch;
   // When set, early stopping keeps the parameters for which this figure is
   // lowest instead of those of the lowest validation loss: the loss can go
   // on falling while the verdicts under fixed thresholds get worse.
-  std::function<double(std::span<const float> params)> stop_figure;
+  std::function<base::Result<double>(std::span<const float> params)> stop_figure;
 };
 
 struct EpochStats {
@@ -97,11 +99,12 @@ std::vector<uint8_t> Augmented(const Sample& sample, int64_t start, int64_t step
 
 // Trains from params (shape.size values) and returns the final parameters
 // (the best ones, with early stopping). on_epoch is called after every epoch;
-// with early stopping, first for epoch 0, the starting parameters.
-std::vector<float> Train(const Shape& shape, std::vector<float> params,
-                         std::span<const Sample> train, std::span<const Sample> val,
-                         const Options& options,
-                         const std::function<void(const EpochStats&)>& on_epoch,
-                         const Hooks& hooks = {});
+// with early stopping, first for epoch 0, the starting parameters. Fails
+// when no worker thread can be started or a hook fails.
+base::Result<std::vector<float>> Train(const Shape& shape, std::vector<float> params,
+                                       std::span<const Sample> train, std::span<const Sample> val,
+                                       const Options& options,
+                                       const std::function<void(const EpochStats&)>& on_epoch,
+                                       const Hooks& hooks = {});
 
 }  // namespace train

@@ -30,11 +30,12 @@ TEST(Compare, SameReportAndGateAsTheTrainer) {
   const std::string table = dir.WriteFile("labels.csv", labels);
   // A model that calls everything "Non-bat": the default with its outputs
   // pushed far down.
-  auto deaf = nn::Load(default_model::Weights());
-  ASSERT_TRUE(deaf.has_value());
-  deaf->meta.Version = "deaf";
-  for (float& b : deaf->hb) b = -40;
-  const std::string deaf_path = dir.WriteFile("deaf.weights", nn::Save(*deaf));
+  auto loaded = nn::Load(default_model::Weights());
+  ASSERT_TRUE(loaded.has_value());
+  nn::Weights deaf = loaded->weights();
+  deaf.meta.Version = "deaf";
+  for (float& b : deaf.hb) b = -40;
+  const std::string deaf_path = dir.WriteFile("deaf.weights", nn::Save(deaf));
 
   struct Case {
     std::string weights, baseline;

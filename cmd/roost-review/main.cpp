@@ -1,11 +1,12 @@
 // roost-review RESULTS.csv: writes a page that shows every image of roost's
 // results table, lets a person correct the categories and exports the
 // corrected table. Everything is reported on standard error.
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "base/flags.h"
+#include "base/main.h"
+#include "base/replace_file.h"
 #include "base/stderr.h"
 #include "cmd/roost-review/review.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 constexpr char kUsage[] = "usage: roost-review [-o page.html] <results.csv>\n";
 
-void printUsage() { std::fputs(kUsage, stderr); }
+void printUsage() { base::WriteStderr(kUsage); }
 
 int reviewMain(const std::vector<std::string>& args) {
   std::string page;
@@ -24,7 +25,7 @@ int reviewMain(const std::vector<std::string>& args) {
       printUsage();
       return 0;
     case base::FlagSet::Outcome::kError:
-      std::fprintf(stderr, "%s\n", flags.message().c_str());
+      base::WriteStderr(flags.message() + "\n");
       printUsage();
       return 2;
     case base::FlagSet::Outcome::kOk:
@@ -37,15 +38,12 @@ int reviewMain(const std::vector<std::string>& args) {
   const std::string& table = flags.args()[0];
   if (page.empty()) page = review::DefaultPagePath(table);
   if (auto status = review::Review(table, page); !status) {
-    std::fprintf(stderr, "roost-review: %s\n", status.error().message.c_str());
-    return 1;
+    base::WriteStderr("roost-review: " + status.error().message + "\n");
+    return status.error().Is(base::ErrOutputIsInput) ? 2 : 1;
   }
   return 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  base::SetUpStdio();  // "\n" stays "\n" on Windows too
-  return reviewMain(std::vector<std::string>(argv + 1, argv + argc));
-}
+int main(int argc, char** argv) { return base::RunMain("roost-review", argc, argv, reviewMain); }

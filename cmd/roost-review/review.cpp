@@ -6,6 +6,8 @@
 
 #include "base/fs.h"
 #include "base/path.h"
+#include "base/replace_file.h"
+#include "base/stderr.h"
 #include "cmd/roost-review/image_url.h"
 #include "cmd/roost-review/page.h"
 #include "results/columns.h"
@@ -27,6 +29,7 @@ results::Summary CountGroups(const results::Table& table) {
 }
 
 base::Status Review(const std::string& table_path, const std::string& page_path) {
+  if (auto own = base::RefuseInputAsOutput(page_path, {table_path}); !own) return own;
   auto table = results::ReadTable(table_path, results::kColumnNames);
   if (!table) return base::Fail(std::move(table.error()));
 
@@ -34,20 +37,17 @@ base::Status Review(const std::string& table_path, const std::string& page_path)
   info.table_name = base::Split(table_path).second;
   info.prefix = TablePrefix(page_path, table_path);
 
-  auto file = base::OutputFile::Create(page_path);
+  auto file = base::ReplacementFile::Create(page_path);
   if (!file) return base::Fail(file.error());
   std::optional<base::Error> failed;  // the first write error; later pieces are dropped
   WritePage(*table, info, [&](std::string_view piece) {
     if (failed) return;
-    if (auto written = file->Write(piece); !written) failed = written.error();
+    if (auto written = file->file().Write(piece); !written) failed = written.error();
   });
-  if (failed) {
-    (void)file->Close();  // the write error is the one worth reporting
-    return base::Fail(*failed);
-  }
-  if (auto closed = file->Close(); !closed) return closed;
+  if (failed) return base::Fail(*failed);  // the temporary file goes, the old page stays
+  if (auto committed = file->Commit(); !committed) return committed;
   // The same lines as roost's own summary, so the two can be compared.
-  std::fputs((CountGroups(*table).Lines() + "wrote " + page_path + "\n").c_str(), stderr);
+  base::WriteStderr(CountGroups(*table).Lines() + "wrote " + page_path + "\n");
   return {};
 }
 

@@ -2,27 +2,29 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <span>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "base/error.h"
 #include "base/flags.h"
 #include "base/fs.h"
+#include "base/parallel.h"
 #include "base/path.h"
+#include "base/replace_file.h"
+#include "base/stderr.h"
 #include "cmd/roost-train/template_meta.h"
 #include "default_model/weights.h"
+#include "nn/load_file.h"
 #include "nn/save.h"
 #include "train/compare.h"
 #include "train/evaluate.h"
 #include "train/holdout.h"
 #include "train/labels.h"
 #include "train/network.h"
-#include "train/parallel.h"
 #include "train/progress.h"
 #include "train/rehearsal.h"
 #include "train/train.h"
@@ -57,119 +59,15 @@ struct Settings {
   std::string labels, out, images, template_path, init, version;
   std::string thresholds = "auto", gate = "on", report, save_default;
   Options options = fineTuning();
-  double holdout = 0.25;    // rows held out to judge the models on
-  double val = 0.2;         // of the rest, rows for early stopping and thresholds
-  double rehearse = 1.0;    // synthetic images per training row in each epoch
-  int64_t world = 2000;     // synthetic images that measure forgetting
-  int64_t stop_world = 1000;  // synthetic images that early stopping also judges on
+  double holdout = 0.25;       // rows held out to judge the models on
+  double val = 0.2;            // of the rest, rows for early stopping and thresholds
+  double rehearse = 1.0;       // synthetic images per training row in each epoch
+  int64_t world = 2000;        // synthetic images that measure forgetting
+  int64_t stop_world = 1000;   // synthetic images that early stopping also judges on
   int64_t fit_min = kMinFitPositives;
   double yes_precision = 0.9999;
   double no_recall = 0.8;
 };
-
-base::Result<int64_t> wholeNumber(const std::string& name, const std::string& text,
-                                  int64_t low) {
-  int64_t v = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size() || v < low) {
-    return base::Fail("-" + name + " " + text + ": want a whole number of at least " +
-                      std::to_string(low));
-  }
-  return v;
-}
-
-base::Result<double> number(const std::string& name, const std::string& text, double low,
-                            double high) {
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || end != text.c_str() + text.size() || !(v >= low && v <= high)) {
-    return base::Fail("-" + name + " " + text + ": want a number from " + std::to_string(low) +
-                      " to " + std::to_string(high));
-  }
-  return v;
-}
-
-// Reads the option texts into settings; fails with a usage message.
-base::Status settle(const std::vector<std::pair<std::string, std::string>>& texts,
-                    Settings* s) {
-  for (const auto& [name, text] : texts) {
-    if (text.empty()) continue;
-    if (name == "epochs") {
-      auto v = wholeNumber(name, text, 0);
-      if (!v) return base::Fail(v.error());
-      s->options.epochs = *v;
-    } else if (name == "batch") {
-      auto v = wholeNumber(name, text, 1);
-      if (!v) return base::Fail(v.error());
-      s->options.batch = *v;
-    } else if (name == "seed") {
-      auto v = wholeNumber(name, text, 0);
-      if (!v) return base::Fail(v.error());
-      s->options.seed = static_cast<uint64_t>(*v);
-    } else if (name == "crop") {
-      auto v = wholeNumber(name, text, 0);
-      if (!v) return base::Fail(v.error());
-      s->options.crop = *v;
-    } else if (name == "threads") {
-      auto v = wholeNumber(name, text, 0);
-      if (!v) return base::Fail(v.error());
-      s->options.workers = static_cast<int>(std::min<int64_t>(*v, 1024));
-    } else if (name == "lr") {
-      auto v = number(name, text, 0, 1);
-      if (!v) return base::Fail(v.error());
-      s->options.lr = *v;
-    } else if (name == "gain") {
-      auto v = number(name, text, 0, 0.9);
-      if (!v) return base::Fail(v.error());
-      s->options.gain = *v;
-    } else if (name == "val") {
-      auto v = number(name, text, 0, 0.9);
-      if (!v) return base::Fail(v.error());
-      s->val = *v;
-    } else if (name == "yes-precision") {
-      auto v = number(name, text, 0, 1);
-      if (!v) return base::Fail(v.error());
-      s->yes_precision = *v;
-    } else if (name == "no-recall") {
-      auto v = number(name, text, 0, 1);
-      if (!v) return base::Fail(v.error());
-      s->no_recall = *v;
-    } else if (name == "patience") {
-      auto v = wholeNumber(name, text, 0);
-      if (!v) return base::Fail(v.error());
-      s->options.patience = *v;
-    } else if (name == "world") {
-      auto v = wholeNumber(name, text, 0);
-      if (!v) return base::Fail(v.error());
-      s->world = *v;
-    } else if (name == "stop-world") {
-      auto v = wholeNumber(name, text, 0);
-      if (!v) return base::Fail(v.error());
-      s->stop_world = *v;
-    } else if (name == "fit-min") {
-      auto v = wholeNumber(name, text, 1);
-      if (!v) return base::Fail(v.error());
-      s->fit_min = *v;
-    } else if (name == "holdout") {
-      auto v = number(name, text, 0, 0.9);
-      if (!v) return base::Fail(v.error());
-      s->holdout = *v;
-    } else if (name == "rehearse") {
-      auto v = number(name, text, 0, 20);
-      if (!v) return base::Fail(v.error());
-      s->rehearse = *v;
-    } else if (name == "thresholds") {
-      if (text != "auto" && text != "keep" && text != "choose" && text != "fit") {
-        return base::Fail("-thresholds " + text + ": want auto, keep, choose or fit");
-      }
-      s->thresholds = text;
-    } else if (name == "gate") {
-      if (text != "on" && text != "off") return base::Fail("-gate " + text + ": want on or off");
-      s->gate = text;
-    }
-  }
-  return {};
-}
 
 // The [no, yes] levels the settings' rule picks for output i on the
 // validation images.
@@ -208,11 +106,7 @@ void printEpoch(const nn::Meta& meta, int64_t epochs, const EpochStats& e) {
     line += " " + meta.Outputs[i] + " " + figure(i < e.auc.size() ? e.auc[i] : NAN);
   }
   if (!std::isnan(e.stop_figure)) line += ", early-stopping errors " + figure(e.stop_figure);
-  std::fprintf(stderr, "%s\n", line.c_str());
-}
-
-std::span<const uint8_t> bytesOf(const std::string& text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+  base::WriteStderr(line + "\n");
 }
 
 // The model a run starts from: the compiled-in default model, or a file.
@@ -222,22 +116,21 @@ base::Result<nn::Model> startingModel(const std::string& init) {
     if (!m) return base::Fail("the compiled-in model: " + m.error().message);
     return m;
   }
-  auto bytes = base::ReadFile(init);
-  if (!bytes) return base::Fail(std::move(bytes.error()));
-  auto m = nn::Load(bytesOf(*bytes));
-  if (!m) return base::Fail("-init " + init + ": " + m.error().message);
+  auto m = nn::LoadFile(init);
+  if (!m) return base::Fail("-init: " + m.error().message);
   return m;
 }
 
 // The parameters of a model whose network has the shape's layers, in the
 // flat order; its header's version and thresholds do not matter.
-base::Result<std::vector<float>> paramsOf(const nn::Model& m, const Shape& shape,
+base::Result<std::vector<float>> paramsOf(const nn::Model& model, const Shape& shape,
                                           const std::string& init) {
-  bool same = m.convs.size() == shape.convs.size() && m.meta.Hidden == shape.hidden &&
-              static_cast<int64_t>(m.meta.Outputs.size()) == shape.outputs &&
-              m.meta.Bins == shape.bins;
+  const nn::Weights& w = model.weights();
+  bool same = w.convs.size() == shape.convs.size() && w.meta.Hidden == shape.hidden &&
+              static_cast<int64_t>(w.meta.Outputs.size()) == shape.outputs &&
+              w.meta.Bins == shape.bins;
   for (size_t l = 0; same && l < shape.convs.size(); l++) {
-    const nn::ConvMeta &a = m.convs[l].meta, &b = shape.convs[l];
+    const nn::ConvMeta &a = w.convs[l].meta, &b = shape.convs[l];
     same = a.In == b.In && a.Out == b.Out && a.PoolT == b.PoolT && a.PoolF == b.PoolF;
   }
   if (!same) return base::Fail("-init " + init + ": its network differs from the template's");
@@ -246,14 +139,29 @@ base::Result<std::vector<float>> paramsOf(const nn::Model& m, const Shape& shape
     std::copy(v.begin(), v.end(), p.begin() + static_cast<std::ptrdiff_t>(at.offset));
   };
   for (size_t l = 0; l < shape.convs.size(); l++) {
-    put(shape.w[l], m.convs[l].w);
-    put(shape.b[l], m.convs[l].b);
+    put(shape.w[l], w.convs[l].w);
+    put(shape.b[l], w.convs[l].b);
   }
-  put(shape.dw, m.dw);
-  put(shape.db, m.db);
-  put(shape.hw, m.hw);
-  put(shape.hb, m.hb);
+  put(shape.dw, w.dw);
+  put(shape.db, w.db);
+  put(shape.hw, w.hw);
+  put(shape.hb, w.hb);
   return p;
+}
+
+// An output whose training images are all positive or all negative cannot
+// be learnt, and its thresholds cannot be chosen.
+base::Status hasBothKinds(const nn::Meta& meta, const std::vector<Sample>& samples) {
+  for (size_t i = 0; i < meta.Outputs.size(); i++) {
+    size_t positives = 0;
+    for (const Sample& sample : samples) positives += sample.targets[i] > 0.5f ? 1 : 0;
+    if (positives == 0 || positives == samples.size()) {
+      return base::Fail("all " + std::to_string(samples.size()) + " training images are " +
+                        (positives == 0 ? "negative" : "positive") + " for " + meta.Outputs[i] +
+                        "; each output needs images of both kinds");
+    }
+  }
+  return {};
 }
 
 // A version of its own for a trained model, so that the Model column of its
@@ -268,19 +176,33 @@ std::string derivedVersion(const std::string& out, const std::string& start_vers
 }
 
 // Both models' categories on the same images.
-std::vector<JudgedRow> judge(const nn::Model& before, const nn::Model& after,
-                             std::span<const Sample> rows, int workers) {
-  const Predictions a = PredictModel(before, rows, workers);
-  const Predictions b = PredictModel(after, rows, workers);
+base::Result<std::vector<JudgedRow>> judge(const nn::Model& before, const nn::Model& after,
+                                           std::span<const Sample> rows, int workers) {
+  auto a = PredictModel(before, rows, workers);
+  if (!a) return base::Fail(std::move(a.error()));
+  auto b = PredictModel(after, rows, workers);
+  if (!b) return base::Fail(std::move(b.error()));
   std::vector<JudgedRow> out(rows.size());
   for (size_t i = 0; i < rows.size(); i++) {
     out[i].name = rows[i].name;
     out[i].label = rows[i].category;
     out[i].snr_db = rows[i].snr_db;
-    out[i].before = CategoryOf(before.meta, a.p[i]);
-    out[i].after = CategoryOf(after.meta, b.p[i]);
+    out[i].before = CategoryOf(before.meta(), a->p[i]);
+    out[i].after = CategoryOf(after.meta(), b->p[i]);
   }
   return out;
+}
+
+// The share of samples a model puts in another category than their label.
+base::Result<double> errors(const nn::Model& model, std::span<const Sample> samples,
+                            int workers) {
+  auto pr = PredictModel(model, samples, workers);
+  if (!pr) return base::Fail(std::move(pr.error()));
+  int64_t wrong = 0;
+  for (size_t k = 0; k < samples.size(); k++) {
+    wrong += CategoryOf(model.meta(), pr->p[k]) != samples[k].category;
+  }
+  return static_cast<double>(wrong) / static_cast<double>(samples.size());
 }
 
 // The samples at the given indices, moved out of all.
@@ -316,24 +238,17 @@ int64_t positives(std::span<const Sample> rows, size_t output) {
   return n;
 }
 
-base::Status writeFile(const std::string& path, std::string_view bytes) {
-  auto file = base::OutputFile::Create(path);
-  if (!file) return base::Fail(std::move(file.error()));
-  if (auto w = file->Write(bytes); !w) return w;
-  return file->Close();
-}
-
 // The whole run; returns the exit status for a run that did not fail.
 base::Result<int> run(const Settings& s) {
   if (!s.save_default.empty()) {
     const auto bytes = default_model::Weights();
-    if (auto w = writeFile(s.save_default, std::string_view(
-                                               reinterpret_cast<const char*>(bytes.data()),
-                                               bytes.size()));
+    if (auto w = base::ReplaceWith(
+            s.save_default,
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         !w) {
       return base::Fail(std::move(w.error()));
     }
-    std::fprintf(stderr, "wrote the compiled-in model to %s\n", s.save_default.c_str());
+    base::WriteStderr("wrote the compiled-in model to " + s.save_default + "\n");
     return 0;
   }
 
@@ -346,7 +261,7 @@ base::Result<int> run(const Settings& s) {
     auto m = startingModel(init);
     if (!m) return base::Fail(std::move(m.error()));
     start_model = std::move(*m);
-    meta = start_model->meta;
+    meta = start_model->meta();
   }
   if (!s.template_path.empty()) {
     auto m = ReadTemplate(s.template_path);
@@ -371,32 +286,42 @@ base::Result<int> run(const Settings& s) {
     start = std::move(*p);
   } else {
     start = HeInit(*shape, s.options.seed);
-    start_model = ToModel(meta, *shape, start);
   }
-  const std::string start_version = start_model->meta.Version;
+  // A network too large to run is refused now, not after the training; the
+  // compiles below are then of the same shape.
+  auto start_compiled = nn::Compile(ToWeights(meta, *shape, start));
+  if (!start_compiled) return base::Fail(std::move(start_compiled.error()));
+  if (!start_model) start_model = std::move(*start_compiled);
+  const std::string start_version = start_model->meta().Version;
   meta.Version = s.version.empty() ? derivedVersion(s.out, start_version) : s.version;
 
   // The labels: what a person decided, or the whole table.
   auto labels = ReadLabels(s.labels, s.images);
   if (!labels) return base::Fail(std::move(labels.error()));
-  std::fprintf(stderr, "roost-train: %s\n", ReviewNote(*labels).c_str());
+  // Before the training, not after: the weights must not land on a file the
+  // run reads.
+  std::vector<std::string> inputs = {s.labels};
+  if (!s.template_path.empty()) inputs.push_back(s.template_path);
+  if (init != "default" && init != "none") inputs.push_back(init);
+  for (const Label& label : labels->items) inputs.push_back(label.path);
+  if (auto own = base::RefuseInputAsOutput(s.out, inputs); !own) return base::Fail(own.error());
+  base::WriteStderr("roost-train: " + ReviewNote(*labels) + "\n");
   if (std::string note = SkipNote(*labels); !note.empty()) {
-    std::fprintf(stderr, "roost-train: %s\n", note.c_str());
+    base::WriteStderr("roost-train: " + note + "\n");
   }
-  const int workers = Workers(s.options.workers);
-  const std::string images_note =
-      s.images.empty() ? "the labels file's folder " + base::Clean(base::Split(s.labels).first)
-                       : "-images " + s.images;
   if (labels->items.empty() && labels->reviewed_column) {
     return base::Fail("no reviewed rows in " + s.labels +
                       ": confirm or correct images in the review page, then export again");
   }
+  const int workers = base::Workers(s.options.workers);
+  const std::string images_note =
+      s.images.empty() ? "the labels file's folder " + base::Clean(base::Split(s.labels).first)
+                       : "-images " + s.images;
   auto loaded = LoadSamples(*labels, *index, shape->tpool, workers, images_note);
   if (!loaded) return base::Fail(std::move(loaded.error()));
   if (loaded->too_short > 0) {
-    std::fprintf(stderr, "roost-train: left out %lld images of fewer than %lld steps\n",
-                 static_cast<long long>(loaded->too_short),
-                 static_cast<long long>(shape->tpool));
+    base::WriteStderr("roost-train: left out " + std::to_string(loaded->too_short) +
+                      " images of fewer than " + std::to_string(shape->tpool) + " steps\n");
   }
 
   // Rows held out to judge both models on, then rows for early stopping.
@@ -408,12 +333,18 @@ base::Result<int> run(const Settings& s) {
   if (train_set.empty()) return base::Fail("no training images in " + s.labels);
   const int64_t rehearsal = static_cast<int64_t>(
       std::llround(s.rehearse * static_cast<double>(train_set.size())));
-  std::fprintf(stderr,
-               "roost-train: %zu rows held out to judge the models on (%s), %zu for early "
-               "stopping, %zu for training, with %lld synthetic images in each epoch; %zu "
-               "parameters\n",
-               check_set.size(), splitNote(check_split).c_str(), val_set.size(),
-               train_set.size(), static_cast<long long>(rehearsal), shape->size);
+  // With synthetic images in every epoch the local rows need not show
+  // every output both ways.
+  if (rehearsal == 0) {
+    if (auto both = hasBothKinds(meta, train_set); !both) return base::Fail(both.error());
+  }
+  base::WriteStderr("roost-train: " + std::to_string(check_set.size()) +
+                    " rows held out to judge the models on (" + splitNote(check_split) + "), " +
+                    std::to_string(val_set.size()) + " for early stopping, " +
+                    std::to_string(train_set.size()) + " for training, with " +
+                    std::to_string(rehearsal) + " synthetic images in each epoch; " +
+                    std::to_string(shape->size) + " parameters, " + std::to_string(workers) +
+                    (workers == 1 ? " thread\n" : " threads\n"));
 
   std::string mode = s.thresholds;
   if (!hasAllThresholds(meta)) mode = "choose";
@@ -422,13 +353,12 @@ base::Result<int> run(const Settings& s) {
     for (size_t i = 0; i < meta.Outputs.size(); i++) {
       if (positives(val_set, i) < s.fit_min) mode = "keep";
     }
-    std::fprintf(stderr, "roost-train: %s (fitted only with %lld positives of every output "
-                 "among the early-stopping rows)\n",
-                 mode == "fit" ? "thresholds fitted on the reviewed rows"
-                               : "the starting model's thresholds kept",
-                 static_cast<long long>(s.fit_min));
+    base::WriteStderr(std::string("roost-train: ") +
+                      (mode == "fit" ? "thresholds fitted on the reviewed rows"
+                                     : "the starting model's thresholds kept") +
+                      " (fitted only with " + std::to_string(s.fit_min) +
+                      " positives of every output among the early-stopping rows)\n");
   }
-
   if ((mode == "choose" || mode == "fit") && val_set.empty()) {
     return base::Fail("no validation images to choose thresholds on; raise -val");
   }
@@ -436,6 +366,7 @@ base::Result<int> run(const Settings& s) {
   ProgressLine progress;
   Hooks hooks;
   if (rehearsal > 0) {
+    hooks.rehearsal_count = rehearsal;
     hooks.rehearsal = [&](int64_t epoch) {
       return WorldSamples(kRehearsalSeed, static_cast<uint64_t>((epoch - 1) * rehearsal),
                           rehearsal, *index, shape->tpool, workers, kRehearsalConfusable);
@@ -450,26 +381,28 @@ base::Result<int> run(const Settings& s) {
   // starting model learnt, each as a share, averaged.
   std::vector<Sample> stop_world;
   if (s.stop_world > 0 && s.options.patience > 0) {
-    for (Sample& w : WorldSamples(kStoppingSeed, 0, s.stop_world, *index, shape->tpool, workers)) {
+    auto drawn = WorldSamples(kStoppingSeed, 0, s.stop_world, *index, shape->tpool, workers);
+    if (!drawn) return base::Fail(std::move(drawn.error()));
+    for (Sample& w : *drawn) {
       if (w.snr_db >= kClearDb) stop_world.push_back(std::move(w));
     }
   }
-  hooks.stop_figure = [&](std::span<const float> p) {
-    const nn::Model m = ToModel(meta, *shape, p);
+  hooks.stop_figure = [&](std::span<const float> p) -> base::Result<double> {
+    auto m = nn::Compile(ToWeights(meta, *shape, p));
+    if (!m) return base::Fail(std::move(m.error()));
     double sum = 0;
     int parts = 0;
     for (const std::vector<Sample>* set : {&val_set, &stop_world}) {
       if (set->empty()) continue;
-      const Predictions pr = PredictModel(m, *set, workers);
-      int64_t wrong = 0;
-      for (size_t k = 0; k < set->size(); k++) wrong += CategoryOf(m.meta, pr.p[k]) != (*set)[k].category;
-      sum += static_cast<double>(wrong) / static_cast<double>(set->size());
+      auto e = errors(*m, *set, workers);
+      if (!e) return base::Fail(std::move(e.error()));
+      sum += *e;
       parts++;
     }
     return parts > 0 ? sum / parts : 0.0;
   };
   int64_t best_epoch = s.options.epochs;
-  std::vector<float> params = Train(
+  auto trained = Train(
       *shape, std::move(start), train_set, val_set, s.options,
       [&](const EpochStats& e) {
         progress.Clear();
@@ -478,66 +411,76 @@ base::Result<int> run(const Settings& s) {
       },
       hooks);
   progress.Clear();
+  if (!trained) return base::Fail(std::move(trained.error()));
+  std::vector<float> params = std::move(*trained);
   if (s.options.patience > 0 && !val_set.empty()) {
-    std::fprintf(stderr, best_epoch == 0
-                             ? "roost-train: no epoch made fewer early-stopping errors than "
-                               "the start; the new model keeps the starting weights\n"
-                             : "roost-train: keeping epoch %lld, the fewest early-stopping "
-                               "errors\n",
-                 static_cast<long long>(best_epoch));
+    base::WriteStderr(best_epoch == 0
+                          ? "roost-train: no epoch made fewer early-stopping errors than the "
+                            "start; the new model keeps the starting weights\n"
+                          : "roost-train: keeping epoch " + std::to_string(best_epoch) +
+                                ", the fewest early-stopping errors\n");
   }
 
-  nn::Model model = ToModel(meta, *shape, params);
+  nn::Weights weights = ToWeights(meta, *shape, params);
   if (mode == "choose") {
-    const Predictions pr = PredictModel(model, val_set, workers);
+    auto pr = PredictModel(*nn::Compile(weights), val_set, workers);
+    if (!pr) return base::Fail(std::move(pr.error()));
     for (size_t i = 0; i < meta.Outputs.size(); i++) {
-      model.meta.Thresholds[meta.Outputs[i]] = chosenLevels(pr, val_set, i, s);
+      weights.meta.Thresholds[meta.Outputs[i]] = chosenLevels(*pr, val_set, i, s);
     }
   } else if (mode == "fit") {
     // The levels the rule picks are moved onto the template's fixed ones by
     // an affine change of each output's logit, which keeps every ranking.
-    const Predictions pr = PredictModel(model, val_set, workers);
+    auto pr = PredictModel(*nn::Compile(weights), val_set, workers);
+    if (!pr) return base::Fail(std::move(pr.error()));
     for (size_t i = 0; i < meta.Outputs.size(); i++) {
-      const std::array<float, 2> chosen = chosenLevels(pr, val_set, i, s);
+      const std::array<float, 2> chosen = chosenLevels(*pr, val_set, i, s);
       const std::array<float, 2> fixed = meta.Thresholds.at(meta.Outputs[i]);
       FitOutput(*shape, i, chosen, fixed, &params);
-      std::fprintf(stderr, "roost-train: %s: levels [%.6g, %.6g] moved to [%.6g, %.6g]\n",
-                   meta.Outputs[i].c_str(), chosen[0], chosen[1], fixed[0], fixed[1]);
+      char levels[128];
+      std::snprintf(levels, sizeof levels, "levels [%.6g, %.6g] moved to [%.6g, %.6g]",
+                    chosen[0], chosen[1], fixed[0], fixed[1]);
+      base::WriteStderr("roost-train: " + meta.Outputs[i] + ": " + levels + "\n");
     }
-    model = ToModel(meta, *shape, params);
+    weights = ToWeights(meta, *shape, params);
   }
 
   // The new model exactly as roost will load it.
-  const std::string file_bytes = nn::Save(model);
-  auto new_model = nn::Load(bytesOf(file_bytes));
+  const std::string file_bytes = nn::Save(weights);
+  auto new_model = nn::Load(
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(file_bytes.data()),
+                               file_bytes.size()));
   if (!new_model) {
     return base::Fail("the new model does not load: " + new_model.error().message);
   }
   if (!val_set.empty()) {
-    const Predictions pr = PredictModel(*new_model, val_set, workers);
-    std::fprintf(stderr, "early-stopping rows (%zu), thresholds %s:\n%s", val_set.size(),
-                 mode == "choose" ? "chosen" : mode == "fit" ? "fitted" : "kept",
-                 Table(new_model->meta, pr, val_set).c_str());
+    auto pr = PredictModel(*new_model, val_set, workers);
+    if (!pr) return base::Fail(std::move(pr.error()));
+    base::WriteStderr("early-stopping rows (" + std::to_string(val_set.size()) +
+                      "), thresholds " +
+                      (mode == "choose" ? "chosen" : mode == "fit" ? "fitted" : "kept") +
+                      ":\n" + Table(new_model->meta(), *pr, val_set));
   }
 
   // The honest check: rows no training step saw, and the synthetic world.
-  const std::vector<JudgedRow> judged = judge(*start_model, *new_model, check_set, workers);
-  const Figures before = Measure(judged, false), after = Measure(judged, true);
+  auto judged = judge(*start_model, *new_model, check_set, workers);
+  if (!judged) return base::Fail(std::move(judged.error()));
+  const Figures before = Measure(*judged, false), after = Measure(*judged, true);
   std::string report = "held-out rows: " + std::to_string(check_set.size()) + " (" +
                        splitNote(check_split) + ")\n\n";
   std::optional<Figures> world_before, world_after;
   std::string world_line;
   if (s.world > 0) {
-    const std::vector<Sample> world =
-        WorldSamples(kWorldCheckSeed, 0, s.world, *index, shape->tpool, workers);
-    const std::vector<JudgedRow> world_judged = judge(*start_model, *new_model, world, workers);
-    world_before = Measure(world_judged, false);
-    world_after = Measure(world_judged, true);
+    auto world = WorldSamples(kWorldCheckSeed, 0, s.world, *index, shape->tpool, workers);
+    if (!world) return base::Fail(std::move(world.error()));
+    auto world_judged = judge(*start_model, *new_model, *world, workers);
+    if (!world_judged) return base::Fail(std::move(world_judged.error()));
+    world_before = Measure(*world_judged, false);
+    world_after = Measure(*world_judged, true);
     world_line = WorldLine(*world_before, *world_after, s.world) + "\n";
   }
-  const GateResult gate =
-      Gate(before, after, world_before ? &*world_before : nullptr,
-           world_after ? &*world_after : nullptr);
+  const GateResult gate = Gate(before, after, world_before ? &*world_before : nullptr,
+                               world_after ? &*world_after : nullptr);
   std::string verdict;
   if (check_set.empty()) {
     verdict = "gate: no held-out rows to judge the new model on (raise -holdout or label more "
@@ -549,73 +492,85 @@ base::Result<int> run(const Settings& s) {
     for (const std::string& r : gate.reasons) verdict += "  " + r + "\n";
   }
   const bool pass = gate.pass && !check_set.empty();
-  std::fprintf(stderr, "%s%s\n%s%s",
-               report.c_str(), CompareReport(judged, start_version, meta.Version, 30).c_str(),
-               world_line.c_str(), verdict.c_str());
+  base::WriteStderr(report + CompareReport(*judged, start_version, meta.Version, 30) + "\n" +
+                    world_line + verdict);
   if (!s.report.empty()) {
-    report += CompareReport(judged, start_version, meta.Version, judged.size()) + "\n" +
+    report += CompareReport(*judged, start_version, meta.Version, judged->size()) + "\n" +
               world_line + verdict;
-    if (auto w = writeFile(s.report, report); !w) return base::Fail(std::move(w.error()));
+    if (auto w = base::ReplaceWith(s.report, report); !w) return base::Fail(std::move(w.error()));
   }
   if (!pass && s.gate == "on") {
-    std::fprintf(stderr, "roost-train: not written: %s is kept as it was; -gate off writes the "
-                 "new model anyway\n", s.out.c_str());
+    base::WriteStderr("roost-train: not written: " + s.out +
+                      " is kept as it was; -gate off writes the new model anyway\n");
     return kWorse;
   }
 
-  if (auto w = writeFile(s.out, file_bytes); !w) return base::Fail(std::move(w.error()));
+  if (auto w = base::ReplaceWith(s.out, file_bytes); !w) return base::Fail(std::move(w.error()));
   // Read back what was written, as roost -weights will.
-  auto bytes = base::ReadFile(s.out);
-  if (!bytes) return base::Fail(std::move(bytes.error()));
-  if (*bytes != file_bytes) return base::Fail("the written file differs from the model: " + s.out);
-  std::fprintf(stderr, "wrote %s (version %s%s)\n", s.out.c_str(), meta.Version.c_str(),
-               pass ? "" : ", written past the gate");
+  auto written = nn::ReadWeightsFile(s.out);
+  if (!written) return base::Fail(std::move(written.error()));
+  if (*written != file_bytes) return base::Fail("the written file differs from the model: " + s.out);
+  base::WriteStderr("wrote " + s.out + " (version " + meta.Version +
+                    (pass ? "" : ", written past the gate") + ")\n");
   return 0;
 }
+
 }  // namespace
 
 int Main(const std::vector<std::string>& args) {
   Settings s;
-  std::vector<std::pair<std::string, std::string>> texts = {
-      {"epochs", ""}, {"batch", ""}, {"lr", ""}, {"seed", ""}, {"val", ""},
-      {"crop", ""}, {"gain", ""}, {"threads", ""}, {"thresholds", ""},
-      {"yes-precision", ""}, {"no-recall", ""}, {"patience", ""}, {"holdout", ""},
-      {"rehearse", ""}, {"world", ""}, {"stop-world", ""}, {"fit-min", ""}, {"gate", ""}};
+  Options& o = s.options;
+  int64_t threads = o.workers;
   base::FlagSet flags;
   flags.String("labels", &s.labels);
   flags.String("o", &s.out);
+  flags.String("images", &s.images);
   flags.String("template", &s.template_path);
   flags.String("init", &s.init);
   flags.String("version", &s.version);
-  flags.String("images", &s.images);
   flags.String("report", &s.report);
   flags.String("save-default", &s.save_default);
-  for (auto& [name, text] : texts) flags.String(name, &text);
+  // The bounds keep every size the run allocates from them (a batch's
+  // gradients, the step count, the synthetic images) far from exhausting
+  // memory or 64 bits.
+  flags.Int("epochs", &o.epochs, 0, 1000000);
+  flags.Int("batch", &o.batch, 1, 1024);
+  flags.Float("lr", &o.lr, 0, 1);
+  flags.Unsigned("seed", &o.seed, UINT64_MAX);
+  flags.Int("patience", &o.patience, 0, 1000000);
+  flags.Float("holdout", &s.holdout, 0, 0.9);
+  flags.Float("val", &s.val, 0, 0.9);
+  flags.Float("rehearse", &s.rehearse, 0, 20);
+  flags.Int("world", &s.world, 0, 1000000);
+  flags.Int("stop-world", &s.stop_world, 0, 1000000);
+  flags.Int("crop", &o.crop, 0, int64_t{1} << 30);
+  flags.Float("gain", &o.gain, 0, 0.9);
+  flags.Int("threads", &threads, 0, 1024);
+  flags.Choice("thresholds", &s.thresholds, {"auto", "keep", "choose", "fit"});
+  flags.Int("fit-min", &s.fit_min, 1, int64_t{1} << 40);
+  flags.Float("yes-precision", &s.yes_precision, 0, 1);
+  flags.Float("no-recall", &s.no_recall, 0, 1);
+  flags.Choice("gate", &s.gate, {"on", "off"});
   switch (flags.Parse(args)) {
     case base::FlagSet::Outcome::kHelp:
-      std::fputs(kUsage, stderr);
+      base::WriteStderr(kUsage);
       return 0;
     case base::FlagSet::Outcome::kError:
-      std::fprintf(stderr, "%s\n", flags.message().c_str());
-      std::fputs(kUsage, stderr);
+      base::WriteStderr(flags.message() + "\n" + kUsage);
       return 2;
     case base::FlagSet::Outcome::kOk:
       break;
   }
   if (!flags.args().empty() ||
       (s.save_default.empty() && (s.labels.empty() || s.out.empty()))) {
-    std::fputs(kUsage, stderr);
+    base::WriteStderr(kUsage);
     return 2;
   }
-  if (auto ok = settle(texts, &s); !ok) {
-    std::fprintf(stderr, "roost-train: %s\n", ok.error().message.c_str());
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  o.workers = static_cast<int>(threads);
   auto status = run(s);
   if (!status) {
-    std::fprintf(stderr, "roost-train: %s\n", status.error().message.c_str());
-    return 1;
+    base::WriteStderr("roost-train: " + status.error().message + "\n");
+    return status.error().Is(base::ErrOutputIsInput) ? 2 : 1;
   }
   return *status;
 }

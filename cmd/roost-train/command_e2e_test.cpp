@@ -29,7 +29,7 @@ RunResult train(std::vector<std::string> args) {
 std::string versionOf(const std::string& path) {
   const std::string bytes = ReadWholeFile(path);
   auto model = nn::Load({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
-  return model ? model->meta.Version : "";
+  return model ? model->meta().Version : "";
 }
 
 // 60 clear synthetic images in five nights below survey/, and a review
