@@ -238,6 +238,53 @@ int64_t positives(std::span<const Sample> rows, size_t output) {
   return n;
 }
 
+// Judges the new model against the starting one on the held-out rows and
+// on synthetic images of the world, prints the report (and writes it whole
+// to -report) and returns whether the new model passes the gate.
+base::Result<bool> reportAndGate(const Settings& s, const nn::Model& start,
+                                 const nn::Model& next, std::span<const Sample> check_set,
+                                 const HoldOutSplit& check_split, const std::vector<int>& index,
+                                 int64_t min_steps, int workers) {
+  const std::string& start_version = start.meta().Version;
+  const std::string& version = next.meta().Version;
+  auto judged = judge(start, next, check_set, workers);
+  if (!judged) return base::Fail(std::move(judged.error()));
+  const Figures before = Measure(*judged, false), after = Measure(*judged, true);
+  std::string report = "held-out rows: " + std::to_string(check_set.size()) + " (" +
+                       splitNote(check_split) + ")\n\n";
+  std::optional<Figures> world_before, world_after;
+  std::string world_line;
+  if (s.world > 0) {
+    auto world = WorldSamples(kWorldCheckSeed, 0, s.world, index, min_steps, workers);
+    if (!world) return base::Fail(std::move(world.error()));
+    auto world_judged = judge(start, next, *world, workers);
+    if (!world_judged) return base::Fail(std::move(world_judged.error()));
+    world_before = Measure(*world_judged, false);
+    world_after = Measure(*world_judged, true);
+    world_line = WorldLine(*world_before, *world_after, s.world) + "\n";
+  }
+  const GateResult gate = Gate(before, after, world_before ? &*world_before : nullptr,
+                               world_after ? &*world_after : nullptr);
+  std::string verdict;
+  if (check_set.empty()) {
+    verdict = "gate: no held-out rows to judge the new model on (raise -holdout or label more "
+              "rows)\n";
+  } else if (gate.pass) {
+    verdict = "gate: passed, the new model is no worse than the starting one\n";
+  } else {
+    verdict = "gate: failed, the new model is worse than the starting one:\n";
+    for (const std::string& r : gate.reasons) verdict += "  " + r + "\n";
+  }
+  base::WriteStderr(report + CompareReport(*judged, start_version, version, 30) + "\n" +
+                    world_line + verdict);
+  if (!s.report.empty()) {
+    report += CompareReport(*judged, start_version, version, judged->size()) + "\n" +
+              world_line + verdict;
+    if (auto w = base::ReplaceWith(s.report, report); !w) return base::Fail(std::move(w.error()));
+  }
+  return gate.pass && !check_set.empty();
+}
+
 // The whole run; returns the exit status for a run that did not fail.
 base::Result<int> run(const Settings& s) {
   if (!s.save_default.empty()) {
@@ -463,43 +510,10 @@ base::Result<int> run(const Settings& s) {
   }
 
   // The honest check: rows no training step saw, and the synthetic world.
-  auto judged = judge(*start_model, *new_model, check_set, workers);
-  if (!judged) return base::Fail(std::move(judged.error()));
-  const Figures before = Measure(*judged, false), after = Measure(*judged, true);
-  std::string report = "held-out rows: " + std::to_string(check_set.size()) + " (" +
-                       splitNote(check_split) + ")\n\n";
-  std::optional<Figures> world_before, world_after;
-  std::string world_line;
-  if (s.world > 0) {
-    auto world = WorldSamples(kWorldCheckSeed, 0, s.world, *index, shape->tpool, workers);
-    if (!world) return base::Fail(std::move(world.error()));
-    auto world_judged = judge(*start_model, *new_model, *world, workers);
-    if (!world_judged) return base::Fail(std::move(world_judged.error()));
-    world_before = Measure(*world_judged, false);
-    world_after = Measure(*world_judged, true);
-    world_line = WorldLine(*world_before, *world_after, s.world) + "\n";
-  }
-  const GateResult gate = Gate(before, after, world_before ? &*world_before : nullptr,
-                               world_after ? &*world_after : nullptr);
-  std::string verdict;
-  if (check_set.empty()) {
-    verdict = "gate: no held-out rows to judge the new model on (raise -holdout or label more "
-              "rows)\n";
-  } else if (gate.pass) {
-    verdict = "gate: passed, the new model is no worse than the starting one\n";
-  } else {
-    verdict = "gate: failed, the new model is worse than the starting one:\n";
-    for (const std::string& r : gate.reasons) verdict += "  " + r + "\n";
-  }
-  const bool pass = gate.pass && !check_set.empty();
-  base::WriteStderr(report + CompareReport(*judged, start_version, meta.Version, 30) + "\n" +
-                    world_line + verdict);
-  if (!s.report.empty()) {
-    report += CompareReport(*judged, start_version, meta.Version, judged->size()) + "\n" +
-              world_line + verdict;
-    if (auto w = base::ReplaceWith(s.report, report); !w) return base::Fail(std::move(w.error()));
-  }
-  if (!pass && s.gate == "on") {
+  auto pass = reportAndGate(s, *start_model, *new_model, check_set, check_split, *index,
+                            shape->tpool, workers);
+  if (!pass) return base::Fail(std::move(pass.error()));
+  if (!*pass && s.gate == "on") {
     base::WriteStderr("roost-train: not written: " + s.out +
                       " is kept as it was; -gate off writes the new model anyway\n");
     return kWorse;
@@ -511,7 +525,7 @@ base::Result<int> run(const Settings& s) {
   if (!written) return base::Fail(std::move(written.error()));
   if (*written != file_bytes) return base::Fail("the written file differs from the model: " + s.out);
   base::WriteStderr("wrote " + s.out + " (version " + meta.Version +
-                    (pass ? "" : ", written past the gate") + ")\n");
+                    (*pass ? "" : ", written past the gate") + ")\n");
   return 0;
 }
 
