@@ -134,6 +134,24 @@ TEST_F(Survey, ImagesFolderForATableWrittenElsewhere) {
   EXPECT_EQ(versionOf(out), "o");
 }
 
+// The progress line within an epoch shows on a terminal only: under
+// script(1), which gives the program one, and not on a pipe.
+TEST_F(Survey, ProgressLineOnATerminalOnly) {
+  if (!base::Stat("/usr/bin/script")) GTEST_SKIP() << "no script(1) to give a terminal";
+  std::string command = std::string(ROOST_TRAIN_BINARY) + " -labels " + beside_ + " -o " +
+                        dir_.Path("p.weights") + " -epochs 1 -batch 8 -threads 2 -world 0" +
+                        " -stop-world 0 -rehearse 0 -gate off";
+  RunResult tty = testing_support::Run({"/usr/bin/script", "-qec", command, "/dev/null"});
+  EXPECT_EQ(tty.status, 0) << tty.out;
+  EXPECT_NE(tty.out.find("\repoch 1/1: 8 of "), std::string::npos) << tty.out;
+  RunResult pipe = train({"-labels", beside_, "-o", dir_.Path("q.weights"), "-epochs", "1",
+                          "-batch", "8", "-threads", "2", "-world", "0", "-stop-world", "0",
+                          "-rehearse", "0", "-gate", "off"});
+  EXPECT_EQ(pipe.status, 0) << pipe.err;
+  EXPECT_EQ(pipe.err.find('\r'), std::string::npos);
+  EXPECT_NE(pipe.err.find("epoch 1/1: loss "), std::string::npos) << pipe.err;
+}
+
 TEST(SaveDefault, WritesTheCompiledInModel) {
   testing_support::TempDir dir;
   const std::string out = dir.Path("default.weights");
