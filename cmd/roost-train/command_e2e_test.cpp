@@ -137,6 +137,9 @@ TEST_F(Survey, ImagesFolderForATableWrittenElsewhere) {
 // The progress line within an epoch shows on a terminal only: under
 // script(1), which gives the program one, and not on a pipe.
 TEST_F(Survey, ProgressLineOnATerminalOnly) {
+#ifdef _WIN32
+  GTEST_SKIP() << "script(1) is a Linux tool";
+#endif
   if (!base::Stat("/usr/bin/script")) GTEST_SKIP() << "no script(1) to give a terminal";
   std::string command = std::string(ROOST_TRAIN_BINARY) + " -labels " + beside_ + " -o " +
                         dir_.Path("p.weights") + " -epochs 1 -batch 8 -threads 2 -world 0" +
