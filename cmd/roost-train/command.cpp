@@ -351,7 +351,10 @@ base::Result<int> run(const Settings& s) {
   if (!s.template_path.empty()) inputs.push_back(s.template_path);
   if (init != "default" && init != "none") inputs.push_back(init);
   for (const Label& label : labels->items) inputs.push_back(label.path);
-  if (auto own = base::RefuseInputAsOutput(s.out, inputs); !own) return base::Fail(own.error());
+  for (const std::string& output : {s.out, s.report}) {
+    if (output.empty()) continue;
+    if (auto own = base::RefuseInputAsOutput(output, inputs); !own) return base::Fail(own.error());
+  }
   base::WriteStderr("roost-train: " + ReviewNote(*labels) + "\n");
   if (std::string note = SkipNote(*labels); !note.empty()) {
     base::WriteStderr("roost-train: " + note + "\n");
