@@ -1,6 +1,8 @@
 #include "cmd/roost-review/page.h"
 
+#include <cstdio>
 #include <string_view>
+#include <utility>
 
 #include "base/path.h"
 #include "cmd/roost-review/assets.h"
@@ -21,11 +23,16 @@ constexpr char kPolicy[] =
 
 // The static frame; every text taken from the table is put in by the script.
 constexpr char kBody[] = R"(<header id="bar">
-<div class="title"><h1 id="title">roost review</h1><span id="totals"></span></div>
+<div class="title"><h1 id="title">roost review</h1><span id="totals"></span><span id="status"></span></div>
 <nav id="groups" aria-label="categories"></nav>
 <div class="tools">
 <label><input type="checkbox" id="possible"> with a Possible verdict</label>
-<label><input type="checkbox" id="changed"> corrected only</label>
+<label>review <select id="reviewed">
+<option value="">any</option>
+<option value="0">unreviewed</option>
+<option value="1">confirmed</option>
+<option value="2">corrected</option>
+</select></label>
 <label>sort <select id="sort">
 <option value="">table order</option>
 <option value="5:-1">p_LT high to low</option>
@@ -35,14 +42,54 @@ constexpr char kBody[] = R"(<header id="bar">
 <option value="11:-1">p_Bat high to low</option>
 <option value="11:1">p_Bat low to high</option>
 </select></label>
-<button type="button" id="export">Export corrected CSV</button>
+<label title="g">grid <input type="checkbox" id="grid"></label>
+<label title="r">raw image <input type="checkbox" id="raw"></label>
+<label title="+ and -">contrast <input type="range" id="contrast" min="-12" max="12" step="1" value="0"> <span id="contrast-value">&times;1</span></label>
+<button type="button" id="export">Export reviewed CSV</button>
+<button type="button" id="import">Import&hellip;</button>
+<input type="file" id="import-file" accept=".csv,text/csv" hidden>
 <a id="download" hidden>download again</a>
-<span class="keys">keys on a card: 1 LT, 2 ST, 3 Both, 4 Bat, 5 Non-bat, 0 undo, j/k next/previous</span>
 </div>
+<div class="help"><span id="where"></span>
+<span class="keys">keys: 1 LT, 2 ST, 3 Both, 4 Bat, 5 Non-bat, c or space keeps the machine's category, 0 undo, j/k next/previous, Enter large view, r raw, g grid, + and - contrast</span></div>
+<div id="warnings"></div>
+<div id="panels"></div>
 </header>
 <main id="list" aria-label="images"></main>
+<div id="zoom" hidden tabindex="-1" role="dialog" aria-label="large view"><div class="zbox"><button type="button" class="zclose" aria-label="close">&times;</button><div class="zbody"></div></div></div>
 <noscript>This page needs JavaScript to show the images.</noscript>
 )";
+
+}  // namespace
+
+namespace {
+
+void appendNumber(std::string* out, double value, const char* format) {
+  char text[40];
+  std::snprintf(text, sizeof text, format, value);
+  *out += text;
+}
+
+void appendFacts(std::string* out, const LineFacts& facts) {
+  AppendJsonString(out, facts.cleaned_url);
+  out->push_back(',');
+  AppendJsonString(out, facts.missing);
+  *out += ',' + std::to_string(facts.steps) + ',' + std::to_string(facts.floor) + ',';
+  appendNumber(out, facts.gain, "%.3g");
+  *out += ",[";
+  for (size_t i = 0; i < facts.marks.size(); ++i) {
+    if (i > 0) out->push_back(',');
+    out->push_back('[');
+    for (size_t k = 0; k < facts.marks[i].size(); ++k) {
+      if (k > 0) out->push_back(',');
+      *out += '[' + std::to_string(facts.marks[i][k].position) + ',';
+      appendNumber(out, facts.marks[i][k].contribution, "%.4g");
+      out->push_back(']');
+    }
+    out->push_back(']');
+  }
+  *out += facts.matches_table ? "],1" : "],0";
+}
 
 }  // namespace
 
@@ -51,8 +98,23 @@ std::string PageData(const Table& table, const PageInfo& info) {
   AppendJsonString(&out, info.table_name);
   out += ",\"sep\":";
   AppendJsonString(&out, std::string(1, base::kSeparator));
-  out += ",\"rows\":[";
+  for (const auto& [key, value] : {std::pair{"key", &info.table_key},
+                                   {"fingerprint", &info.fingerprint},
+                                   {"images", &info.images_folder},
+                                   {"model", &info.model}}) {
+    out += ",\"";
+    out += key;
+    out += "\":";
+    AppendJsonString(&out, *value);
+  }
+  out += ",\"span\":" + std::to_string(info.span) + ",\"outputs\":[";
+  for (size_t i = 0; i < info.outputs.size(); ++i) {
+    if (i > 0) out.push_back(',');
+    AppendJsonString(&out, info.outputs[i]);
+  }
+  out += "],\"rows\":[";
   std::string raw;
+  const LineFacts no_facts;
   for (size_t i = 0; i < table.lines.size(); ++i) {
     const Line& line = table.lines[i];
     if (i > 0) out += ",\n";
@@ -70,6 +132,8 @@ std::string PageData(const Table& table, const PageInfo& info) {
       raw_line += '"';
     }
     AppendJsonString(&out, ImageUrl(info.prefix, line[kFolder], line[kFilename]));
+    out.push_back(',');
+    appendFacts(&out, i < info.facts.size() ? info.facts[i] : no_facts);
     out.push_back(']');
     if (raw_line.empty()) continue;
     raw += raw.empty() ? "" : ",";

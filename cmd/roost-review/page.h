@@ -1,23 +1,46 @@
 // The review page: one self-contained HTML file with the table's lines as
-// JSON data, and the script and style that show and correct them.
+// JSON data, and the script and style that show and review them.
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "cmd/roost-review/evidence.h"
 #include "cmd/roost-review/table.h"
 
 namespace review {
 
+// What roost-review found out about one line's image.
+struct LineFacts {
+  std::string cleaned_url;  // the cleaned PNG as seen from the page; "" when there is none
+  std::string missing;      // why the image is not shown; "" when it is (or the line was not read)
+  int64_t steps = 0;
+  int floor = 0;            // automatic contrast (see Contrast)
+  float gain = 1;
+  std::vector<std::vector<EvidenceMark>> marks;  // per output, strongest first
+  bool matches_table = true;  // the model gives the table's Model and probabilities
+};
+
 struct PageInfo {
   std::string table_name;  // shown in the title and used for the export's name
-  std::string prefix;      // URL from the page to the table's folder, "" or ending in "/"
+  std::string prefix;      // URL from the page to the images' folder, "" or ending in "/"
+  std::string table_key;   // the table's absolute path: saved work is kept under it
+  std::string fingerprint; // of the table's bytes: saved work from another table is noticed
+  std::string images_folder;  // where the images were looked for, as given or found
+  std::string model;       // the version of the model that made the evidence
+  int64_t span = 1;        // time steps per evidence position
+  std::vector<std::string> outputs;  // the model's outputs, in the order of the marks
+  std::vector<LineFacts> facts;      // one per line, or none at all
 };
 
 std::string RenderPage(const Table& table, const PageInfo& info);
 
-// The page's data: {"table", "sep", "rows": [[12 fields, image URL]...],
-// "raw": {"line": {"column": base64}}} where raw keeps the exact bytes of
-// fields that are not valid UTF-8 (their JSON text has U+FFFD instead).
+// The page's data: {"table", "sep", "key", "fingerprint", "images", "model",
+// "span", "outputs", "rows": [[12 fields, image URL, cleaned URL, missing,
+// steps, floor, gain, marks, matches]...], "raw": {"line": {"column": base64}}}
+// where marks is, per output, [[position, contribution]...] and raw keeps the
+// exact bytes of fields that are not valid UTF-8 (their JSON text has U+FFFD
+// instead).
 std::string PageData(const Table& table, const PageInfo& info);
 
 }  // namespace review

@@ -1,24 +1,130 @@
 #include "cmd/roost-review/review.h"
 
+#include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <span>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "base/fs.h"
+#include "base/number.h"
 #include "base/path.h"
+#include "cmd/roost-review/cleaned_image.h"
 #include "cmd/roost-review/image_url.h"
 #include "cmd/roost-review/page.h"
 #include "cmd/roost-review/table.h"
+#include "default_model/weights.h"
+#include "nn/model.h"
 
 namespace review {
 namespace {
 
+// Evidence positions kept per output and image.
+constexpr int kMarks = 6;
+
 // The same lines as roost's own summary, so the two can be compared.
-void printSummary(const Table& table, const std::string& page_path) {
+void printSummary(const Table& table) {
   for (const auto& [group, count] : CountGroups(table)) {
     char line[160];
     std::snprintf(line, sizeof line, "  %-15s %d\n", group.c_str(), count);
     std::fputs(line, stderr);
   }
-  std::fputs(("wrote " + page_path + "\n").c_str(), stderr);
+}
+
+base::Result<nn::Model> loadModel(const std::string& weights_path) {
+  if (weights_path.empty()) return nn::Load(default_model::Weights());
+  auto bytes = base::ReadFile(weights_path);
+  if (!bytes) return base::Fail(bytes.error());
+  return nn::Load(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
+}
+
+std::string absolute(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path abs = std::filesystem::absolute(path, ec);
+  return ec ? path : base::Clean(abs.string());
+}
+
+std::string folderOf(const std::string& path) {
+  auto [dir, name] = base::Split(path);
+  return base::Clean(dir.empty() ? "." : dir);
+}
+
+// FNV-1a over the table's bytes, as 16 hex digits.
+std::string fingerprint(std::string_view bytes) {
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : bytes) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+// The model gives what the table says: its version and the three
+// probabilities as roost prints them.
+bool matchesTable(const Line& line, const nn::Model& model, const std::vector<float>& p) {
+  if (line[kModel] != model.meta.Version || p.size() != 3) return false;
+  return base::FormatFixed3(p[0]) == line[kPLt] && base::FormatFixed3(p[1]) == line[kPSt] &&
+         base::FormatFixed3(p[2]) == line[kPBat];
+}
+
+struct Job {
+  const Table& table;
+  const nn::Model& model;
+  std::string images;       // folder the lines' paths start from
+  std::string cleaned_dir;  // where the PNG files go
+  std::string cleaned_url;  // the same folder as seen from the page, ending in "/"
+  std::vector<LineFacts>& facts;
+  std::atomic<size_t> next{0};
+  std::atomic<size_t> write_failures{0};
+  std::string first_write_error = {};  // set under the first failure's count
+};
+
+void prepare(Job& job, size_t i) {
+  const Line& line = job.table.lines[i];
+  if (!line[kProblem].empty()) return;  // roost could not read it either
+  LineFacts& facts = job.facts[i];
+  const std::string path = base::Join(job.images, base::Join(line[kFolder], line[kFilename]));
+  CleanedImage image = MakeCleanedImage(job.model, path, kMarks);
+  if (!image.problem.empty()) {
+    facts.missing = image.problem;
+    return;
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, "%06zu.png", i + 1);
+  const std::string file_path = base::Join(job.cleaned_dir, name);
+  auto file = base::OutputFile::Create(file_path);
+  base::Status written = file ? file->Write(image.png) : base::Fail(file.error());
+  if (file) {
+    auto closed = file->Close();
+    if (written && !closed) written = closed;
+  }
+  if (!written) {
+    if (job.write_failures++ == 0) job.first_write_error = written.error().message;
+    facts.missing = written.error().message;
+    return;
+  }
+  facts.cleaned_url = job.cleaned_url + name;
+  facts.steps = image.steps;
+  facts.floor = image.contrast.floor;
+  facts.gain = image.contrast.gain;
+  facts.marks.reserve(image.evidence.marks.size());
+  for (auto& marks : image.evidence.marks) facts.marks.push_back(std::move(marks));
+  facts.matches_table = matchesTable(line, job.model, image.evidence.p);
+}
+
+void prepareAll(Job& job) {
+  const unsigned workers = std::max(1u, std::min(std::thread::hardware_concurrency(), 64u));
+  std::vector<std::thread> threads;
+  for (unsigned w = 0; w < workers; ++w) {
+    threads.emplace_back([&job] {
+      for (size_t i; (i = job.next++) < job.table.lines.size();) prepare(job, i);
+    });
+  }
+  for (std::thread& t : threads) t.join();
 }
 
 }  // namespace
@@ -28,15 +134,55 @@ std::string DefaultPagePath(const std::string& table_path) {
   return dir + kDefaultPage;
 }
 
-base::Status Review(const std::string& table_path, const std::string& page_path) {
-  auto bytes = base::ReadFile(table_path);
+std::string CleanedFolderName(const std::string& table_path) {
+  std::string name = base::Split(table_path).second;
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name + "_review";
+}
+
+base::Status Review(const ReviewOptions& options) {
+  const std::string page_path = options.page.empty() ? DefaultPagePath(options.table) : options.page;
+  auto bytes = base::ReadFile(options.table);
   if (!bytes) return base::Fail(bytes.error());
   auto table = ParseTable(*bytes);
-  if (!table) return base::Fail(table_path + ": " + table.error().message);
+  if (!table) return base::Fail(options.table + ": " + table.error().message);
+  auto model = loadModel(options.weights);
+  if (!model) return base::Fail(model.error());
+
+  const std::string images = options.images.empty() ? folderOf(options.table) : options.images;
+  if (!options.images.empty()) {
+    auto info = base::Stat(images);
+    if (!info || !info->is_dir) return base::Fail("-images " + images + " is not a folder");
+  }
+  const std::string cleaned_name = CleanedFolderName(options.table);
+  const std::string cleaned_dir = base::Join(folderOf(page_path), cleaned_name);
+  std::error_code ec;
+  std::filesystem::create_directories(cleaned_dir, ec);
+  if (ec) return base::Fail("mkdir " + cleaned_dir + ": " + ec.message());
+
+  std::vector<LineFacts> facts(table->lines.size());
+  Job job{*table, *model, images, cleaned_dir, EncodeSegment(cleaned_name) + "/", facts};
+  prepareAll(job);
+  if (job.write_failures > 0) return base::Fail(job.first_write_error);
 
   PageInfo info;
-  info.table_name = base::Split(table_path).second;
-  info.prefix = TablePrefix(page_path, table_path);
+  info.table_name = base::Split(options.table).second;
+  info.prefix = FolderPrefix(page_path, images);
+  info.table_key = absolute(options.table);
+  info.fingerprint = fingerprint(*bytes);
+  info.images_folder = absolute(images);
+  info.model = model->meta.Version;
+  info.span = model->tpool;
+  info.outputs = model->meta.Outputs;
+  size_t missing = 0, read = 0, mismatched = 0;
+  for (size_t i = 0; i < facts.size(); ++i) {
+    if (!table->lines[i][kProblem].empty()) continue;
+    ++read;
+    if (!facts[i].missing.empty()) ++missing;
+    else if (!facts[i].matches_table) ++mismatched;
+  }
+  info.facts = std::move(facts);
   const std::string page = RenderPage(*table, info);
 
   auto file = base::OutputFile::Create(page_path);
@@ -46,7 +192,19 @@ base::Status Review(const std::string& table_path, const std::string& page_path)
     return written;
   }
   if (auto closed = file->Close(); !closed) return closed;
-  printSummary(*table, page_path);
+  printSummary(*table);
+  if (missing > 0) {
+    std::fprintf(stderr,
+                 "%zu of %zu images not found or unreadable below %s; if they are elsewhere, "
+                 "give their folder (the one roost was run on) with -images FOLDER\n",
+                 missing, read, info.images_folder.c_str());
+  }
+  if (mismatched > 0) {
+    std::fprintf(stderr, "%zu images give other probabilities with model %s than the table's: "
+                 "the table was made with another model (give it with -weights FILE)\n",
+                 mismatched, info.model.c_str());
+  }
+  std::fputs(("wrote " + page_path + "\n").c_str(), stderr);
   return {};
 }
 
