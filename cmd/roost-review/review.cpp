@@ -1,6 +1,7 @@
 #include "cmd/roost-review/review.h"
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <span>
@@ -157,9 +158,14 @@ base::Status Review(const ReviewOptions& options) {
   }
   const std::string cleaned_name = CleanedFolderName(options.table);
   const std::string cleaned_dir = base::Join(folderOf(page_path), cleaned_name);
+  // Only the folder itself: the page's folder must exist, as for the page.
   std::error_code ec;
-  std::filesystem::create_directories(cleaned_dir, ec);
-  if (ec) return base::Fail("mkdir " + cleaned_dir + ": " + ec.message());
+  std::filesystem::create_directory(cleaned_dir, ec);
+  if (ec) {
+    std::string reason = ec.message();
+    if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    return base::Fail("mkdir " + cleaned_dir + ": " + reason);
+  }
 
   std::vector<LineFacts> facts(table->lines.size());
   Job job{*table, *model, images, cleaned_dir, EncodeSegment(cleaned_name) + "/", facts};
