@@ -27,10 +27,10 @@ window.roostReview = (() => {
   const EXPORTED_STATE = ['', 'confirmed', 'corrected'];
   const VERDICT_OF = { LT: C.lt, ST: C.st, Bat: C.bat };
   const MODES = {
-    list: { cardH: 212, headH: 40, px: 2, pxBin: 2 },
+    list: { cardH: 200, headH: 40, px: 2, pxBin: 2 },
     grid: { cardH: 104, headH: 34, px: 1, pxBin: 1, tileW: 252 },
   };
-  const OVERSCAN = 800;
+  const OVERSCAN = 1000;
   const STORE_PREFIX = 'roost-review:';
 
   const data = JSON.parse(document.getElementById('roost-data').textContent);

@@ -6,7 +6,8 @@
 //       button of, the card of file NAME, then reports and exports;
 //   #selftest-keep;...  the same actions, then reloads the page and reports
 //       what the browser restored, then clears the work and imports the
-//       export made before the reload;
+//       export made before the reload ("stale" among the actions: as if the
+//       work had been saved from another version of the table);
 //   #selftest-perf  times the page's work instead;
 //   #view;group:G;raw;grid;zoom:NAME;contrast:X  only sets the page up
 //       (for screenshots).
@@ -166,9 +167,10 @@
   async function views() {
     R.setRaw(true);
     await settled();
-    report.raw = cards().map((c) => ({ name: nameOf(c), view: c.querySelector('.image') ?
+    report.raw = cards().map((c) => ({ path: c.querySelector('.path').textContent, view: c.querySelector('.image') ?
       c.querySelector('.image').dataset.view : null, pixels: pixels(c) }));
     R.setRaw(false);
+    await settled();
     const first = cards().find((c) => c.dataset.image === 'loaded');
     if (first) {
       R.openZoom(Number(first.dataset.row));
@@ -189,12 +191,17 @@
     if (phase === null) {
       localStorage.clear();
       await settled();
-      for (const action of actions) act(action);
+      for (const action of actions) if (action !== 'stale') act(action);
       report.states = states();
       const bytes = await exported();
       sessionStorage.setItem('roost-selftest-export', toHex(bytes));
       sessionStorage.setItem('roost-selftest-before', JSON.stringify(states()));
       R.save();
+      if (actions.includes('stale')) {  // as if saved from an earlier version of the table
+        const saved = JSON.parse(localStorage.getItem(R.storeKey));
+        saved.fingerprint = 'earlier';
+        localStorage.setItem(R.storeKey, JSON.stringify(saved));
+      }
       sessionStorage.setItem('roost-selftest-phase', 'reloaded');
       location.reload();
       return false;
