@@ -28,6 +28,7 @@ struct CleanedImage {
   // frequency) in the top row; grey = the cleaned value, unchanged.
   std::string png;
   Contrast contrast;    // automatic (see AutoContrast)
+  Contrast smoothed;    // the same for the smoothed view (see Smooth)
   Evidence evidence;
 };
 
@@ -35,6 +36,12 @@ struct CleanedImage {
 // black: floor the 75th percentile of the cleaned values, white point their
 // 99.9th percentile, at least floor + 8 so that an empty image stays light.
 Contrast AutoContrast(std::span<const uint8_t> cleaned);
+
+// The cleaned values averaged over each pixel's 3 x 3 neighbours in the
+// image (steps by bins), rounded to the nearest. The page's smoothed view
+// blurs by about as much, which brings out faint calls against the grain of
+// the noise; the contrast of that view is chosen on these values.
+std::vector<uint8_t> Smooth(int64_t steps, std::span<const uint8_t> cleaned);
 
 // The cleaned PNG's pixels: the steps x 63 array (bin 0 first in each step)
 // turned to rows of bins, top row bin 0.

@@ -19,24 +19,40 @@ std::vector<uint8_t> filled(size_t count, const std::vector<std::pair<uint8_t, s
   return out;
 }
 
-TEST(AutoContrast, FloorAtTheQuarterAndBlackAtTheLoudEnd) {
+TEST(AutoContrast, FloorAtTheNinetiethPercentileAndBlackAtTheLoudEnd) {
   struct Case {
     std::vector<uint8_t> cleaned;
     int floor;
     float gain;
   };
   const Case cases[] = {
-      {filled(1000, {}), 0, 31.9f},                            // empty: 255 / 8
-      {filled(1000, {{0, 750}, {4, 240}, {10, 9}, {40, 1}}), 0, 25.5f},  // 99.9 % at 10
-      {filled(1000, {{2, 750}, {5, 249}, {90, 1}}), 2, 31.9f},  // white point at least floor + 8
-      {filled(1000, {{6, 800}, {30, 200}}), 6, 10.6f},          // 255 / 24
-      {filled(1000, {{200, 1000}}), 100, 2.55f},                // the floor stays below 101
+      {filled(1000, {}), 0, 31.9f},                                      // empty: 255 / 8
+      {filled(1000, {{0, 900}, {4, 90}, {10, 9}, {40, 1}}), 0, 25.5f},   // 99.9 % at 10
+      {filled(1000, {{2, 900}, {5, 99}, {90, 1}}), 2, 31.9f},  // white point at least floor + 8
+      {filled(1000, {{6, 950}, {30, 50}}), 6, 10.6f},          // 255 / 24
+      {filled(1000, {{200, 1000}}), 100, 2.55f},               // the floor stays below 101
   };
   for (const Case& c : cases) {
     const Contrast got = AutoContrast(c.cleaned);
     EXPECT_EQ(got.floor, c.floor);
     EXPECT_EQ(got.gain, c.gain);
   }
+}
+
+// The mean of each pixel's neighbours inside the image, rounded: a lone
+// loud pixel spreads over its 3 x 3, corners and edges average fewer.
+TEST(Smooth, MeanOverTheNeighboursInsideTheImage) {
+  std::vector<uint8_t> cleaned(4 * 63, 0);
+  cleaned[1 * 63 + 10] = 90;  // step 1, bin 10
+  cleaned[0 * 63 + 0] = 40;   // a corner
+  const std::vector<uint8_t> out = Smooth(4, cleaned);
+  EXPECT_EQ(out[1 * 63 + 10], 10);   // 90 / 9
+  EXPECT_EQ(out[0 * 63 + 11], 15);   // 90 / 6 on the first step
+  EXPECT_EQ(out[2 * 63 + 9], 10);
+  EXPECT_EQ(out[3 * 63 + 10], 0);    // out of reach
+  EXPECT_EQ(out[0 * 63 + 0], 10);    // 40 / 4
+  EXPECT_EQ(out[1 * 63 + 1], 4);     // 40 / 9 = 4.4
+  EXPECT_EQ(out[0 * 63 + 1], 7);     // 40 / 6 = 6.7
 }
 
 TEST(BinRows, TopRowIsBinZeroAndTimeRunsRight) {

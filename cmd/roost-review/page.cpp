@@ -43,6 +43,7 @@ constexpr char kBody[] = R"(<header id="bar">
 <option value="11:1">p_Bat low to high</option>
 </select></label>
 <label title="g">grid <input type="checkbox" id="grid"></label>
+<label title="s">smooth <input type="checkbox" id="smooth" checked></label>
 <label title="r">raw image <input type="checkbox" id="raw"></label>
 <label title="+ and -">contrast <input type="range" id="contrast" min="-12" max="12" step="1" value="0"> <span id="contrast-value">&times;1</span></label>
 <button type="button" id="export">Export reviewed CSV</button>
@@ -51,7 +52,7 @@ constexpr char kBody[] = R"(<header id="bar">
 <a id="download" hidden>download again</a>
 </div>
 <div class="help"><span id="where"></span>
-<span class="keys">keys: 1 LT, 2 ST, 3 Both, 4 Bat, 5 Non-bat, c or space keeps the machine's category, 0 undo, j/k next/previous, Enter large view, r raw, g grid, + and - contrast</span></div>
+<span class="keys">keys: 1 LT, 2 ST, 3 Both, 4 Bat, 5 Non-bat, c or space keeps the machine's category, 0 undo, j/k next/previous, Enter large view, s smooth, r raw, g grid, + and - contrast</span></div>
 <div id="warnings"></div>
 <div id="panels"></div>
 </header>
@@ -76,6 +77,8 @@ void appendFacts(std::string* out, const LineFacts& facts) {
   AppendJsonString(out, facts.missing);
   *out += ',' + std::to_string(facts.steps) + ',' + std::to_string(facts.floor) + ',';
   appendNumber(out, facts.gain, "%.3g");
+  *out += ',' + std::to_string(facts.smooth_floor) + ',';
+  appendNumber(out, facts.smooth_gain, "%.3g");
   *out += ",[";
   for (size_t i = 0; i < facts.marks.size(); ++i) {
     if (i > 0) out->push_back(',');

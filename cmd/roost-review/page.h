@@ -17,6 +17,8 @@ struct LineFacts {
   int64_t steps = 0;
   int floor = 0;            // automatic contrast (see Contrast)
   float gain = 1;
+  int smooth_floor = 0;     // the same for the smoothed view
+  float smooth_gain = 1;
   std::vector<std::vector<EvidenceMark>> marks;  // per output, strongest first
   bool matches_table = true;  // the model gives the table's Model and probabilities
 };
@@ -37,7 +39,7 @@ std::string RenderPage(const Table& table, const PageInfo& info);
 
 // The page's data: {"table", "sep", "key", "fingerprint", "images", "model",
 // "span", "outputs", "rows": [[12 fields, image URL, cleaned URL, missing,
-// steps, floor, gain, marks, matches]...], "raw": {"line": {"column": base64}}}
+// steps, floor, gain, smooth floor, smooth gain, marks, matches]...], "raw": {"line": {"column": base64}}}
 // where marks is, per output, [[position, contribution]...] and raw keeps the
 // exact bytes of fields that are not valid UTF-8 (their JSON text has U+FFFD
 // instead).

@@ -14,7 +14,7 @@ window.roostReview = (() => {
   const t0 = performance.now();
   const C = { folder: 0, name: 1, cat: 2, lt: 3, st: 4, pLt: 5, pSt: 6, layout: 7, problem: 8,
     model: 9, bat: 10, pBat: 11, url: 12, clean: 13, missing: 14, steps: 15, floor: 16,
-    gain: 17, marks: 18, matches: 19 };
+    gain: 17, smoothFloor: 18, smoothGain: 19, marks: 20, matches: 21 };
   const HEADER = ['Folder', 'Filename', 'Category', 'LT', 'ST', 'p_LT', 'p_ST', 'Layout',
     'Problem', 'Model', 'Bat', 'p_Bat'];
   const REVIEW_HEADER = ['Reviewed', 'Note'];
@@ -55,7 +55,7 @@ window.roostReview = (() => {
   for (let i = 0; i < n; i++) indexOfId.set(idOf(i), i);
 
   const state = { group: null, possible: false, review: -1, sortCol: -1, sortDir: -1,
-    mode: 'list', raw: false, contrast: 1 };
+    mode: 'list', raw: false, contrast: 1, smooth: true };
   const hooks = { filters: new Map(), changes: [] };
   const list = document.getElementById('list');
   let items = [];             // {head: group} or {row: index}, in view order
@@ -64,7 +64,7 @@ window.roostReview = (() => {
   const shown = new Map();    // item index -> element in the DOM
   // Per group (and '*' for all): count of each review state.
   const stateCount = new Map();
-  let lastBlob = null, lastUrl = null, exported = true, zoomed = -1;
+  let lastBlob = null, lastUrl = null, exported = true, zoomed = -1, builtColumns = 1;
   const timings = {};
 
   // The order of roost's summary: by bytes, which is code point order.
@@ -139,6 +139,7 @@ window.roostReview = (() => {
     for (let i = 0; i < n; i++) if (keeps(i)) keep.push(i);
     keep.sort(compare);
     const m = MODES[state.mode], cols = columns();
+    builtColumns = cols;
     items = [];
     viewCount = new Map();
     const y = [], x = [];
@@ -329,11 +330,16 @@ window.roostReview = (() => {
   // automatic gain times the contrast control. On x = v / 255, contrast(c)
   // gives c x + (1 - c) / 2, which is c (x - floor / 255) for
   // c = 1 / (1 - 2 floor / 255), clamped at 0; brightness(G / c) scales and
-  // clamps at 1; invert(1) turns louder into darker.
-  function filterFor(i) {
-    const floor = rows[i][C.floor], g = rows[i][C.gain] * state.contrast;
+  // clamps at 1; invert(1) turns louder into darker. The smoothed view
+  // blurs first (a Gaussian of 0.8 bin, close to roost-review's 3 x 3 mean)
+  // and takes the floor and gain chosen on the smoothed values.
+  function filterFor(i, pxBin) {
+    const r = rows[i];
+    const floor = state.smooth ? r[C.smoothFloor] : r[C.floor];
+    const g = (state.smooth ? r[C.smoothGain] : r[C.gain]) * state.contrast;
     const c = 1 / (1 - 2 * floor / 255);
-    return 'contrast(' + Number(c.toPrecision(6)) + ') brightness(' +
+    const blur = state.smooth ? 'blur(' + Number((pxBin * 0.8).toPrecision(3)) + 'px) ' : '';
+    return blur + 'contrast(' + Number(c.toPrecision(6)) + ') brightness(' +
       Number((g / c).toPrecision(6)) + ') invert(1)';
   }
 
@@ -344,8 +350,9 @@ window.roostReview = (() => {
     return 10000;
   }
 
-  // Frequency labels beside the image: bin j shows (63 - j) x 2 kHz.
-  function freqAxis(pxBin) {
+  // Frequency labels beside the image: bin j shows (63 - j) x 2 kHz; with
+  // markH, the outputs' names beside their rows of marks under the time axis.
+  function freqAxis(pxBin, markH) {
     const axis = el('div', 'faxis');
     axis.style.height = 63 * pxBin + 'px';
     for (const khz of pxBin >= 2 ? [20, 40, 60, 80, 100, 120] : [20, 60, 100]) {
@@ -356,6 +363,14 @@ window.roostReview = (() => {
     const unit = el('span', 'unit', 'kHz');
     unit.style.top = 63 * pxBin + 2 + 'px';
     axis.append(unit);
+    if (markH) {
+      outputs.forEach((name, k) => {
+        const label = el('span', 'label', name);
+        label.style.top = 63 * pxBin + 15 + k * (markH + 1) + 1 + 'px';
+        label.style.height = markH + 'px';
+        axis.append(label);
+      });
+    }
     return axis;
   }
 
@@ -379,7 +394,7 @@ window.roostReview = (() => {
   // position whose hidden units won their maximum there, shaded by its
   // share of the output's logit (the strongest of the output darkest).
   // Outputs whose verdict is "No" are drawn faint.
-  function evidenceStrip(i, px, labelled) {
+  function evidenceStrip(i, px) {
     const r = rows[i], marks = r[C.marks] || [];
     const strip = el('div', 'evidence');
     strip.style.width = Math.max(1, r[C.steps]) * px + 'px';
@@ -388,7 +403,6 @@ window.roostReview = (() => {
       line.dataset.output = name;
       const v = VERDICT_OF[name];
       if (v !== undefined && r[v] === 'No') line.classList.add('faint');
-      if (labelled) line.append(el('span', 'label', name));
       const ms = marks[k] || [];
       const top = ms.length ? ms[0][1] : 1;
       for (const [position, contribution] of ms) {
@@ -432,7 +446,7 @@ window.roostReview = (() => {
     canvasBox.style.height = 63 * m.pxBin + 'px';
     scroller.append(canvasBox);
     if (state.mode !== 'grid') scroller.append(timeAxis(steps, m.px));
-    scroller.append(evidenceStrip(i, m.px, false));
+    scroller.append(evidenceStrip(i, m.px));
     if (state.mode !== 'grid') frame.append(freqAxis(m.pxBin));
     frame.append(scroller);
     picture.append(frame);
@@ -469,7 +483,7 @@ window.roostReview = (() => {
         img.className = 'cleaned';
         img.style.width = r[C.steps] * m.px + 'px';
         img.style.height = 63 * m.pxBin + 'px';
-        img.style.filter = filterFor(i);
+        img.style.filter = filterFor(i, m.pxBin);
         box.replaceChildren(img);
         box.dataset.view = 'cleaned';
       }
@@ -538,8 +552,8 @@ window.roostReview = (() => {
       const box = el('div', 'image');
       box.style.width = steps * px + 'px';
       box.style.height = 63 * pxBin + 'px';
-      scroller.append(box, timeAxis(steps, px), evidenceStrip(i, px, true));
-      frame.append(freqAxis(pxBin), scroller);
+      scroller.append(box, timeAxis(steps, px), evidenceStrip(i, px));
+      frame.append(freqAxis(pxBin, 10), scroller);
       picture.append(frame);
       loadImage(card, box, i, m, state.raw);
       const best = strongestStep(i);
@@ -889,6 +903,17 @@ window.roostReview = (() => {
     if (zoomed >= 0) openZoom(zoomed);
   }
 
+  function setSmooth(on) {
+    state.smooth = on;
+    document.getElementById('smooth').checked = on;
+    for (const img of document.querySelectorAll('img.cleaned')) {
+      const holder = img.closest('[data-row]');
+      if (holder) img.style.filter = filterFor(Number(holder.dataset.row), pxBinOf(img));
+    }
+  }
+
+  function pxBinOf(img) { return parseFloat(img.style.height) / 63; }
+
   function setContrast(value) {
     state.contrast = value;
     const input = document.getElementById('contrast');
@@ -896,7 +921,7 @@ window.roostReview = (() => {
     document.getElementById('contrast-value').textContent = '\u00d7' + Number(value.toPrecision(3));
     for (const img of document.querySelectorAll('img.cleaned')) {
       const card = img.closest('[data-row]');
-      if (card) img.style.filter = filterFor(Number(card.dataset.row));
+      if (card) img.style.filter = filterFor(Number(card.dataset.row), pxBinOf(img));
     }
   }
 
@@ -907,6 +932,7 @@ window.roostReview = (() => {
       return;
     }
     if (e.key === 'r') { setRaw(!state.raw); e.preventDefault(); return; }
+    if (e.key === 's') { setSmooth(!state.smooth); e.preventDefault(); return; }
     if (e.key === 'g') { setMode(state.mode === 'grid' ? 'list' : 'grid'); e.preventDefault(); return; }
     if (e.key === '+' || e.key === '=') { setContrast(Math.min(16, state.contrast * Math.SQRT2)); return; }
     if (e.key === '-') { setContrast(Math.max(1 / 16, state.contrast / Math.SQRT2)); return; }
@@ -952,6 +978,7 @@ window.roostReview = (() => {
     check('possible', (on) => { state.possible = on; buildView(); });
     check('grid', (on) => setMode(on ? 'grid' : 'list'));
     check('raw', (on) => setRaw(on));
+    check('smooth', (on) => setSmooth(on));
     document.getElementById('reviewed').addEventListener('change', (e) => {
       state.review = e.target.value === '' ? -1 : Number(e.target.value);
       buildView();
@@ -982,7 +1009,10 @@ window.roostReview = (() => {
     zoom.addEventListener('click', (e) => { if (e.target === zoom) closeZoom(); });
     document.addEventListener('keydown', onKey);
     window.addEventListener('scroll', renderSoon, { passive: true });
-    window.addEventListener('resize', () => { if (state.mode === 'grid') buildView(); else renderSoon(); });
+    // Tiles are laid out again only when the number that fits a line changes.
+    window.addEventListener('resize', () => {
+      if (state.mode === 'grid' && columns() !== builtColumns) buildView(); else renderSoon();
+    });
     window.addEventListener('pagehide', () => { if (saveTimer) save(); });
     window.addEventListener('beforeunload', (e) => {
       if (saveTimer) save();
@@ -1018,7 +1048,7 @@ window.roostReview = (() => {
   return {
     rows, current, state, shown, timings, outputs, data,
     decide, setCategory, setNote, reviewOf, exportParts, exportName, importText, importFile,
-    openZoom, closeZoom, setMode, setRaw, setContrast, filterFor, render, buildView, save,
+    openZoom, closeZoom, setMode, setRaw, setSmooth, setContrast, filterFor, render, buildView, save,
     storeKey, lastBlob: () => lastBlob,
     // Hooks for other panels: a named filter (keep(i) -> bool, null to
     // drop it), an element shown under the bar, and a listener called with

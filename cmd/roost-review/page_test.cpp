@@ -83,7 +83,7 @@ TEST(PageData, HoldsEveryFieldTheImageUrlAndTheFacts) {
                 .outputs = {"LT", "ST", "Bat"}};
   info.facts.resize(table.lines.size());
   info.facts[0] = {.cleaned_url = "results_review/000001.png", .missing = "", .steps = 40,
-                   .floor = 3, .gain = 21.3f,
+                   .floor = 3, .gain = 21.3f, .smooth_floor = 1, .smooth_gain = 40.5f,
                    .marks = {{{5, 2.5f}, {2, 0.125f}}, {}, {{0, 1}}}, .matches_table = false};
   info.facts[1].missing = "open /s/sub/a\"b.bmp: no such file";
   auto value = base::json::Parse(PageData(table, info));
@@ -101,16 +101,17 @@ TEST(PageData, HoldsEveryFieldTheImageUrlAndTheFacts) {
   const auto& rows = value->members[8].value.items;
   ASSERT_EQ(rows.size(), table.lines.size());
   for (size_t i = 0; i < 3; ++i) {
-    ASSERT_EQ(rows[i].items.size(), 20u);
+    ASSERT_EQ(rows[i].items.size(), 22u);
     for (int c = 0; c < kColumns; ++c) EXPECT_EQ(rows[i].items[c].text, table.lines[i][c]);
   }
   EXPECT_EQ(rows[0].items[12].text, "../t/%3Cscript%3Ealert%281%29%3C%2Fscript%3E.bmp");
   EXPECT_EQ(rows[1].items[12].text, "../t/sub/a%22b.bmp");
   EXPECT_EQ(rows[2].items[12].text, "../t/sub/c.bmp");
   std::vector<std::string> facts;
-  for (size_t c = 13; c < 20; ++c) facts.push_back(rows[0].items[c].text);
-  EXPECT_EQ(facts, (std::vector<std::string>{"results_review/000001.png", "", "40", "3", "21.3", "", "0"}));
-  const auto& marks = rows[0].items[18].items;
+  for (size_t c = 13; c < 22; ++c) facts.push_back(rows[0].items[c].text);
+  EXPECT_EQ(facts, (std::vector<std::string>{"results_review/000001.png", "", "40", "3", "21.3",
+                                             "1", "40.5", "", "0"}));
+  const auto& marks = rows[0].items[20].items;
   ASSERT_EQ(marks.size(), 3u);
   ASSERT_EQ(marks[0].items.size(), 2u);
   EXPECT_EQ(marks[0].items[0].items[0].text, "5");
@@ -118,7 +119,7 @@ TEST(PageData, HoldsEveryFieldTheImageUrlAndTheFacts) {
   EXPECT_EQ(marks[0].items[1].items[1].text, "0.125");
   EXPECT_EQ(marks[1].items.size(), 0u);
   EXPECT_EQ(rows[1].items[14].text, "open /s/sub/a\"b.bmp: no such file");
-  EXPECT_EQ(rows[1].items[19].text, "1");
+  EXPECT_EQ(rows[1].items[21].text, "1");
   // Not valid UTF-8: the text has U+FFFD, the URL and "raw" keep the bytes.
   EXPECT_EQ(rows[3].items[1].text, "\xEF\xBF\xBD\xEF\xBF\xBDodd.bmp");
   EXPECT_EQ(rows[3].items[12].text, "../t/%FF%FEodd.bmp");

@@ -112,6 +112,8 @@ void prepare(Job& job, size_t i) {
   facts.steps = image.steps;
   facts.floor = image.contrast.floor;
   facts.gain = image.contrast.gain;
+  facts.smooth_floor = image.smoothed.floor;
+  facts.smooth_gain = image.smoothed.gain;
   facts.marks.reserve(image.evidence.marks.size());
   for (auto& marks : image.evidence.marks) facts.marks.push_back(std::move(marks));
   facts.matches_table = matchesTable(line, job.model, image.evidence.p);

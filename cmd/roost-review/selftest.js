@@ -9,7 +9,7 @@
 //       export made before the reload ("stale" among the actions: as if the
 //       work had been saved from another version of the table);
 //   #selftest-perf  times the page's work instead;
-//   #view;group:G;raw;grid;zoom:NAME;contrast:X  only sets the page up
+//   #view;group:G;raw;sharp;grid;zoom:NAME;contrast:X;only:A,B  only sets the page up
 //       (for screenshots).
 (() => {
   const hash = location.hash;
@@ -27,7 +27,7 @@
     .sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top) ||
       parseFloat(a.style.left) - parseFloat(b.style.left));
   const nameOf = (card) => R.rows[Number(card.dataset.row)][1];
-  const rowOf = (name) => R.rows.findIndex((r) => r[1] === name);
+  const rowOf = (name) => R.rows.findIndex((r) => r[1] === name || r[0] + '/' + r[1] === name);
   const texts = (sel, root) => [...(root || document).querySelectorAll(sel)].map((e) => e.textContent);
   const view = () => ({ cards: cards().map(nameOf), heads: texts('#list .group') });
 
@@ -151,6 +151,12 @@
         freq: texts('.faxis span', c), time: texts('.taxis span', c), marks: marks(c),
         text: c.querySelector('.info').textContent, pixels: pixels(c) };
     });
+    R.setSmooth(false);
+    cards().forEach((c, k) => {
+      const img = c.querySelector('.image img');
+      report.cards[k].sharpFilter = img ? img.style.filter : '';
+    });
+    R.setSmooth(true);
     for (const action of actions) act(action);
     report.after = cards().map((c) => ({ name: nameOf(c), category: c.querySelector('.cat').textContent,
       changed: c.classList.contains('changed'), confirmed: c.classList.contains('confirmed') }));
@@ -178,8 +184,8 @@
       await settled(document.getElementById('zoom'));
       const img = zoom.querySelector('.image img');
       report.zoom = { name: nameOf(zoom), hidden: document.getElementById('zoom').hidden,
-        width: img ? img.style.width : null, freq: texts('.faxis span', zoom),
-        time: texts('.taxis span', zoom), labels: texts('.marks .label', zoom) };
+        width: img ? img.style.width : null, freq: texts('.faxis span:not(.label)', zoom),
+        time: texts('.taxis span', zoom), labels: texts('.faxis .label', zoom) };
       R.closeZoom();
     }
   }
@@ -270,12 +276,15 @@
       const [kind, arg] = option.split(':').map(decodeURIComponent);
       if (kind === 'group') document.querySelector('#groups button[data-group="' + CSS.escape(arg) + '"]').click();
       else if (kind === 'raw') R.setRaw(true);
+      else if (kind === 'sharp') R.setSmooth(false);
       else if (kind === 'grid') R.setMode('grid');
       else if (kind === 'contrast') R.setContrast(Number(arg));
       else if (kind === 'decide') { const [name, c] = arg.split('='); R.decide(rowOf(name), c); }
       else if (kind === 'zoom') R.openZoom(rowOf(arg));
-      else if (kind === 'path') R.addFilter('path', (i) => R.rows[i][0] + '/' + R.rows[i][1] === arg ||
-        (R.rows[i][0] + '/' + R.rows[i][1]).startsWith(arg));
+      else if (kind === 'only') {  // Folder/Filename of the images to show, comma-separated
+        const wanted = new Set(arg.split(','));
+        R.addFilter('only', (i) => wanted.has(R.rows[i][0] + '/' + R.rows[i][1]));
+      }
     }
     await settled();
   }

@@ -90,11 +90,20 @@ std::string expectedCleaned(int64_t steps) {
   return hex;
 }
 
-// The two numbers of "contrast(c) brightness(k) invert(1)".
-std::pair<double, double> filterNumbers(const std::string& filter) {
-  double c = 0, k = 0;
-  if (std::sscanf(filter.c_str(), "contrast(%lf) brightness(%lf) invert(1)", &c, &k) != 2) return {0, 0};
-  return {c, k};
+// The numbers of "blur(Bpx) contrast(c) brightness(k) invert(1)" (the
+// smoothed view) or of the same without the blur.
+struct Filter {
+  double blur = 0, c = 0, k = 0;
+};
+Filter filterNumbers(const std::string& filter) {
+  Filter f;
+  if (std::sscanf(filter.c_str(), "blur(%lfpx) contrast(%lf) brightness(%lf) invert(1)", &f.blur,
+                  &f.c, &f.k) == 3) {
+    return f;
+  }
+  f = {};
+  if (std::sscanf(filter.c_str(), "contrast(%lf) brightness(%lf) invert(1)", &f.c, &f.k) != 2) return {};
+  return f;
 }
 
 std::string hex(const std::string& bytes) {
@@ -210,11 +219,17 @@ TEST_F(ReviewPage, ShowsCorrectsAndExportsTheTable) {
     for (int64_t s = 0; s < image->steps; ++s) {
       for (int bin = 0; bin < 63; ++bin) raw_pixels.push_back(pattern(s, bin));
     }
-    const review::Contrast auto_contrast =
-        review::AutoContrast(ex7::Normalise(image->steps, raw_pixels));
-    const auto [c, k] = filterNumbers(Member(card, "filter").text);
-    EXPECT_NEAR(c, 1 / (1 - 2 * auto_contrast.floor / 255.0), 1e-5) << Member(card, "filter").text;
-    EXPECT_NEAR(c * k, auto_contrast.gain, auto_contrast.gain * 1e-5) << Member(card, "filter").text;
+    // The smoothed view (the default), and the exact one after "s".
+    const std::vector<uint8_t> cleaned = ex7::Normalise(image->steps, raw_pixels);
+    for (bool smooth : {true, false}) {
+      const review::Contrast want =
+          review::AutoContrast(smooth ? review::Smooth(image->steps, cleaned) : cleaned);
+      const std::string filter = Member(card, smooth ? "filter" : "sharpFilter").text;
+      const Filter got = filterNumbers(filter);
+      EXPECT_EQ(got.blur, smooth ? 1.6 : 0) << filter;
+      EXPECT_NEAR(got.c, 1 / (1 - 2 * want.floor / 255.0), 1e-5) << filter;
+      EXPECT_NEAR(got.c * got.k, want.gain, want.gain * 1e-5) << filter;
+    }
     EXPECT_EQ(texts(Member(card, "freq")),
               (std::vector<std::string>{"20", "40", "60", "80", "100", "120", "kHz"}));
     const std::vector<std::string> time = texts(Member(card, "time"));
