@@ -2,11 +2,13 @@
 // JSON data, and the script and style that show and review them.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cmd/roost-review/evidence.h"
-#include "cmd/roost-review/table.h"
+#include "results/table.h"
 
 namespace review {
 
@@ -28,21 +30,33 @@ struct PageInfo {
   std::string prefix;      // URL from the page to the images' folder, "" or ending in "/"
   std::string table_key;   // the table's absolute path: saved work is kept under it
   std::string fingerprint; // of the table's bytes: saved work from another table is noticed
-  std::string images_folder;  // where the images were looked for, as given or found
+  std::string images_folder;  // where the images were looked for
   std::string model;       // the version of the model that made the evidence
   int64_t span = 1;        // time steps per evidence position
   std::vector<std::string> outputs;  // the model's outputs, in the order of the marks
   std::vector<LineFacts> facts;      // one per line, or none at all
 };
 
-std::string RenderPage(const Table& table, const PageInfo& info);
+// Takes the page's text piece by piece, in order.
+using PageSink = std::function<void(std::string_view)>;
 
-// The page's data: {"table", "sep", "key", "fingerprint", "images", "model",
-// "span", "outputs", "rows": [[12 fields, image URL, cleaned URL, missing,
-// steps, floor, gain, smooth floor, smooth gain, marks, matches]...], "raw": {"line": {"column": base64}}}
-// where marks is, per output, [[position, contribution]...] and raw keeps the
-// exact bytes of fields that are not valid UTF-8 (their JSON text has U+FFFD
-// instead).
-std::string PageData(const Table& table, const PageInfo& info);
+// Writes the page for a table read with results::kColumnNames to sink in
+// pieces of some 64 KiB, so that the page is never held whole.
+void WritePage(const results::Table& table, const PageInfo& info, const PageSink& sink);
+
+// The whole page as one string.
+std::string RenderPage(const results::Table& table, const PageInfo& info);
+
+// The page's data: {"table", "sep", "columns": [the twelve names],
+// "choices": [the label categories], "notRead", "possible": the verdict
+// text, "reviewColumns": [the two names after the twelve], "confirmed",
+// "corrected", "key", "fingerprint", "images", "model", "span", "outputs",
+// "rows": [[12 fields, image URL, cleaned URL, missing, steps, floor, gain,
+// smooth floor, smooth gain, marks, matches]...], "raw": {"line":
+// {"column": base64}}} where marks is, per output, [[position,
+// contribution]...] and raw keeps the exact bytes of fields that are not
+// valid UTF-8 (their JSON text has U+FFFD instead).
+void WritePageData(const results::Table& table, const PageInfo& info, const PageSink& sink);
+std::string PageData(const results::Table& table, const PageInfo& info);
 
 }  // namespace review

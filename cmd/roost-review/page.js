@@ -12,20 +12,6 @@
 // roostReview.addFilter(name, keep), addPanel(element), onChange(listener).
 window.roostReview = (() => {
   const t0 = performance.now();
-  const C = { folder: 0, name: 1, cat: 2, lt: 3, st: 4, pLt: 5, pSt: 6, layout: 7, problem: 8,
-    model: 9, bat: 10, pBat: 11, url: 12, clean: 13, missing: 14, steps: 15, floor: 16,
-    gain: 17, smoothFloor: 18, smoothGain: 19, marks: 20, matches: 21 };
-  const HEADER = ['Folder', 'Filename', 'Category', 'LT', 'ST', 'p_LT', 'p_ST', 'Layout',
-    'Problem', 'Model', 'Bat', 'p_Bat'];
-  const REVIEW_HEADER = ['Reviewed', 'Note'];
-  const CHOICES = ['LT', 'ST', 'Both', 'Bat', 'Non-bat'];
-  const NOT_READ = 'not read';
-  // Review states: unreviewed, confirmed (the machine's category kept),
-  // corrected (another category chosen). The state follows from whether a
-  // person decided and from the category decided.
-  const STATES = ['unreviewed', 'confirmed', 'corrected'];
-  const EXPORTED_STATE = ['', 'confirmed', 'corrected'];
-  const VERDICT_OF = { LT: C.lt, ST: C.st, Bat: C.bat };
   const MODES = {
     list: { cardH: 200, headH: 40, px: 2, pxBin: 2 },
     grid: { cardH: 104, headH: 34, px: 1, pxBin: 1, tileW: 252 },
@@ -34,6 +20,33 @@ window.roostReview = (() => {
   const STORE_PREFIX = 'roost-review:';
 
   const data = JSON.parse(document.getElementById('roost-data').textContent);
+  // Where each column sits in a row, by its name in the table's header; the
+  // image URL and what roost-review found out about the image follow the
+  // columns.
+  const column = (name) => {
+    const k = data.columns.indexOf(name);
+    if (k < 0) throw new Error('the page data has no column ' + name);
+    return k;
+  };
+  const after = data.columns.length;
+  const C = { folder: column('Folder'), name: column('Filename'), cat: column('Category'),
+    lt: column('LT'), st: column('ST'), pLt: column('p_LT'), pSt: column('p_ST'),
+    layout: column('Layout'), problem: column('Problem'), model: column('Model'),
+    bat: column('Bat'), pBat: column('p_Bat'), url: after, clean: after + 1,
+    missing: after + 2, steps: after + 3, floor: after + 4, gain: after + 5,
+    smoothFloor: after + 6, smoothGain: after + 7, marks: after + 8, matches: after + 9 };
+  const HEADER = data.columns;
+  const CHOICES = data.choices;
+  const NOT_READ = data.notRead;
+  const POSSIBLE = data.possible;
+  const REVIEW_HEADER = data.reviewColumns;  // after the twelve in the export
+  // Review states: unreviewed, confirmed (the machine's category kept),
+  // corrected (another category chosen). The state follows from whether a
+  // person decided and from the category decided.
+  const STATES = ['unreviewed', data.confirmed, data.corrected];
+  const EXPORTED_STATE = ['', data.confirmed, data.corrected];
+  // The verdict column of each model output, by the output's name.
+  const VERDICT_OF = { [HEADER[C.lt]]: C.lt, [HEADER[C.st]]: C.st, [HEADER[C.bat]]: C.bat };
   const rows = data.rows;
   const raw = data.raw || {};
   const outputs = data.outputs || [];
@@ -89,7 +102,7 @@ window.roostReview = (() => {
   }
 
   function hasPossible(r) {
-    return r[C.lt] === 'Possible' || r[C.st] === 'Possible' || r[C.bat] === 'Possible';
+    return r[C.lt] === POSSIBLE || r[C.st] === POSSIBLE || r[C.bat] === POSSIBLE;
   }
 
   function reviewOf(i) {
@@ -284,7 +297,8 @@ window.roostReview = (() => {
 
   function verdicts(r) {
     const box = el('div', 'verdicts');
-    for (const [name, v, p] of [['LT', C.lt, C.pLt], ['ST', C.st, C.pSt], ['Bat', C.bat, C.pBat]]) {
+    for (const [v, p] of [[C.lt, C.pLt], [C.st, C.pSt], [C.bat, C.pBat]]) {
+      const name = HEADER[v];
       box.append(el('span', '', name), el('span', r[v], r[v] || '-'), el('span', '', r[p] || '-'));
     }
     return box;
@@ -804,7 +818,7 @@ window.roostReview = (() => {
     const head = records[0];
     const at = (col) => head.indexOf(col);
     const folder = at('Folder'), file = at('Filename'), cat = at('Category');
-    const reviewed = at('Reviewed'), note = at('Note');
+    const reviewed = at(REVIEW_HEADER[0]), note = at(REVIEW_HEADER[1]);
     if (folder < 0 || file < 0 || cat < 0) throw new Error(name + ': no Folder, Filename and Category columns');
     let applied = 0, unknown = 0;
     for (const rec of records.slice(1)) {
@@ -984,9 +998,9 @@ window.roostReview = (() => {
       buildView();
     });
     document.getElementById('sort').addEventListener('change', (e) => {
-      const [col, dir] = e.target.value ? e.target.value.split(':').map(Number) : [-1, -1];
-      state.sortCol = col;
-      state.sortDir = dir;
+      const [name, dir] = e.target.value ? e.target.value.split(':') : [null, -1];
+      state.sortCol = name === null ? -1 : column(name);
+      state.sortDir = Number(dir);
       buildView();
     });
     document.getElementById('contrast').addEventListener('input', (e) => {
@@ -1046,7 +1060,7 @@ window.roostReview = (() => {
   timings.firstRender = performance.now();
 
   return {
-    rows, current, state, shown, timings, outputs, data,
+    rows, columns: C, current, state, shown, timings, outputs, data,
     decide, setCategory, setNote, reviewOf, exportParts, exportName, importText, importFile,
     openZoom, closeZoom, setMode, setRaw, setSmooth, setContrast, filterFor, render, buildView, save,
     storeKey, lastBlob: () => lastBlob,

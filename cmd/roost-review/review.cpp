@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -15,7 +16,7 @@
 #include "cmd/roost-review/cleaned_image.h"
 #include "cmd/roost-review/image_url.h"
 #include "cmd/roost-review/page.h"
-#include "cmd/roost-review/table.h"
+#include "results/columns.h"
 #include "default_model/weights.h"
 #include "nn/model.h"
 
@@ -24,15 +25,6 @@ namespace {
 
 // Evidence positions kept per output and image.
 constexpr int kMarks = 6;
-
-// The same lines as roost's own summary, so the two can be compared.
-void printSummary(const Table& table) {
-  for (const auto& [group, count] : CountGroups(table)) {
-    char line[160];
-    std::snprintf(line, sizeof line, "  %-15s %d\n", group.c_str(), count);
-    std::fputs(line, stderr);
-  }
-}
 
 base::Result<nn::Model> loadModel(const std::string& weights_path) {
   if (weights_path.empty()) return nn::Load(default_model::Weights());
@@ -66,14 +58,16 @@ std::string fingerprint(std::string_view bytes) {
 
 // The model gives what the table says: its version and the three
 // probabilities as roost prints them.
-bool matchesTable(const Line& line, const nn::Model& model, const std::vector<float>& p) {
-  if (line[kModel] != model.meta.Version || p.size() != 3) return false;
-  return base::FormatFixed3(p[0]) == line[kPLt] && base::FormatFixed3(p[1]) == line[kPSt] &&
-         base::FormatFixed3(p[2]) == line[kPBat];
+bool matchesTable(const results::Table& table, size_t i, const nn::Model& model,
+                  const std::vector<float>& p) {
+  if (table.Field(i, results::kModel) != model.meta.Version || p.size() != 3) return false;
+  return base::FormatFixed3(p[0]) == table.Field(i, results::kPLt) &&
+         base::FormatFixed3(p[1]) == table.Field(i, results::kPSt) &&
+         base::FormatFixed3(p[2]) == table.Field(i, results::kPBat);
 }
 
 struct Job {
-  const Table& table;
+  const results::Table& table;
   const nn::Model& model;
   std::string images;       // folder the lines' paths start from
   std::string cleaned_dir;  // where the PNG files go
@@ -85,10 +79,11 @@ struct Job {
 };
 
 void prepare(Job& job, size_t i) {
-  const Line& line = job.table.lines[i];
-  if (!line[kProblem].empty()) return;  // roost could not read it either
+  const results::Table& table = job.table;
+  if (!table.Field(i, results::kProblem).empty()) return;  // roost could not read it either
   LineFacts& facts = job.facts[i];
-  const std::string path = base::Join(job.images, base::Join(line[kFolder], line[kFilename]));
+  const std::string path =
+      base::Join(job.images, base::Join(table.Field(i, results::kFolder), table.Field(i, results::kFilename)));
   CleanedImage image = MakeCleanedImage(job.model, path, kMarks);
   if (!image.problem.empty()) {
     facts.missing = image.problem;
@@ -116,7 +111,7 @@ void prepare(Job& job, size_t i) {
   facts.smooth_gain = image.smoothed.gain;
   facts.marks.reserve(image.evidence.marks.size());
   for (auto& marks : image.evidence.marks) facts.marks.push_back(std::move(marks));
-  facts.matches_table = matchesTable(line, job.model, image.evidence.p);
+  facts.matches_table = matchesTable(table, i, job.model, image.evidence.p);
 }
 
 void prepareAll(Job& job) {
@@ -124,7 +119,7 @@ void prepareAll(Job& job) {
   std::vector<std::thread> threads;
   for (unsigned w = 0; w < workers; ++w) {
     threads.emplace_back([&job] {
-      for (size_t i; (i = job.next++) < job.table.lines.size();) prepare(job, i);
+      for (size_t i; (i = job.next++) < job.table.size();) prepare(job, i);
     });
   }
   for (std::thread& t : threads) t.join();
@@ -137,6 +132,15 @@ std::string DefaultPagePath(const std::string& table_path) {
   return dir + kDefaultPage;
 }
 
+results::Summary CountGroups(const results::Table& table) {
+  results::Summary summary;
+  for (size_t i = 0; i < table.size(); ++i) {
+    summary.Add(results::GroupOf(table.Field(i, results::kProblem),
+                                 table.Field(i, results::kCategory)));
+  }
+  return summary;
+}
+
 std::string CleanedFolderName(const std::string& table_path) {
   std::string name = base::Split(table_path).second;
   const size_t dot = name.rfind('.');
@@ -146,10 +150,16 @@ std::string CleanedFolderName(const std::string& table_path) {
 
 base::Status Review(const ReviewOptions& options) {
   const std::string page_path = options.page.empty() ? DefaultPagePath(options.table) : options.page;
-  auto bytes = base::ReadFile(options.table);
-  if (!bytes) return base::Fail(bytes.error());
-  auto table = ParseTable(*bytes);
-  if (!table) return base::Fail(options.table + ": " + table.error().message);
+  // The bytes only as long as it takes to parse and fingerprint them.
+  std::string table_fingerprint;
+  base::Result<results::Table> table = results::Table();
+  {
+    auto bytes = base::ReadFile(options.table);
+    if (!bytes) return base::Fail(bytes.error());
+    table_fingerprint = fingerprint(*bytes);
+    table = results::Table::Parse(*bytes, results::kColumnNames);
+    if (!table) return base::Fail(options.table + ": " + table.error().message);
+  }
   auto model = loadModel(options.weights);
   if (!model) return base::Fail(model.error());
 
@@ -169,7 +179,7 @@ base::Status Review(const ReviewOptions& options) {
     return base::Fail("mkdir " + cleaned_dir + ": " + reason);
   }
 
-  std::vector<LineFacts> facts(table->lines.size());
+  std::vector<LineFacts> facts(table->size());
   Job job{*table, *model, images, cleaned_dir, EncodeSegment(cleaned_name) + "/", facts};
   prepareAll(job);
   if (job.write_failures > 0) return base::Fail(job.first_write_error);
@@ -178,29 +188,34 @@ base::Status Review(const ReviewOptions& options) {
   info.table_name = base::Split(options.table).second;
   info.prefix = FolderPrefix(page_path, images);
   info.table_key = absolute(options.table);
-  info.fingerprint = fingerprint(*bytes);
+  info.fingerprint = table_fingerprint;
   info.images_folder = absolute(images);
   info.model = model->meta.Version;
   info.span = model->tpool;
   info.outputs = model->meta.Outputs;
   size_t missing = 0, read = 0, mismatched = 0;
   for (size_t i = 0; i < facts.size(); ++i) {
-    if (!table->lines[i][kProblem].empty()) continue;
+    if (!table->Field(i, results::kProblem).empty()) continue;
     ++read;
     if (!facts[i].missing.empty()) ++missing;
     else if (!facts[i].matches_table) ++mismatched;
   }
   info.facts = std::move(facts);
-  const std::string page = RenderPage(*table, info);
 
   auto file = base::OutputFile::Create(page_path);
   if (!file) return base::Fail(file.error());
-  if (auto written = file->Write(page); !written) {
+  std::optional<base::Error> failed;  // the first write error; later pieces are dropped
+  WritePage(*table, info, [&](std::string_view piece) {
+    if (failed) return;
+    if (auto written = file->Write(piece); !written) failed = written.error();
+  });
+  if (failed) {
     (void)file->Close();  // the write error is the one worth reporting
-    return written;
+    return base::Fail(*failed);
   }
   if (auto closed = file->Close(); !closed) return closed;
-  printSummary(*table);
+  // The same lines as roost's own summary, so the two can be compared.
+  std::fputs(CountGroups(*table).Lines().c_str(), stderr);
   if (missing > 0) {
     std::fprintf(stderr,
                  "%zu of %zu images not found or unreadable below %s; if they are elsewhere, "

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "base/error.h"
+#include "results/summary.h"
+#include "results/table.h"
 
 namespace review {
 
@@ -24,6 +26,10 @@ std::string DefaultPagePath(const std::string& table_path);
 // The folder of cleaned images beside the page: the table's name without
 // its extension, then "_review", so two tables in one folder never share it.
 std::string CleanedFolderName(const std::string& table_path);
+
+// The groups of a table read with results::kColumnNames, counted as roost's
+// summary counts them.
+results::Summary CountGroups(const results::Table& table);
 
 // Reads the table, makes the cleaned images, writes the page and prints
 // the per-category summary, what was not found and "wrote PAGE" on

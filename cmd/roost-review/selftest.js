@@ -26,8 +26,9 @@
   const cards = () => [...document.querySelectorAll('#list .card')]
     .sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top) ||
       parseFloat(a.style.left) - parseFloat(b.style.left));
-  const nameOf = (card) => R.rows[Number(card.dataset.row)][1];
-  const rowOf = (name) => R.rows.findIndex((r) => r[1] === name || r[0] + '/' + r[1] === name);
+  const F = R.columns;
+  const nameOf = (card) => R.rows[Number(card.dataset.row)][F.name];
+  const rowOf = (name) => R.rows.findIndex((r) => r[F.name] === name || r[F.folder] + '/' + r[F.name] === name);
   const texts = (sel, root) => [...(root || document).querySelectorAll(sel)].map((e) => e.textContent);
   const view = () => ({ cards: cards().map(nameOf), heads: texts('#list .group') });
 
@@ -113,7 +114,7 @@
     reviewed.value = '';
     reviewed.dispatchEvent(new Event('change'));
     const sort = document.getElementById('sort');
-    for (const value of ['5:-1', '11:1']) {
+    for (const value of ['p_LT:-1', 'p_Bat:1']) {
       sort.value = value;
       sort.dispatchEvent(new Event('change'));
       seen['sort ' + value] = view();
@@ -124,7 +125,7 @@
   }
 
   function states() {
-    return R.rows.map((r, i) => r[1] + '=' + R.current[i] + ':' + ['', 'confirmed', 'corrected'][R.reviewOf(i)]);
+    return R.rows.map((r, i) => r[F.name] + '=' + R.current[i] + ':' + ['', 'confirmed', 'corrected'][R.reviewOf(i)]);
   }
 
   async function exported() {
@@ -255,7 +256,7 @@
     report.reviewFilterMs = timed(() => { reviewed.value = '0'; reviewed.dispatchEvent(new Event('change')); });
     report.reviewOffMs = timed(() => { reviewed.value = ''; reviewed.dispatchEvent(new Event('change')); });
     const sort = document.getElementById('sort');
-    report.sortMs = timed(() => { sort.value = '5:-1'; sort.dispatchEvent(new Event('change')); });
+    report.sortMs = timed(() => { sort.value = 'p_LT:-1'; sort.dispatchEvent(new Event('change')); });
     report.scrollMs = timed(() => { window.scrollTo(0, document.body.scrollHeight / 2); R.render(); });
     report.domCardsAfterScroll = cards().length;
     const row = Number(cards()[0].dataset.row);
@@ -283,7 +284,7 @@
       else if (kind === 'zoom') R.openZoom(rowOf(arg));
       else if (kind === 'only') {  // Folder/Filename of the images to show, comma-separated
         const wanted = new Set(arg.split(','));
-        R.addFilter('only', (i) => wanted.has(R.rows[i][0] + '/' + R.rows[i][1]));
+        R.addFilter('only', (i) => wanted.has(R.rows[i][F.folder] + '/' + R.rows[i][F.name]));
       }
     }
     await settled();

@@ -11,6 +11,7 @@
 
 #include "cmd/roost-review/cleaned_image.h"
 #include "cmd/roost-review/test_table.h"
+#include "results/review_columns.h"
 #include "ex7/image.h"
 #include "gtest/gtest.h"
 #include "tests/browser/headless.h"
@@ -23,7 +24,7 @@ namespace browser_test {
 namespace {
 
 using base::json::Value;
-using review::Line;
+using review_test::Line;
 using review_test::Classified;
 using review_test::NotRead;
 using testing_support::TempDir;
@@ -130,9 +131,8 @@ std::string reviewedTable(const std::string& path, const std::vector<Line>& line
   if (!file || !file->Write("\xEF\xBB\xBF")) return "";
   base::BufferedWriter out(&*file, 4096);
   base::CsvWriter csv(&out);
-  std::vector<std::string_view> header(review::kHeader.begin(), review::kHeader.end());
-  header.push_back("Reviewed");
-  header.push_back("Note");
+  std::vector<std::string_view> header(results::kColumnNames.begin(), results::kColumnNames.end());
+  header.insert(header.end(), results::kReviewColumnNames.begin(), results::kReviewColumnNames.end());
   csv.Write(header);
   for (size_t i = 0; i < lines.size(); ++i) {
     std::vector<std::string_view> fields(lines[i].begin(), lines[i].end());
@@ -298,15 +298,15 @@ TEST_F(ReviewPage, ShowsCorrectsAndExportsTheTable) {
             (std::vector<std::string>{"missing.bmp", "c d#1.bmp"}));
   EXPECT_EQ(texts(Member(Member(filters, "reviewed 2"), "cards")),
             (std::vector<std::string>{"a.bmp", "b.bmp"}));
-  std::vector<std::string> by_p_lt = texts(Member(Member(filters, "sort 5:-1"), "cards"));
+  std::vector<std::string> by_p_lt = texts(Member(Member(filters, "sort p_LT:-1"), "cards"));
   EXPECT_EQ(by_p_lt[1], "a\"b.bmp");  // 0.990 before 0.912 within LT
   EXPECT_EQ(by_p_lt[2], "a.bmp");
 
   // The export is the table as roost writes it, the two corrections in
   // Category, then the review state and the note.
   std::vector<Line> want = lines();
-  want[2][review::kCategory] = "Non-bat";
-  want[5][review::kCategory] = "Both";
+  want[2][results::kCategory] = "Non-bat";
+  want[5][results::kCategory] = "Both";
   const std::string expected = reviewedTable(
       dir_.Path("expected.csv"), want,
       {{"", ""}, {"", ""}, {"corrected", "faint, call"}, {"confirmed", ""}, {"", ""},
