@@ -241,7 +241,7 @@
     return Math.round((performance.now() - t) * 10) / 10;
   }
 
-  function perf() {
+  async function perf() {
     report.rows = R.rows.length;
     report.firstRenderMs = Math.round(R.timings.firstRender);
     report.scriptMs = Math.round(R.timings.script);
@@ -259,9 +259,19 @@
     report.sortMs = timed(() => { sort.value = 'p_LT:-1'; sort.dispatchEvent(new Event('change')); });
     report.scrollMs = timed(() => { window.scrollTo(0, document.body.scrollHeight / 2); R.render(); });
     report.domCardsAfterScroll = cards().length;
-    const row = Number(cards()[0].dataset.row);
-    report.largeViewMs = timed(() => R.openZoom(row));
-    report.largeViewCloseMs = timed(() => R.closeZoom());
+    // The large view of an image that has its cleaned picture: until the
+    // frame is built, and until the picture has loaded.
+    const row = R.rows.findIndex((r) => r[F.clean] !== '');
+    if (row >= 0) {
+      const t = performance.now();
+      report.largeViewMs = timed(() => R.openZoom(row));
+      const zoom = document.getElementById('zoom');
+      for (let tries = 0; tries < 500 && !zoom.querySelector('[data-image]'); tries++) {
+        await new Promise((r) => setTimeout(r, 2));
+      }
+      report.largeViewLoadedMs = Math.round((performance.now() - t) * 10) / 10;
+      report.largeViewCloseMs = timed(() => R.closeZoom());
+    }
     report.gridMs = timed(() => R.setMode('grid'));
     report.domTilesInGrid = cards().length;
     report.listMs = timed(() => R.setMode('list'));
@@ -291,7 +301,7 @@
   }
 
   const parts = hash.split(';');
-  const run = hash.startsWith('#selftest-perf') ? async () => { perf(); return true; }
+  const run = hash.startsWith('#selftest-perf') ? async () => { await perf(); return true; }
     : hash.startsWith('#selftest-keep') ? () => keep(parts.slice(1))
     : hash.startsWith('#view') ? async () => { await setUp(parts.slice(1)); return true; }
     : async () => { await functional(parts.slice(1)); await views(); return true; };
