@@ -94,13 +94,16 @@ void appendNumber(std::string* out, double value, const char* format) {
   *out += text;
 }
 
-void appendFacts(std::string* out, const LineFacts& facts) {
-  AppendJsonString(out, facts.cleaned_url);
+void appendFacts(std::string* out, const PageInfo& info, size_t line) {
+  static const LineFacts kNoFacts;
+  const LineFacts& facts = line < info.facts.size() ? info.facts[line] : kNoFacts;
+  AppendJsonString(out, facts.cleaned ? info.cleaned_prefix + CleanedName(line) : "");
   out->push_back(',');
-  AppendJsonString(out, facts.missing);
-  *out += ',' + std::to_string(facts.steps) + ',' + std::to_string(facts.floor) + ',';
+  const bool known = facts.reason > 0 && facts.reason <= info.reasons.size();
+  AppendJsonString(out, known ? std::string_view(info.reasons[facts.reason - 1]) : "");
+  *out += ',' + std::to_string(facts.steps) + ',' + std::to_string(int{facts.floor}) + ',';
   appendNumber(out, facts.gain, "%.3g");
-  *out += ',' + std::to_string(facts.smooth_floor) + ',';
+  *out += ',' + std::to_string(int{facts.smooth_floor}) + ',';
   appendNumber(out, facts.smooth_gain, "%.3g");
   *out += ",[";
   for (size_t i = 0; i < facts.marks.size(); ++i) {
@@ -129,6 +132,12 @@ void appendStrings(std::string* out, const auto& names) {
 }
 
 }  // namespace
+
+std::string CleanedName(size_t line) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%06zu.png", line + 1);
+  return name;
+}
 
 void WritePageData(const results::Table& table, const PageInfo& info, const PageSink& sink) {
   Pieces pieces(sink);
@@ -165,7 +174,6 @@ void WritePageData(const results::Table& table, const PageInfo& info, const Page
   *out += ",\"span\":" + std::to_string(info.span) + ",\"outputs\":";
   appendStrings(out, info.outputs);
   *out += ",\"rows\":[";
-  const LineFacts no_facts;
   for (size_t i = 0; i < table.size(); ++i) {
     if (i > 0) *out += ",\n";
     out->push_back('[');
@@ -176,7 +184,7 @@ void WritePageData(const results::Table& table, const PageInfo& info, const Page
     AppendJsonString(out, ImageUrl(info.prefix, table.Field(i, results::kFolder),
                                    table.Field(i, results::kFilename)));
     out->push_back(',');
-    appendFacts(out, i < info.facts.size() ? info.facts[i] : no_facts);
+    appendFacts(out, info, i);
     out->push_back(']');
     pieces.Ready();
   }

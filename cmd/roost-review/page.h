@@ -12,29 +12,36 @@
 
 namespace review {
 
-// What roost-review found out about one line's image.
+// What roost-review found out about one line's image; small, as there is
+// one per line.
 struct LineFacts {
-  std::string cleaned_url;  // the cleaned PNG as seen from the page; "" when there is none
-  std::string missing;      // why the image is not shown; "" when it is (or the line was not read)
   int64_t steps = 0;
-  int floor = 0;            // automatic contrast (see Contrast)
-  float gain = 1;
-  int smooth_floor = 0;     // the same for the smoothed view
-  float smooth_gain = 1;
+  float gain = 1;            // automatic contrast (see Contrast)
+  float smooth_gain = 1;     // the same for the smoothed view
+  uint8_t floor = 0;
+  uint8_t smooth_floor = 0;
+  bool cleaned = false;      // its PNG is in the cleaned folder, named by the line
+  bool matches_table = true; // the model gives the table's Model and probabilities
+  uint32_t reason = 0;       // why it is not shown: 1 + an index into PageInfo::reasons
   std::vector<std::vector<EvidenceMark>> marks;  // per output, strongest first
-  bool matches_table = true;  // the model gives the table's Model and probabilities
 };
 
+// The name of line i's cleaned PNG in the cleaned folder: "000001.png" for
+// the first line.
+std::string CleanedName(size_t line);
+
 struct PageInfo {
-  std::string table_name;  // shown in the title and used for the export's name
-  std::string prefix;      // URL from the page to the images' folder, "" or ending in "/"
-  std::string table_key;   // the table's absolute path: saved work is kept under it
-  std::string fingerprint; // of the table's bytes: saved work from another table is noticed
-  std::string images_folder;  // where the images were looked for
-  std::string model;       // the version of the model that made the evidence
+  std::string table_name = {};  // shown in the title and used for the export's name
+  std::string prefix = {};      // URL from the page to the images' folder, "" or ending in "/"
+  std::string table_key = {};   // the table's absolute path: saved work is kept under it
+  std::string fingerprint = {}; // of the table's bytes: saved work from another table is noticed
+  std::string images_folder = {};  // where the images were looked for
+  std::string model = {};       // the version of the model that made the evidence
   int64_t span = 1;        // time steps per evidence position
-  std::vector<std::string> outputs;  // the model's outputs, in the order of the marks
-  std::vector<LineFacts> facts;      // one per line, or none at all
+  std::vector<std::string> outputs = {};  // the model's outputs, in the order of the marks
+  std::vector<LineFacts> facts = {};      // one per line, or none at all
+  std::string cleaned_prefix = {};        // URL from the page to the cleaned folder, ending in "/"
+  std::vector<std::string> reasons = {};  // the distinct reasons of LineFacts::reason
 };
 
 // Takes the page's text piece by piece, in order.
@@ -51,7 +58,8 @@ std::string RenderPage(const results::Table& table, const PageInfo& info);
 // "choices": [the label categories], "notRead", "possible": the verdict
 // text, "reviewColumns": [the two names after the twelve], "confirmed",
 // "corrected", "key", "fingerprint", "images", "model", "span", "outputs",
-// "rows": [[12 fields, image URL, cleaned URL, missing, steps, floor, gain,
+// "rows": [[12 fields, image URL, cleaned URL ("" for none), the reason it
+// is missing, steps, floor, gain,
 // smooth floor, smooth gain, marks, matches]...], "raw": {"line":
 // {"column": base64}}} where marks is, per output, [[position,
 // contribution]...] and raw keeps the exact bytes of fields that are not

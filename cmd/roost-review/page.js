@@ -423,7 +423,7 @@ window.roostReview = (() => {
         const m = el('i');
         m.style.left = position * data.span * px + 'px';
         m.style.width = data.span * px + 'px';
-        m.style.opacity = String(Math.max(0.2, contribution / top));
+        m.style.opacity = String(Math.max(0.3, contribution / top));
         m.dataset.step = position * data.span;
         m.title = name + ': ' + position * data.span + '-' + (position + 1) * data.span + ' ms, +' + contribution;
         line.append(m);
@@ -461,7 +461,7 @@ window.roostReview = (() => {
     scroller.append(canvasBox);
     if (state.mode !== 'grid') scroller.append(timeAxis(steps, m.px));
     scroller.append(evidenceStrip(i, m.px));
-    if (state.mode !== 'grid') frame.append(freqAxis(m.pxBin));
+    if (state.mode !== 'grid') frame.append(freqAxis(m.pxBin, 6));
     frame.append(scroller);
     picture.append(frame);
     loadImage(card, canvasBox, i, m, state.raw);

@@ -102,10 +102,12 @@ TEST(PageData, HoldsEveryFieldTheImageUrlAndTheFacts) {
                 .fingerprint = "00ff", .images_folder = "/s", .model = "tiny-1", .span = 4,
                 .outputs = {"LT", "ST", "Bat"}};
   info.facts.resize(lines.size());
-  info.facts[0] = {.cleaned_url = "results_review/000001.png", .missing = "", .steps = 40,
-                   .floor = 3, .gain = 21.3f, .smooth_floor = 1, .smooth_gain = 40.5f,
-                   .marks = {{{5, 2.5f}, {2, 0.125f}}, {}, {{0, 1}}}, .matches_table = false};
-  info.facts[1].missing = "open /s/sub/a\"b.bmp: no such file";
+  info.facts[0] = {.steps = 40, .gain = 21.3f, .smooth_gain = 40.5f, .floor = 3, .smooth_floor = 1,
+                   .cleaned = true, .matches_table = false, .reason = 0,
+                   .marks = {{{5, 2.5f}, {2, 0.125f}}, {}, {{0, 1}}}};
+  info.facts[1].reason = 2;
+  info.cleaned_prefix = "results_review/";
+  info.reasons = {"not an EX7 bat bmp: too short", "open: no such file"};
   auto value = base::json::Parse(PageData(TableOf(lines), info));
   ASSERT_TRUE(value) << value.error().message;
   std::vector<std::string> keys;
@@ -152,7 +154,8 @@ TEST(PageData, HoldsEveryFieldTheImageUrlAndTheFacts) {
   EXPECT_EQ(marks[0].items[0].items[1].text, "2.5");
   EXPECT_EQ(marks[0].items[1].items[1].text, "0.125");
   EXPECT_EQ(marks[1].items.size(), 0u);
-  EXPECT_EQ(rows[1].items[14].text, "open /s/sub/a\"b.bmp: no such file");
+  EXPECT_EQ(rows[1].items[13].text, "");
+  EXPECT_EQ(rows[1].items[14].text, "open: no such file");
   EXPECT_EQ(rows[1].items[21].text, "1");
   // Not valid UTF-8: the text has U+FFFD, the URL and "raw" keep the bytes.
   EXPECT_EQ(rows[3].items[1].text, "\xEF\xBF\xBD\xEF\xBF\xBDodd.bmp");

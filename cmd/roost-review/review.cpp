@@ -1,6 +1,8 @@
 #include "cmd/roost-review/review.h"
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -71,12 +73,26 @@ struct Job {
   const nn::Model& model;
   std::string images;       // folder the lines' paths start from
   std::string cleaned_dir;  // where the PNG files go
-  std::string cleaned_url;  // the same folder as seen from the page, ending in "/"
   std::vector<LineFacts>& facts;
+  std::mutex reasons_mutex{};
+  std::vector<std::string> reasons = {};  // distinct, in the order first met
   std::atomic<size_t> next{0};
   std::atomic<size_t> write_failures{0};
   std::string first_write_error = {};  // set under the first failure's count
 };
+
+// 1 + the index of reason in job.reasons, adding it when it is new. The
+// image's own path is left out: the page shows the line's path beside it.
+uint32_t reasonOf(Job& job, std::string reason, const std::string& path) {
+  if (size_t at = reason.find(" " + path); !path.empty() && at != std::string::npos) {
+    reason.erase(at, path.size() + 1);
+  }
+  std::lock_guard<std::mutex> lock(job.reasons_mutex);
+  auto it = std::find(job.reasons.begin(), job.reasons.end(), reason);
+  if (it != job.reasons.end()) return static_cast<uint32_t>(it - job.reasons.begin()) + 1;
+  job.reasons.push_back(std::move(reason));
+  return static_cast<uint32_t>(job.reasons.size());
+}
 
 void prepare(Job& job, size_t i) {
   const results::Table& table = job.table;
@@ -86,12 +102,10 @@ void prepare(Job& job, size_t i) {
       base::Join(job.images, base::Join(table.Field(i, results::kFolder), table.Field(i, results::kFilename)));
   CleanedImage image = MakeCleanedImage(job.model, path, kMarks);
   if (!image.problem.empty()) {
-    facts.missing = image.problem;
+    facts.reason = reasonOf(job, std::move(image.problem), path);
     return;
   }
-  char name[32];
-  std::snprintf(name, sizeof name, "%06zu.png", i + 1);
-  const std::string file_path = base::Join(job.cleaned_dir, name);
+  const std::string file_path = base::Join(job.cleaned_dir, CleanedName(i));
   auto file = base::OutputFile::Create(file_path);
   base::Status written = file ? file->Write(image.png) : base::Fail(file.error());
   if (file) {
@@ -100,14 +114,14 @@ void prepare(Job& job, size_t i) {
   }
   if (!written) {
     if (job.write_failures++ == 0) job.first_write_error = written.error().message;
-    facts.missing = written.error().message;
+    facts.reason = reasonOf(job, written.error().message, "");
     return;
   }
-  facts.cleaned_url = job.cleaned_url + name;
+  facts.cleaned = true;
   facts.steps = image.steps;
-  facts.floor = image.contrast.floor;
+  facts.floor = static_cast<uint8_t>(image.contrast.floor);
   facts.gain = image.contrast.gain;
-  facts.smooth_floor = image.smoothed.floor;
+  facts.smooth_floor = static_cast<uint8_t>(image.smoothed.floor);
   facts.smooth_gain = image.smoothed.gain;
   facts.marks.reserve(image.evidence.marks.size());
   for (auto& marks : image.evidence.marks) facts.marks.push_back(std::move(marks));
@@ -180,7 +194,7 @@ base::Status Review(const ReviewOptions& options) {
   }
 
   std::vector<LineFacts> facts(table->size());
-  Job job{*table, *model, images, cleaned_dir, EncodeSegment(cleaned_name) + "/", facts};
+  Job job{*table, *model, images, cleaned_dir, facts};
   prepareAll(job);
   if (job.write_failures > 0) return base::Fail(job.first_write_error);
 
@@ -197,10 +211,12 @@ base::Status Review(const ReviewOptions& options) {
   for (size_t i = 0; i < facts.size(); ++i) {
     if (!table->Field(i, results::kProblem).empty()) continue;
     ++read;
-    if (!facts[i].missing.empty()) ++missing;
+    if (!facts[i].cleaned) ++missing;
     else if (!facts[i].matches_table) ++mismatched;
   }
   info.facts = std::move(facts);
+  info.cleaned_prefix = EncodeSegment(cleaned_name) + "/";
+  info.reasons = std::move(job.reasons);
 
   auto file = base::OutputFile::Create(page_path);
   if (!file) return base::Fail(file.error());

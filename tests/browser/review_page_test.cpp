@@ -230,8 +230,9 @@ TEST_F(ReviewPage, ShowsCorrectsAndExportsTheTable) {
       EXPECT_NEAR(got.c, 1 / (1 - 2 * want.floor / 255.0), 1e-5) << filter;
       EXPECT_NEAR(got.c * got.k, want.gain, want.gain * 1e-5) << filter;
     }
+    // Frequencies, then the outputs' names beside their rows of marks.
     EXPECT_EQ(texts(Member(card, "freq")),
-              (std::vector<std::string>{"20", "40", "60", "80", "100", "120", "kHz"}));
+              (std::vector<std::string>{"20", "40", "60", "80", "100", "120", "kHz", "LT", "ST", "Bat"}));
     const std::vector<std::string> time = texts(Member(card, "time"));
     ASSERT_FALSE(time.empty());
     EXPECT_EQ(time.front(), "0");
