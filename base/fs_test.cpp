@@ -81,6 +81,68 @@ TEST_F(FsTest, ReadRegularFileRefusesEverythingElse) {
   EXPECT_EQ(*got, "BM");
 }
 
+// With a limit, a longer file gives nothing: known from its size, or (for a
+// file that reports none, as under /proc) from reading one byte past it.
+TEST_F(FsTest, ReadRegularFileWithALimit) {
+  const std::string ten = dir_.WriteFile("ten", "0123456789");
+  for (std::size_t limit : {10, 11, 1000}) {
+    auto got = ReadRegularFile(ten, limit);
+    ASSERT_TRUE(got) << got.error().message;
+    ASSERT_TRUE(*got) << limit;
+    EXPECT_EQ(**got, "0123456789");
+  }
+  for (std::size_t limit : {0, 9}) {
+    auto got = ReadRegularFile(ten, limit);
+    ASSERT_TRUE(got) << got.error().message;
+    EXPECT_FALSE(*got) << limit;
+  }
+  auto empty = ReadRegularFile(dir_.WriteFile("empty", ""), 0);
+  ASSERT_TRUE(empty && *empty);
+  EXPECT_EQ(**empty, "");
+  auto status = ReadRegularFile("/proc/self/status", 16);
+  ASSERT_TRUE(status) << status.error().message;
+  EXPECT_FALSE(*status);
+  EXPECT_EQ(messageOf(ReadRegularFile("/dev/zero", 16)), "read /dev/zero: not a regular file");
+  EXPECT_EQ(messageOf(ReadRegularFile(dir_.Path("missing"), 16)),
+            "open " + dir_.Path("missing") + ": no such file or directory");
+}
+
+// InputFile opens what ReadRegularFile reads, with the same refusals, and
+// reads pieces of it exactly.
+TEST_F(FsTest, InputFileReadsPiecesOfRegularFilesOnly) {
+  std::string fifo = dir_.Path("x.bmp");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  std::string sub = dir_.MakeDir("sub");
+  std::string missing = dir_.Path("missing.bmp");
+  EXPECT_EQ(messageOf(InputFile::Open(fifo)), "read " + fifo + ": not a regular file");
+  EXPECT_EQ(messageOf(InputFile::Open("/dev/zero")), "read /dev/zero: not a regular file");
+  EXPECT_EQ(messageOf(InputFile::Open(sub)), "read " + sub + ": is a directory");
+  EXPECT_EQ(messageOf(InputFile::Open(missing)), "open " + missing + ": no such file or directory");
+
+  const std::string path = dir_.WriteFile("a.bmp", "0123456789");
+  auto file = InputFile::Open(path);
+  ASSERT_TRUE(file) << file.error().message;
+  EXPECT_EQ(file->size(), 10);
+  uint8_t piece[4];
+  ASSERT_TRUE(file->ReadAt(3, piece));
+  EXPECT_EQ(std::string(piece, piece + 4), "3456");
+  EXPECT_EQ(messageOf(file->ReadAt(8, piece)), "read " + path + ": file shrank while read");
+  ASSERT_EQ(truncate(path.c_str(), 2), 0);
+  EXPECT_EQ(messageOf(file->ReadAt(0, piece)), "read " + path + ": file shrank while read");
+}
+
+TEST_F(FsTest, IdentityTellsTheSameFileUnderAnyName) {
+  const std::string a = dir_.WriteFile("a", "x");
+  const std::string b = dir_.WriteFile("b", "x");
+  ASSERT_EQ(symlink(a.c_str(), dir_.Path("link").c_str()), 0);
+  EXPECT_EQ(*Identity(a), *Identity(dir_.path() + "/./a"));
+  EXPECT_EQ(*Identity(a), *Identity(dir_.Path("link")));
+  EXPECT_NE(*Lidentity(a), *Lidentity(dir_.Path("link")));
+  EXPECT_NE(*Identity(a), *Identity(b));
+  EXPECT_EQ(messageOf(Identity(dir_.Path("none"))),
+            "stat " + dir_.Path("none") + ": no such file or directory");
+}
+
 TEST_F(FsTest, StatFollowsLinksLstatDoesNot) {
   std::string file = dir_.WriteFile("file", "x");
   std::string folder = dir_.MakeDir("folder");

@@ -5,7 +5,6 @@
 
 #include "default_model/weights.h"
 #include "gtest/gtest.h"
-#include "nn/layers.h"
 #include "synth/render.h"
 #include "synth/rng.h"
 
@@ -108,7 +107,7 @@ TEST(FindEvidence, ExactProbabilitiesAndMarksOnTheCall) {
     for (size_t i = 0; i < p->size(); ++i) {
       EXPECT_EQ(std::bit_cast<uint32_t>(evidence->p[i]), std::bit_cast<uint32_t>((*p)[i]));
     }
-    EXPECT_EQ(evidence->span, model.tpool);
+    EXPECT_EQ(evidence->span, model.MinSteps());
     const std::vector<EvidenceMark>& lt = evidence->marks[0];
     ASSERT_FALSE(lt.empty());
     const int64_t first = lt[0].position * evidence->span;

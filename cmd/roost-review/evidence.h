@@ -1,9 +1,7 @@
-// Where the network found its evidence in one image. The network takes, per
-// hidden unit, the maximum over time of a dense layer applied at every
-// pooled time position; the position that wins, and the unit's share of each
-// output's logit (its maximum times its output weight), are exact
-// by-products of the forward pass. Summed per position they say which time
-// steps drove each output.
+// Where the network found its evidence in one image, for the page's marks:
+// nn::Explain's winning dense step of every hidden unit and the unit's share
+// of each output's logit (its maximum times its output weight), summed per
+// step, so that they say which time steps drove each output.
 #pragma once
 
 #include <cstdint>
@@ -16,13 +14,13 @@
 namespace review {
 
 struct EvidenceMark {
-  int64_t position = 0;      // pooled position: time steps [position * span, + span)
+  int64_t position = 0;      // dense step: input time steps [position * span, + span)
   float contribution = 0;    // summed share of the output's logit, > 0
 };
 
 struct Evidence {
   std::vector<float> p;      // the probabilities, exactly as Model::Forward gives them
-  int64_t span = 1;          // time steps per position (the model's tpool)
+  int64_t span = 1;          // input time steps per dense step (the model's tpool)
   std::vector<std::vector<EvidenceMark>> marks;  // per output, strongest first
 };
 

@@ -2,11 +2,12 @@
 // results table cleaned as the network sees it, with where the network found
 // its evidence, lets a person confirm or correct each category and exports
 // the reviewed table. Everything is reported on standard error.
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "base/flags.h"
+#include "base/main.h"
+#include "base/replace_file.h"
 #include "base/stderr.h"
 #include "cmd/roost-review/review.h"
 
@@ -15,7 +16,7 @@ namespace {
 constexpr char kUsage[] =
     "usage: roost-review [-o page.html] [-images FOLDER] [-weights FILE] <results.csv>\n";
 
-void printUsage() { std::fputs(kUsage, stderr); }
+void printUsage() { base::WriteStderr(kUsage); }
 
 int reviewMain(const std::vector<std::string>& args) {
   review::ReviewOptions options;
@@ -28,7 +29,7 @@ int reviewMain(const std::vector<std::string>& args) {
       printUsage();
       return 0;
     case base::FlagSet::Outcome::kError:
-      std::fprintf(stderr, "%s\n", flags.message().c_str());
+      base::WriteStderr(flags.message() + "\n");
       printUsage();
       return 2;
     case base::FlagSet::Outcome::kOk:
@@ -40,15 +41,12 @@ int reviewMain(const std::vector<std::string>& args) {
   }
   options.table = flags.args()[0];
   if (auto status = review::Review(options); !status) {
-    std::fprintf(stderr, "roost-review: %s\n", status.error().message.c_str());
-    return 1;
+    base::WriteStderr("roost-review: " + status.error().message + "\n");
+    return status.error().Is(base::ErrOutputIsInput) ? 2 : 1;
   }
   return 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  base::SetUpStdio();  // "\n" stays "\n" on Windows too
-  return reviewMain(std::vector<std::string>(argv + 1, argv + argc));
-}
+int main(int argc, char** argv) { return base::RunMain("roost-review", argc, argv, reviewMain); }

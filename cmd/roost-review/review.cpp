@@ -9,17 +9,20 @@
 #include <optional>
 #include <span>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "base/fs.h"
 #include "base/number.h"
+#include "base/parallel.h"
 #include "base/path.h"
+#include "base/replace_file.h"
+#include "base/stderr.h"
 #include "cmd/roost-review/cleaned_image.h"
 #include "cmd/roost-review/image_url.h"
 #include "cmd/roost-review/page.h"
 #include "results/columns.h"
 #include "default_model/weights.h"
+#include "nn/load_file.h"
 #include "nn/model.h"
 
 namespace review {
@@ -30,9 +33,7 @@ constexpr int kMarks = 6;
 
 base::Result<nn::Model> loadModel(const std::string& weights_path) {
   if (weights_path.empty()) return nn::Load(default_model::Weights());
-  auto bytes = base::ReadFile(weights_path);
-  if (!bytes) return base::Fail(bytes.error());
-  return nn::Load(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
+  return nn::LoadFile(weights_path);
 }
 
 std::string absolute(const std::string& path) {
@@ -62,7 +63,7 @@ std::string fingerprint(std::string_view bytes) {
 // probabilities as roost prints them.
 bool matchesTable(const results::Table& table, size_t i, const nn::Model& model,
                   const std::vector<float>& p) {
-  if (table.Field(i, results::kModel) != model.meta.Version || p.size() != 3) return false;
+  if (table.Field(i, results::kModel) != model.weights().meta.Version || p.size() != 3) return false;
   return base::FormatFixed3(p[0]) == table.Field(i, results::kPLt) &&
          base::FormatFixed3(p[1]) == table.Field(i, results::kPSt) &&
          base::FormatFixed3(p[2]) == table.Field(i, results::kPBat);
@@ -76,7 +77,6 @@ struct Job {
   std::vector<LineFacts>& facts;
   std::mutex reasons_mutex{};
   std::vector<std::string> reasons = {};  // distinct, in the order first met
-  std::atomic<size_t> next{0};
   std::atomic<size_t> write_failures{0};
   std::string first_write_error = {};  // set under the first failure's count
 };
@@ -106,13 +106,7 @@ void prepare(Job& job, size_t i) {
     return;
   }
   const std::string file_path = base::Join(job.cleaned_dir, CleanedName(i));
-  auto file = base::OutputFile::Create(file_path);
-  base::Status written = file ? file->Write(image.png) : base::Fail(file.error());
-  if (file) {
-    auto closed = file->Close();
-    if (written && !closed) written = closed;
-  }
-  if (!written) {
+  if (auto written = base::ReplaceWith(file_path, image.png); !written) {
     if (job.write_failures++ == 0) job.first_write_error = written.error().message;
     facts.reason = reasonOf(job, written.error().message, "");
     return;
@@ -128,15 +122,11 @@ void prepare(Job& job, size_t i) {
   facts.matches_table = matchesTable(table, i, job.model, image.evidence.p);
 }
 
-void prepareAll(Job& job) {
-  const unsigned workers = std::max(1u, std::min(std::thread::hardware_concurrency(), 64u));
-  std::vector<std::thread> threads;
-  for (unsigned w = 0; w < workers; ++w) {
-    threads.emplace_back([&job] {
-      for (size_t i; (i = job.next++) < job.table.size();) prepare(job, i);
-    });
-  }
-  for (std::thread& t : threads) t.join();
+base::Status prepareAll(Job& job) {
+  auto ran = base::ParallelFor(static_cast<int64_t>(job.table.size()), base::Workers(0),
+                               [&job](int64_t i, int) { prepare(job, static_cast<size_t>(i)); });
+  if (!ran) return base::Fail(std::move(ran.error()));
+  return {};
 }
 
 }  // namespace
@@ -164,11 +154,12 @@ std::string CleanedFolderName(const std::string& table_path) {
 
 base::Status Review(const ReviewOptions& options) {
   const std::string page_path = options.page.empty() ? DefaultPagePath(options.table) : options.page;
+  if (auto own = base::RefuseInputAsOutput(page_path, {options.table}); !own) return own;
   // The bytes only as long as it takes to parse and fingerprint them.
   std::string table_fingerprint;
   base::Result<results::Table> table = results::Table();
   {
-    auto bytes = base::ReadFile(options.table);
+    auto bytes = base::ReadRegularFile(options.table);
     if (!bytes) return base::Fail(bytes.error());
     table_fingerprint = fingerprint(*bytes);
     table = results::Table::Parse(*bytes, results::kColumnNames);
@@ -195,7 +186,7 @@ base::Status Review(const ReviewOptions& options) {
 
   std::vector<LineFacts> facts(table->size());
   Job job{*table, *model, images, cleaned_dir, facts};
-  prepareAll(job);
+  if (auto prepared = prepareAll(job); !prepared) return prepared;
   if (job.write_failures > 0) return base::Fail(job.first_write_error);
 
   PageInfo info;
@@ -204,9 +195,9 @@ base::Status Review(const ReviewOptions& options) {
   info.table_key = absolute(options.table);
   info.fingerprint = table_fingerprint;
   info.images_folder = absolute(images);
-  info.model = model->meta.Version;
-  info.span = model->tpool;
-  info.outputs = model->meta.Outputs;
+  info.model = model->weights().meta.Version;
+  info.span = model->MinSteps();
+  info.outputs = model->weights().meta.Outputs;
   size_t missing = 0, read = 0, mismatched = 0;
   for (size_t i = 0; i < facts.size(); ++i) {
     if (!table->Field(i, results::kProblem).empty()) continue;
@@ -218,32 +209,29 @@ base::Status Review(const ReviewOptions& options) {
   info.cleaned_prefix = EncodeSegment(cleaned_name) + "/";
   info.reasons = std::move(job.reasons);
 
-  auto file = base::OutputFile::Create(page_path);
+  auto file = base::ReplacementFile::Create(page_path);
   if (!file) return base::Fail(file.error());
   std::optional<base::Error> failed;  // the first write error; later pieces are dropped
   WritePage(*table, info, [&](std::string_view piece) {
     if (failed) return;
-    if (auto written = file->Write(piece); !written) failed = written.error();
+    if (auto written = file->file().Write(piece); !written) failed = written.error();
   });
-  if (failed) {
-    (void)file->Close();  // the write error is the one worth reporting
-    return base::Fail(*failed);
-  }
-  if (auto closed = file->Close(); !closed) return closed;
+  if (failed) return base::Fail(*failed);  // the temporary file goes, the old page stays
+  if (auto committed = file->Commit(); !committed) return committed;
   // The same lines as roost's own summary, so the two can be compared.
-  std::fputs(CountGroups(*table).Lines().c_str(), stderr);
+  std::string report = CountGroups(*table).Lines();
   if (missing > 0) {
-    std::fprintf(stderr,
-                 "%zu of %zu images not found or unreadable below %s; if they are elsewhere, "
-                 "give their folder (the one roost was run on) with -images FOLDER\n",
-                 missing, read, info.images_folder.c_str());
+    report += std::to_string(missing) + " of " + std::to_string(read) +
+              " images not found or unreadable below " + info.images_folder +
+              "; if they are elsewhere, give their folder (the one roost was run on) with "
+              "-images FOLDER\n";
   }
   if (mismatched > 0) {
-    std::fprintf(stderr, "%zu images give other probabilities with model %s than the table's: "
-                 "the table was made with another model (give it with -weights FILE)\n",
-                 mismatched, info.model.c_str());
+    report += std::to_string(mismatched) + " images give other probabilities with model " +
+              info.model + " than the table's: the table was made with another model (give it "
+              "with -weights FILE)\n";
   }
-  std::fputs(("wrote " + page_path + "\n").c_str(), stderr);
+  base::WriteStderr(report + "wrote " + page_path + "\n");
   return {};
 }
 

@@ -2,14 +2,14 @@
 
 #include <cstdio>
 #include <mutex>
-#include <system_error>
-#include <thread>
+#include <new>
 #include <utility>
 #include <vector>
 
+#include "base/parallel.h"
 #include "base/processors.h"
+#include "base/replace_file.h"
 #include "base/stderr.h"
-#include "cmd/roost/job_queue.h"
 #include "cmd/roost/results.h"
 #include "cmd/roost/scan.h"
 #include "ex7/image.h"
@@ -39,31 +39,43 @@ class Progress {
   const size_t total_;
 };
 
-void work(const nn::Model& model, const std::vector<std::string>& files, JobQueue& queue,
-          std::vector<row>& rows, Progress& progress) {
-  while (auto i = queue.Take()) {
-    rows[*i] = classify(model, files[*i]);
-    progress.Done();
-  }
-}
-
 }  // namespace
 
-row classify(const nn::Model& model, const std::string& path) {
+row classify(const nn::Model& model, const std::string& path, base::MemoryBudget* budget) {
   row r;
-  auto image = ex7::Read(path);
-  if (!image) {
-    r.err = std::move(image.error());
+  auto file = ex7::ImageFile::Open(path);
+  if (!file) {
+    r.err = std::move(file.error());
     return r;
   }
-  const std::vector<uint8_t> pixels = ex7::Normalise(image->steps, image->pixels);
-  r.layout = std::move(image->layout);
-  auto p = model.Forward(pixels, image->steps);
-  if (p) {
-    r.p = std::move(*p);
-  } else {
-    r.err = std::move(p.error());
+  // The pixels and their normalised copy; the file's rows are read through
+  // a small block, and the forward pass's working set is the model's.
+  const int64_t steps = file->steps();
+  const int64_t bytes = 2 * 63 * steps;
+  if (budget != nullptr && !budget->Take(bytes)) {
+    r.err = ex7::OutOfMemory(steps);
+    return r;
   }
+  try {
+    auto image = file->ReadPixels();
+    if (!image) {
+      r.err = std::move(image.error());
+    } else {
+      std::vector<uint8_t> pixels = ex7::Normalise(image->steps, image->pixels);
+      std::vector<uint8_t>().swap(image->pixels);
+      r.layout = std::move(image->layout);
+      auto p = model.Forward(pixels, image->steps);
+      if (p) {
+        r.p = std::move(*p);
+      } else {
+        r.err = std::move(p.error());
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    r = row{};
+    r.err = ex7::OutOfMemory(steps);
+  }
+  if (budget != nullptr) budget->Give(bytes);
   return r;
 }
 
@@ -74,30 +86,23 @@ base::Status batch(const nn::Model& model, const std::string& folder,
   auto files = findBmps(folder);
   if (!files) return base::Fail(files.error());
   if (files->empty()) return base::Fail("no .bmp files under " + folder);
+  if (auto own = base::RefuseInputAsOutput(results_path, *files); !own) return own;
   const size_t n = files->size();
-  base::WriteStderr("roost " + model.meta.Version + ": " + std::to_string(n) +
+  base::WriteStderr("roost " + model.meta().Version + ": " + std::to_string(n) +
                     " .bmp files under " + folder + "\n");
 
-  // Each row is written by the one worker that took its index and read only
-  // after every worker has been joined.
+  // The pool hands the indices out in list order through an unbuffered
+  // queue. Each row is written by the one worker that took its index and
+  // read only after every worker has been joined. Should the system allow
+  // fewer threads, the ones running share the work.
   std::vector<row> rows(n);
-  JobQueue queue;
+  base::MemoryBudget budget(base::ImageMemoryBudget());
   Progress progress(n);
-  std::vector<std::thread> workers;
-  const int count = workerCount();
-  workers.reserve(count);
-  for (int w = 0; w < count; ++w) {
-    try {
-      workers.emplace_back(work, std::cref(model), std::cref(*files), std::ref(queue),
-                           std::ref(rows), std::ref(progress));
-    } catch (const std::system_error&) {
-      break;  // the system allows fewer threads; the ones running share the work
-    }
-  }
-  if (workers.empty()) return base::Fail("start workers: resource temporarily unavailable");
-  for (size_t i = 0; i < n; ++i) queue.Send(i);
-  queue.Close();
-  for (auto& worker : workers) worker.join();
+  auto ran = base::ParallelFor(static_cast<int64_t>(n), workerCount(), [&](int64_t i, int) {
+    rows[static_cast<size_t>(i)] = classify(model, (*files)[static_cast<size_t>(i)], &budget);
+    progress.Done();
+  });
+  if (!ran) return base::Fail(std::move(ran.error()));
   base::WriteStderr("\n");
 
   return write(results_path, folder, *files, model, rows);

@@ -1,10 +1,10 @@
 #include "cmd/roost/run.h"
 
-#include <span>
-
 #include "base/fs.h"
+#include "base/replace_file.h"
 #include "cmd/roost/batch.h"
 #include "default_model/weights.h"
+#include "nn/load_file.h"
 #include "nn/model.h"
 
 namespace roost {
@@ -27,9 +27,7 @@ std::string outputList(const std::vector<std::string>& outputs) {
 
 base::Result<nn::Model> loadModel(const std::string& weights_path) {
   if (weights_path.empty()) return nn::Load(default_model::Weights());
-  auto bytes = base::ReadFile(weights_path);
-  if (!bytes) return base::Fail(bytes.error());
-  return nn::Load(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
+  return nn::LoadFile(weights_path);
 }
 
 }  // namespace
@@ -38,9 +36,12 @@ base::Status run(const std::string& folder, const std::string& results_path,
                  const std::string& weights_path) {
   auto model = loadModel(weights_path);
   if (!model) return base::Fail(model.error());
-  if (!hasRoostOutputs(model->meta)) {
-    return base::Fail("weights " + model->meta.Version + " have outputs " +
-                      outputList(model->meta.Outputs) + ", want LT,ST,Bat");
+  if (!weights_path.empty()) {
+    if (auto own = base::RefuseInputAsOutput(results_path, {weights_path}); !own) return own;
+  }
+  if (!hasRoostOutputs(model->meta())) {
+    return base::Fail("weights " + model->meta().Version + " have outputs " +
+                      outputList(model->meta().Outputs) + ", want LT,ST,Bat");
   }
   auto info = base::Stat(folder);
   if (!info || !info->is_dir) return base::Fail(folder + " is not a folder");
