@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -176,13 +175,7 @@ base::Status Review(const ReviewOptions& options) {
   const std::string cleaned_name = CleanedFolderName(options.table);
   const std::string cleaned_dir = base::Join(folderOf(page_path), cleaned_name);
   // Only the folder itself: the page's folder must exist, as for the page.
-  std::error_code ec;
-  std::filesystem::create_directory(cleaned_dir, ec);
-  if (ec) {
-    std::string reason = ec.message();
-    if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-    return base::Fail("mkdir " + cleaned_dir + ": " + reason);
-  }
+  if (auto made = base::MakeDir(cleaned_dir); !made) return made;
 
   std::vector<LineFacts> facts(table->size());
   Job job{*table, *model, images, cleaned_dir, facts};

@@ -1,6 +1,7 @@
 // roost-review as a user runs it.
 #include "cmd/roost-review/review.h"
 
+#include "base/path.h"
 #include "gtest/gtest.h"
 #include "cmd/roost-review/test_table.h"
 #include "tests/support/bmp_file.h"
@@ -88,8 +89,8 @@ TEST(RoostReview, Refusals) {
   ASSERT_NE(review_test::WriteTable(table, lines()), "");
   auto unwritable = testing_support::Run({ROOST_REVIEW_BINARY, "-o", dir.Path("no/such/p.html"), table});
   EXPECT_EQ(unwritable.status, 1);
-  EXPECT_EQ(unwritable.err, "roost-review: mkdir " + dir.Path("no/such/t_review") + ": " +
-                               testing_support::FileNotFound() + "\n")
+  EXPECT_EQ(unwritable.err, "roost-review: mkdir " + base::Clean(dir.Path("no/such/t_review")) +
+                               ": " + testing_support::PathNotFound() + "\n")
       << unwritable.err;
 }
 
