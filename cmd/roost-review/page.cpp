@@ -1,6 +1,7 @@
 #include "cmd/roost-review/page.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -131,6 +132,21 @@ void appendStrings(std::string* out, const auto& names) {
   out->push_back(']');
 }
 
+// The machine's category of a line from its three verdicts, when they are
+// verdicts; the line's own Category otherwise.
+std::string_view machineCategory(const results::Table& table, size_t line) {
+  auto verdict = [&](size_t column) -> std::optional<results::Verdict> {
+    const std::string_view text = table.Field(line, column);
+    for (results::Verdict v : {results::Verdict::kYes, results::Verdict::kNo, results::Verdict::kPossible}) {
+      if (text == results::Text(v)) return v;
+    }
+    return std::nullopt;
+  };
+  const auto lt = verdict(results::kLt), st = verdict(results::kSt), bat = verdict(results::kBat);
+  if (!lt || !st || !bat) return table.Field(line, results::kCategory);
+  return results::Text(results::category(*lt, *st, *bat));
+}
+
 }  // namespace
 
 std::string CleanedName(size_t line) {
@@ -177,14 +193,25 @@ void WritePageData(const results::Table& table, const PageInfo& info, const Page
   for (size_t i = 0; i < table.size(); ++i) {
     if (i > 0) *out += ",\n";
     out->push_back('[');
+    // A reviewed table's Category is the person's: the row takes the
+    // machine's, and the person's follows with Reviewed and Note.
+    const bool reviewed = table.columns() > results::kColumnCount;
+    const bool decided = reviewed && !table.Field(i, results::kColumnCount).empty();
     for (size_t c = 0; c < results::kColumnCount; ++c) {
-      AppendJsonString(out, table.Field(i, c));
+      const bool machine = decided && c == results::kCategory;
+      AppendJsonString(out, machine ? machineCategory(table, i) : table.Field(i, c));
       out->push_back(',');
     }
     AppendJsonString(out, ImageUrl(info.prefix, table.Field(i, results::kFolder),
                                    table.Field(i, results::kFilename)));
     out->push_back(',');
     appendFacts(out, info, i);
+    if (reviewed) {
+      for (size_t c : {results::kColumnCount, size_t{results::kCategory}, results::kColumnCount + 1}) {
+        out->push_back(',');
+        AppendJsonString(out, table.Field(i, c));
+      }
+    }
     out->push_back(']');
     pieces.Ready();
   }

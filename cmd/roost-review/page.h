@@ -47,7 +47,8 @@ struct PageInfo {
 // Takes the page's text piece by piece, in order.
 using PageSink = std::function<void(std::string_view)>;
 
-// Writes the page for a table read with results::kColumnNames to sink in
+// Writes the page for a table read with results::kColumnNames (and, for a
+// reviewed table, results::kReviewColumnNames after them) to sink in
 // pieces of some 64 KiB, so that the page is never held whole.
 void WritePage(const results::Table& table, const PageInfo& info, const PageSink& sink);
 
@@ -60,7 +61,8 @@ std::string RenderPage(const results::Table& table, const PageInfo& info);
 // "corrected", "key", "fingerprint", "images", "model", "span", "outputs",
 // "rows": [[12 fields, image URL, cleaned URL ("" for none), the reason it
 // is missing, steps, floor, gain,
-// smooth floor, smooth gain, marks, matches]...], "raw": {"line":
+// smooth floor, smooth gain, marks, matches(, Reviewed, the person's
+// Category, Note for a table with the review columns)]...], "raw": {"line":
 // {"column": base64}}} where marks is, per output, [[position,
 // contribution]...] and raw keeps the exact bytes of fields that are not
 // valid UTF-8 (their JSON text has U+FFFD instead).

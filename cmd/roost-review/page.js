@@ -34,7 +34,8 @@ window.roostReview = (() => {
     layout: column('Layout'), problem: column('Problem'), model: column('Model'),
     bat: column('Bat'), pBat: column('p_Bat'), url: after, clean: after + 1,
     missing: after + 2, steps: after + 3, floor: after + 4, gain: after + 5,
-    smoothFloor: after + 6, smoothGain: after + 7, marks: after + 8, matches: after + 9 };
+    smoothFloor: after + 6, smoothGain: after + 7, marks: after + 8, matches: after + 9,
+    reviewed: after + 10, person: after + 11, note: after + 12 };
   const HEADER = data.columns;
   const CHOICES = data.choices;
   const NOT_READ = data.notRead;
@@ -118,6 +119,17 @@ window.roostReview = (() => {
       if (!stateCount.has(g)) stateCount.set(g, [0, 0, 0]);
       stateCount.get(g)[s] += delta;
     }
+  }
+  // A reviewed table's own decisions and notes; the browser's saved work,
+  // restored after, goes over them.
+  for (let i = 0; i < n; i++) {
+    const r = rows[i];
+    if (r.length <= C.note) continue;
+    if (r[C.reviewed] !== '' && r[C.problem] === '') {
+      decided[i] = 1;
+      current[i] = r[C.person];
+    }
+    notes[i] = r[C.note];
   }
   for (let i = 0; i < n; i++) countState(i, 1);
 

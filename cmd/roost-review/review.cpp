@@ -20,6 +20,7 @@
 #include "cmd/roost-review/image_url.h"
 #include "cmd/roost-review/page.h"
 #include "results/columns.h"
+#include "results/review_columns.h"
 #include "default_model/weights.h"
 #include "nn/load_file.h"
 #include "nn/model.h"
@@ -161,7 +162,12 @@ base::Status Review(const ReviewOptions& options) {
     auto bytes = base::ReadRegularFile(options.table);
     if (!bytes) return base::Fail(bytes.error());
     table_fingerprint = fingerprint(*bytes);
-    table = results::Table::Parse(*bytes, results::kColumnNames);
+    // A reviewed table (roost-review's export) brings its decisions along.
+    std::vector<std::string_view> reviewed(results::kColumnNames.begin(), results::kColumnNames.end());
+    reviewed.insert(reviewed.end(), results::kReviewColumnNames.begin(),
+                    results::kReviewColumnNames.end());
+    table = results::Table::Parse(*bytes, reviewed);
+    if (!table) table = results::Table::Parse(*bytes, results::kColumnNames);
     if (!table) return base::Fail(options.table + ": " + table.error().message);
   }
   auto model = loadModel(options.weights);

@@ -341,6 +341,33 @@ TEST_F(ReviewPage, KeepsTheWorkAcrossAReloadAndByImport) {
   EXPECT_EQ(Member(*report, "reexported").text, Member(*report, "exportedBefore").text);
 }
 
+// A reviewed table given to roost-review again (on another machine, say):
+// its decisions and notes come back, the machine's categories are known from
+// the verdicts, and an export without changes gives the same bytes.
+TEST_F(ReviewPage, AReviewedTableOpensWithItsDecisions) {
+  std::vector<Line> reviewed = lines();
+  reviewed[2][results::kCategory] = "Non-bat";  // a.bmp, machine LT
+  const std::string table = dir_.Path("run/roost_v2_results_reviewed.csv");
+  const std::string bytes = reviewedTable(table, reviewed,
+                                          {{"", ""}, {"", "look again"}, {"corrected", "faint"},
+                                           {"confirmed", ""}});
+  ASSERT_NE(bytes, "");
+  auto run = testing_support::Run({ROOST_REVIEW_BINARY, "-o", dir_.Path("run/again.html"), table});
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto dom = Headless(FileUrl(dir_.Path("run/again.html")) + "#selftest",
+                      {.read_pixels = false, .virtual_time_ms = 20000, .screenshot = ""});
+  ASSERT_TRUE(dom) << dom.error().message;
+  auto report = SelfTestReport(*dom);
+  ASSERT_TRUE(report) << report.error().message;
+  ASSERT_EQ(Member(*report, "error").kind, base::json::Kind::kNull) << Member(*report, "error").text;
+  EXPECT_EQ(texts(Member(*report, "states")),
+            (std::vector<std::string>{"<img src=x onerror=alert(1)>.bmp=Non-bat:", "a\"b.bmp=LT:",
+                                      "a.bmp=Non-bat:corrected", "missing.bmp=Both:confirmed",
+                                      "bad.bmp=:", "b.bmp=ST:", "c d#1.bmp=Possible LT+ST:"}));
+  EXPECT_EQ(Member(*report, "totals").text, "7 images: 5 unreviewed, 1 confirmed, 1 corrected");
+  EXPECT_EQ(Member(*report, "exported").text, hex(bytes));
+}
+
 // Saved work of another version of the table: restored by Folder and
 // Filename, with a warning.
 TEST_F(ReviewPage, WarnsWhenTheTableChangedSinceTheSavedWork) {
