@@ -259,19 +259,6 @@
     report.sortMs = timed(() => { sort.value = 'p_LT:-1'; sort.dispatchEvent(new Event('change')); });
     report.scrollMs = timed(() => { window.scrollTo(0, document.body.scrollHeight / 2); R.render(); });
     report.domCardsAfterScroll = cards().length;
-    // The large view of an image that has its cleaned picture: until the
-    // frame is built, and until the picture has loaded.
-    const row = R.rows.findIndex((r) => r[F.clean] !== '');
-    if (row >= 0) {
-      const t = performance.now();
-      report.largeViewMs = timed(() => R.openZoom(row));
-      const zoom = document.getElementById('zoom');
-      for (let tries = 0; tries < 500 && !zoom.querySelector('[data-image]'); tries++) {
-        await new Promise((r) => setTimeout(r, 2));
-      }
-      report.largeViewLoadedMs = Math.round((performance.now() - t) * 10) / 10;
-      report.largeViewCloseMs = timed(() => R.closeZoom());
-    }
     report.gridMs = timed(() => R.setMode('grid'));
     report.domTilesInGrid = cards().length;
     report.listMs = timed(() => R.setMode('list'));
@@ -279,6 +266,24 @@
     report.saveMs = timed(() => R.save());
     report.exportMs = timed(() => { new Blob(R.exportParts()); });
     localStorage.removeItem(R.storeKey);
+    // The large view of an image that has its cleaned picture: until the
+    // frame is built, and until the picture has loaded. This runs before
+    // the window's load event, which the picture's load holds back, so the
+    // figure is in before a headless browser's DOM dump, with no timers.
+    const row = R.rows.findIndex((r) => r[F.clean] !== '');
+    if (row < 0 || document.readyState === 'complete') return;
+    const zoom = document.getElementById('zoom');
+    let loadedAt = null;
+    const seen = new MutationObserver(() => {
+      if (loadedAt === null && zoom.querySelector('[data-image]')) loadedAt = performance.now();
+    });
+    seen.observe(zoom, { subtree: true, attributes: true, attributeFilter: ['data-image'] });
+    const t = performance.now();
+    report.largeViewMs = timed(() => R.openZoom(row));
+    await new Promise((resolve) => window.addEventListener('load', resolve, { once: true }));
+    seen.disconnect();
+    report.largeViewLoadedMs = loadedAt === null ? null : Math.round((loadedAt - t) * 10) / 10;
+    report.largeViewCloseMs = timed(() => R.closeZoom());
   }
 
   // Screenshots: the page set up as asked, nothing reported but "done".
