@@ -121,6 +121,10 @@
     }
     sort.value = '';
     sort.dispatchEvent(new Event('change'));
+    // Another panel's filter, by the page's hook.
+    R.addFilter('selftest', (i) => R.rows[i][F.name] === 'a.bmp');
+    seen.hook = view();
+    R.addFilter('selftest', null);
     return seen;
   }
 
@@ -158,7 +162,10 @@
       report.cards[k].sharpFilter = img ? img.style.filter : '';
     });
     R.setSmooth(true);
+    const changes = [];
+    R.onChange((i) => changes.push(R.rows[i][F.name]));
     for (const action of actions) act(action);
+    report.changes = changes;
     report.after = cards().map((c) => ({ name: nameOf(c), category: c.querySelector('.cat').textContent,
       changed: c.classList.contains('changed'), confirmed: c.classList.contains('confirmed') }));
     report.states = states();

@@ -280,6 +280,9 @@ TEST_F(ReviewPage, ShowsCorrectsAndExportsTheTable) {
                                       "not read: 1"}));
   EXPECT_EQ(Member(*report, "totals").text, "7 images: 3 unreviewed, 2 confirmed, 2 corrected");
   EXPECT_EQ(Member(*report, "focused").text, "bad.bmp");  // "j" moved on from b.bmp
+  // Other panels hear of every decision and note, in order.
+  EXPECT_EQ(texts(Member(*report, "changes")),
+            (std::vector<std::string>{"a.bmp", "b.bmp", "missing.bmp", "c d#1.bmp", "a.bmp"}));
 
   // Filters and sorting.
   const Value& filters = Member(*report, "filters");
@@ -299,6 +302,7 @@ TEST_F(ReviewPage, ShowsCorrectsAndExportsTheTable) {
             (std::vector<std::string>{"missing.bmp", "c d#1.bmp"}));
   EXPECT_EQ(texts(Member(Member(filters, "reviewed 2"), "cards")),
             (std::vector<std::string>{"a.bmp", "b.bmp"}));
+  EXPECT_EQ(texts(Member(Member(filters, "hook"), "cards")), (std::vector<std::string>{"a.bmp"}));
   std::vector<std::string> by_p_lt = texts(Member(Member(filters, "sort p_LT:-1"), "cards"));
   EXPECT_EQ(by_p_lt[1], "a\"b.bmp");  // 0.990 before 0.912 within LT
   EXPECT_EQ(by_p_lt[2], "a.bmp");
