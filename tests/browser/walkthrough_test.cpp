@@ -104,6 +104,49 @@ TEST_F(Walkthrough, UnchangedExportIsRoostsTable) {
   EXPECT_EQ(unhex(Member(*report, "exported").text), want);
 }
 
+// A table written with roost -o elsewhere: without -images every card says
+// where it looked; with -images every image shows, cleaned and raw.
+TEST_F(Walkthrough, ImagesOfATableWrittenElsewhere) {
+  TempDir dir;
+  dir.WriteFile("night/a.bmp", testing_support::MakeEx7(30, "w64", ramp));
+  dir.WriteFile("night/sub/b.bmp", testing_support::MakeEx7(40, "h64", ramp));
+  dir.MakeDir("tables");
+  const std::string table = dir.Path("tables/night.csv");
+  auto roost = testing_support::Run({ROOST_BINARY, "-o", table, dir.Path("night")});
+  ASSERT_EQ(roost.status, 0) << roost.err;
+  for (bool images : {false, true}) {
+    SCOPED_TRACE(images ? "-images" : "without -images");
+    std::vector<std::string> args = {ROOST_REVIEW_BINARY, table};
+    if (images) args = {ROOST_REVIEW_BINARY, "-images", dir.Path("night"), table};
+    auto review = testing_support::Run(args);
+    ASSERT_EQ(review.status, 0) << review.err;
+    auto dom = Headless(FileUrl(dir.Path("tables/roost_review.html")) + "#selftest",
+                        {.read_pixels = false, .virtual_time_ms = 20000, .screenshot = ""});
+    ASSERT_TRUE(dom) << dom.error().message;
+    auto report = SelfTestReport(*dom);
+    ASSERT_TRUE(report) << report.error().message;
+    ASSERT_EQ(Member(*report, "error").kind, base::json::Kind::kNull) << Member(*report, "error").text;
+    const auto& cards = Member(*report, "cards").items;
+    ASSERT_EQ(cards.size(), 2u);
+    for (const auto& card : cards) {
+      EXPECT_EQ(Member(card, "image").text, images ? "loaded" : "missing") << Member(card, "path").text;
+    }
+    for (const auto& card : Member(*report, "raw").items) {
+      EXPECT_EQ(Member(card, "view").kind, images ? base::json::Kind::kString : base::json::Kind::kNull);
+    }
+    const auto warnings = Member(*report, "warnings").items;
+    if (images) {
+      EXPECT_TRUE(warnings.empty());
+    } else {
+      ASSERT_EQ(warnings.size(), 1u);
+      EXPECT_EQ(warnings[0].text, "2 of 2 images were not found or could not be read below " +
+                                      dir.Path("tables") + ". If the images are elsewhere, run "
+                                      "roost-review -images FOLDER night.csv, FOLDER being the "
+                                      "folder roost was run on.");
+    }
+  }
+}
+
 // One call at a known time in a quiet image, drawn as the generator draws.
 std::string oneCall(bool lt, double start_ms) {
   const int64_t steps = 400;
