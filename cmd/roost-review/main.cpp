@@ -1,6 +1,7 @@
 // roost-review RESULTS.csv: writes a page that shows every image of roost's
-// results table, lets a person correct the categories and exports the
-// corrected table. Everything is reported on standard error.
+// results table cleaned as the network sees it, with where the network found
+// its evidence, lets a person confirm or correct each category and exports
+// the reviewed table. Everything is reported on standard error.
 #include <string>
 #include <vector>
 
@@ -12,14 +13,17 @@
 
 namespace {
 
-constexpr char kUsage[] = "usage: roost-review [-o page.html] <results.csv>\n";
+constexpr char kUsage[] =
+    "usage: roost-review [-o page.html] [-images FOLDER] [-weights FILE] <results.csv>\n";
 
 void printUsage() { base::WriteStderr(kUsage); }
 
 int reviewMain(const std::vector<std::string>& args) {
-  std::string page;
+  review::ReviewOptions options;
   base::FlagSet flags;
-  flags.String("o", &page);
+  flags.String("o", &options.page);
+  flags.String("images", &options.images);
+  flags.String("weights", &options.weights);
   switch (flags.Parse(args)) {
     case base::FlagSet::Outcome::kHelp:
       printUsage();
@@ -35,9 +39,8 @@ int reviewMain(const std::vector<std::string>& args) {
     printUsage();
     return 2;
   }
-  const std::string& table = flags.args()[0];
-  if (page.empty()) page = review::DefaultPagePath(table);
-  if (auto status = review::Review(table, page); !status) {
+  options.table = flags.args()[0];
+  if (auto status = review::Review(options); !status) {
     base::WriteStderr("roost-review: " + status.error().message + "\n");
     return status.error().Is(base::ErrOutputIsInput) ? 2 : 1;
   }
