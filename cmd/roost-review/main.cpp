@@ -11,14 +11,19 @@
 
 namespace {
 
-constexpr char kUsage[] = "usage: roost-review [-o page.html] <results.csv>\n";
+constexpr char kUsage[] =
+    "usage: roost-review [-o page.html] [-weights FILE] <results.csv>\n"
+    "       roost-review -summary summary.csv <results.csv>\n";
 
 void printUsage() { std::fputs(kUsage, stderr); }
 
 int reviewMain(const std::vector<std::string>& args) {
-  std::string page;
+  std::string page, summary;
+  review::SurveyOptions survey;
   base::FlagSet flags;
   flags.String("o", &page);
+  flags.String("summary", &summary);
+  flags.String("weights", &survey.weights);
   switch (flags.Parse(args)) {
     case base::FlagSet::Outcome::kHelp:
       printUsage();
@@ -35,8 +40,15 @@ int reviewMain(const std::vector<std::string>& args) {
     return 2;
   }
   const std::string& table = flags.args()[0];
+  if (!summary.empty() && (!page.empty() || !survey.weights.empty())) {
+    std::fputs("-summary writes only the summary; it takes no -o or -weights\n", stderr);
+    printUsage();
+    return 2;
+  }
   if (page.empty()) page = review::DefaultPagePath(table);
-  if (auto status = review::Review(table, page); !status) {
+  auto status = summary.empty() ? review::Review(table, page, survey)
+                                : review::WriteSummaryOnly(table, summary);
+  if (!status) {
     std::fprintf(stderr, "roost-review: %s\n", status.error().message.c_str());
     return 1;
   }

@@ -46,7 +46,7 @@ constexpr char kBody[] = R"(<header id="bar">
 
 }  // namespace
 
-std::string PageData(const Table& table, const PageInfo& info) {
+std::string PageData(const Table& table, const PageInfo& info, std::string_view survey) {
   std::string out = "{\"table\":";
   AppendJsonString(&out, info.table_name);
   out += ",\"sep\":";
@@ -79,11 +79,16 @@ std::string PageData(const Table& table, const PageInfo& info) {
     raw += raw_line;
     raw += '}';
   }
-  out += "],\"raw\":{" + raw + "}}";
+  out += "],\"raw\":{" + raw + "}";
+  if (!survey.empty()) {  // survey hook
+    out += ",\"survey\":";
+    out += survey;
+  }
+  out += "}";
   return out;
 }
 
-std::string RenderPage(const Table& table, const PageInfo& info) {
+std::string RenderPage(const Table& table, const PageInfo& info, std::string_view survey) {
   std::string page =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"";
@@ -91,13 +96,18 @@ std::string RenderPage(const Table& table, const PageInfo& info) {
   page += "\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   page += "<title>roost review</title>\n<style>\n";
   page += text(PageStyle());
+  page += text(ReportStyle());  // survey hook: summary, audit and print view
+  page += text(PrintStyle());
   page += "</style>\n</head>\n<body>\n";
   page += kBody;
   page += "<script type=\"application/json\" id=\"roost-data\">";
-  page += PageData(table, info);
+  page += PageData(table, info, survey);
   page += "</script>\n<script>\n";
   page += text(PageScript());
+  page += text(AuditScript());  // survey hook
+  page += text(SummaryScript());
   page += text(SelfTestScript());
+  page += text(SurveyTestScript());
   page += "</script>\n</body>\n</html>\n";
   return page;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "cmd/roost-review/table.h"
 
@@ -13,11 +14,13 @@ struct PageInfo {
   std::string prefix;      // URL from the page to the table's folder, "" or ending in "/"
 };
 
-std::string RenderPage(const Table& table, const PageInfo& info);
+// survey: the "survey" member's JSON (survey_data.h), or "" for none.
+std::string RenderPage(const Table& table, const PageInfo& info, std::string_view survey = {});
 
 // The page's data: {"table", "sep", "rows": [[12 fields, image URL]...],
-// "raw": {"line": {"column": base64}}} where raw keeps the exact bytes of
-// fields that are not valid UTF-8 (their JSON text has U+FFFD instead).
-std::string PageData(const Table& table, const PageInfo& info);
+// "raw": {"line": {"column": base64}}, "survey": {...}} where raw keeps the
+// exact bytes of fields that are not valid UTF-8 (their JSON text has U+FFFD
+// instead) and survey is there when given.
+std::string PageData(const Table& table, const PageInfo& info, std::string_view survey = {});
 
 }  // namespace review

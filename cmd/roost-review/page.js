@@ -37,6 +37,9 @@ window.roostReview = (() => {
   const shown = new Map();    // item index -> element in the DOM
   let lastBlob = null, lastUrl = null, exported = true;
   const timings = {};
+  // Survey hooks (summary.js, audit.js): extra filters on the view, and
+  // listeners told of every category a person chooses.
+  const hooks = { keep: [], chose: [] };
 
   // The order of roost's summary: by bytes, which is code point order.
   function byCodePoints(a, b) {
@@ -71,6 +74,7 @@ window.roostReview = (() => {
     if (state.group !== null && groupOf[i] !== state.group) return false;
     if (state.possible && !hasPossible(rows[i])) return false;
     if (state.changed && !corrected(i)) return false;
+    for (const k of hooks.keep) if (!k(i)) return false;
     return true;
   }
 
@@ -271,6 +275,7 @@ window.roostReview = (() => {
   // ---- corrections ----
 
   function setCategory(i, c) {
+    if (rows[i][C.problem] === '') for (const f of hooks.chose) f(i, c);  // survey hook
     if (rows[i][C.problem] !== '' || current[i] === c) return;
     current[i] = c;
     exported = false;
@@ -461,6 +466,14 @@ window.roostReview = (() => {
   timings.script = performance.now() - t0;
   timings.firstRender = performance.now();
 
+  // Survey hook: the card of row i brought into view and focused.
+  function focusRow(i) {
+    for (let k = 0; k < items.length; k++) if (items[k].row === i) { focusItem(k); return true; }
+    return false;
+  }
+
   return { rows, current, state, shown, timings, setCategory, exportParts, exportName,
-    render, buildView, lastBlob: () => lastBlob };
+    render, buildView, lastBlob: () => lastBlob,
+    hooks, focusRow, csvField, byCodePoints, NOT_READ, CHOICES, C, sep: data.sep, raw,
+    survey: data.survey || null, table: data.table };
 })();

@@ -6,6 +6,8 @@
 #include "base/path.h"
 #include "cmd/roost-review/image_url.h"
 #include "cmd/roost-review/page.h"
+#include "cmd/roost-review/summary.h"
+#include "cmd/roost-review/survey_data.h"
 #include "cmd/roost-review/table.h"
 
 namespace review {
@@ -28,16 +30,40 @@ std::string DefaultPagePath(const std::string& table_path) {
   return dir + kDefaultPage;
 }
 
-base::Status Review(const std::string& table_path, const std::string& page_path) {
+namespace {
+
+base::Result<Table> readTable(const std::string& table_path) {
   auto bytes = base::ReadFile(table_path);
   if (!bytes) return base::Fail(bytes.error());
   auto table = ParseTable(*bytes);
   if (!table) return base::Fail(table_path + ": " + table.error().message);
+  return table;
+}
+
+}  // namespace
+
+base::Status WriteSummaryOnly(const std::string& table_path, const std::string& summary_path) {
+  auto table = readTable(table_path);
+  if (!table) return base::Fail(table.error());
+  if (auto written = WriteSummary(Summarise(*table), summary_path); !written) return written;
+  std::fputs(("wrote " + summary_path + "\n").c_str(), stderr);
+  return {};
+}
+
+base::Status Review(const std::string& table_path, const std::string& page_path,
+                    const SurveyOptions& survey) {
+  auto table = readTable(table_path);
+  if (!table) return base::Fail(table.error());
+  auto known = KnownModels(survey.weights);
+  if (!known) return base::Fail(known.error());
+  auto table_time = base::ModifiedTime(table_path);
 
   PageInfo info;
   info.table_name = base::Split(table_path).second;
   info.prefix = TablePrefix(page_path, table_path);
-  const std::string page = RenderPage(*table, info);
+
+  const std::string page =
+      RenderPage(*table, info, SurveyData(*table, table_time.value_or(-1), *known));
 
   auto file = base::OutputFile::Create(page_path);
   if (!file) return base::Fail(file.error());
@@ -46,7 +72,10 @@ base::Status Review(const std::string& table_path, const std::string& page_path)
     return written;
   }
   if (auto closed = file->Close(); !closed) return closed;
+  const std::string summary_path = base::Split(page_path).first + kDefaultSummary;
+  if (auto written = WriteSummary(Summarise(*table), summary_path); !written) return written;
   printSummary(*table, page_path);
+  std::fputs(("wrote " + summary_path + "\n").c_str(), stderr);
   return {};
 }
 

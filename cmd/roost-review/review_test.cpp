@@ -14,7 +14,9 @@ using review_test::NotRead;
 using testing_support::ReadWholeFile;
 using testing_support::TempDir;
 
-constexpr char kUsage[] = "usage: roost-review [-o page.html] <results.csv>\n";
+constexpr char kUsage[] =
+    "usage: roost-review [-o page.html] [-weights FILE] <results.csv>\n"
+    "       roost-review -summary summary.csv <results.csv>\n";
 
 std::vector<Line> lines() {
   return {Classified("", "a.bmp", "LT", "Yes", "No", "0.912", "0.010", "w64", "Yes", "0.950"),
@@ -36,7 +38,8 @@ TEST(RoostReview, WritesThePageBesideTheTableAndPrintsTheSummary) {
             "  LT              2\n"
             "  Non-bat         1\n"
             "  not read        1\n"
-            "wrote " + page + "\n");
+            "wrote " + page + "\n"
+            "wrote " + dir.Path("run/roost_summary.csv") + "\n");
   const std::string html = ReadWholeFile(page);
   EXPECT_TRUE(html.starts_with("<!DOCTYPE html>"));
   EXPECT_NE(html.find("\"sub/b.bmp\""), std::string::npos);
