@@ -7,6 +7,7 @@
 //   walk                walks the sample, confirming every image's category
 //                       except those of "Possible" ones, which become Non-bat
 //   estimate:JSON       the audit's arithmetic on strata given as JSON
+//   paper=A4            (for printing; summary.js sets the paper size)
 (() => {
   if (!location.hash.startsWith('#survey-test')) return;
   const R = window.roostReview, S = window.roostSummary, A = window.roostAudit;
@@ -55,6 +56,7 @@
       A.walk(false);
       return { shown, seen, progress, audit: A.csv() };
     }
+    if (kind.startsWith('paper=')) return {};  // summary.js reads it
     if (kind === 'estimate') {
       return { estimate: A.estimate(JSON.parse(args.join(':'))) };
     }
