@@ -327,6 +327,7 @@ window.roostSummary = (() => {
     const stop = el('button', '', 'end audit view');
     stop.type = 'button';
     stop.addEventListener('click', () => { A.walk(false); open(true); });
+    walk.title = 'give each card its true category with a key or a button; its own category\'s key confirms it';
     walk.append(el('span', 'count'), next, stop);
     tools.prepend(label, toggle, walk);
 

@@ -4,8 +4,10 @@
 // Steps after the first ";", in order:
 //   set:NAME:CATEGORY   a person gives the card of file NAME a category
 //   draw:SIZE:SEED      draws the audit sample; reports it by file name
-//   walk                walks the sample, confirming every image's category
-//                       except those of "Possible" ones, which become Non-bat
+//   walk[:JSON]         walks the sample giving each image the category that
+//                       JSON ({"folder/name": category}) names, else its own
+//                       (a "Possible" one becomes Non-bat)
+//   start               starts the walk and stays on the cards (for pictures)
 //   estimate:JSON       the audit's arithmetic on strata given as JSON
 //   paper=A4            (for printing; summary.js sets the paper size)
 (() => {
@@ -23,6 +25,7 @@
     .sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top))
     .map((c) => name(Number(c.dataset.row)));
   const wait = () => new Promise((r) => setTimeout(r, 0));
+  let stayOnCards = false;
 
   async function step(s) {
     const [kind, ...args] = s.split(':').map(decodeURIComponent);
@@ -38,6 +41,7 @@
       return { sample };
     }
     if (kind === 'walk') {
+      const answers = args.length ? JSON.parse(args.join(':')) : {};
       A.walk(true);
       const shown = cards();
       const seen = [];
@@ -47,8 +51,9 @@
         const i = Number(card.dataset.row);
         if (A.reviewed(i)) break;
         seen.push(name(i));
-        const machine = R.rows[i][2];
-        const key = A.TRUE.includes(machine) ? String(R.CHOICES.indexOf(machine) + 1) : '5';
+        const r = R.rows[i];
+        const given = answers[r[0] === '' ? r[1] : r[0] + R.sep + r[1]] || r[2];
+        const key = A.TRUE.includes(given) ? String(R.CHOICES.indexOf(given) + 1) : '5';
         card.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
         await wait();
       }
@@ -57,6 +62,13 @@
       return { shown, seen, progress, audit: A.csv() };
     }
     if (kind.startsWith('paper=')) return {};  // summary.js reads it
+    if (kind === 'start') {
+      A.walk(true);
+      window.scrollTo(0, 0);  // a headless screenshot shows the top of the document
+      R.render();
+      stayOnCards = true;
+      return { shown: cards() };
+    }
     if (kind === 'estimate') {
       return { estimate: A.estimate(JSON.parse(args.join(':'))) };
     }
@@ -75,6 +87,7 @@
     select.value = '*';
     select.dispatchEvent(new Event('change'));
     for (const s of location.hash.split(';').slice(1)) report.steps.push(await step(s));
+    if (stayOnCards) return;
     S.open(true);
     report.report = document.getElementById('report').innerText;
   }
