@@ -1,6 +1,7 @@
 // roost-review RESULTS.csv: writes a page that shows every image of roost's
 // results table, lets a person correct the categories and exports the
-// corrected table. Everything is reported on standard error.
+// corrected table, and the per-folder summary beside it; with -summary FILE
+// only the summary. Everything is reported on standard error.
 #include <cstdio>
 #include <string>
 #include <vector>

@@ -1,3 +1,4 @@
+#ifndef _WIN32  // hard links, inodes and "/" paths: Linux
 // roost-sort as a user runs it, on a small survey tree: the links or copies
 // land in the right folders, the originals stay as they were, and the
 // refusals leave everything untouched.
@@ -147,3 +148,4 @@ TEST(RoostSortUsage, NeedsAnOutputFolderAndOneTable) {
 
 }  // namespace
 }  // namespace sort_images
+#endif  // _WIN32
