@@ -7,67 +7,78 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-// Moves past one record end at text[*i] (LF, CR or CRLF); false if there is none.
-bool skipRecordEnd(std::string_view text, std::size_t* i) {
-  if (*i >= text.size()) return false;
+// Moves past one record end at text[*i] (LF, CR or CRLF), if there is one.
+void skipRecordEnd(std::string_view text, std::size_t* i) {
+  if (*i >= text.size()) return;
   if (text[*i] == '\n') {
     ++*i;
-    return true;
-  }
-  if (text[*i] == '\r') {
+  } else if (text[*i] == '\r') {
     ++*i;
     if (*i < text.size() && text[*i] == '\n') ++*i;
-    return true;
   }
-  return false;
 }
 
 }  // namespace
 
-Result<std::vector<CsvRecord>> ParseCsv(std::string_view text) {
-  if (text.starts_with(kBom)) text.remove_prefix(kBom.size());
-  std::vector<CsvRecord> records;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::string where = "csv: record " + std::to_string(records.size() + 1) + ": ";
-    CsvRecord record;
-    for (;;) {
-      std::string field;
-      if (i < text.size() && text[i] == '"') {
-        ++i;
-        for (;;) {
-          if (i >= text.size()) return Fail(where + "quoted field has no closing quote");
-          if (text[i] == '"') {
-            if (i + 1 < text.size() && text[i + 1] == '"') {
-              field.push_back('"');
-              i += 2;
-              continue;
-            }
-            ++i;
-            break;
-          }
-          field.push_back(text[i++]);
+CsvReader::CsvReader(std::string_view text) : text_(text) {
+  if (text_.starts_with(kBom)) text_.remove_prefix(kBom.size());
+}
+
+Result<bool> CsvReader::Next(CsvRecord* record) {
+  if (at_ >= text_.size()) return false;
+  auto fail = [&](const char* what) {
+    return Fail("csv: record " + std::to_string(records_ + 1) + ": " + what);
+  };
+  std::size_t fields = 0;
+  for (;;) {
+    if (fields == record->size()) record->emplace_back();
+    std::string& field = (*record)[fields++];
+    field.clear();
+    if (at_ < text_.size() && text_[at_] == '"') {
+      ++at_;
+      for (;;) {
+        const std::size_t quote = text_.find('"', at_);
+        if (quote == std::string_view::npos) return fail("quoted field has no closing quote");
+        field.append(text_.substr(at_, quote - at_));
+        at_ = quote + 1;
+        if (at_ < text_.size() && text_[at_] == '"') {
+          field.push_back('"');
+          ++at_;
+          continue;
         }
-        if (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
-          return Fail(where + "text after a closing quote");
-        }
-      } else {
-        const std::size_t end = text.find_first_of(",\r\n", i);
-        const std::size_t stop = end == std::string_view::npos ? text.size() : end;
-        field.assign(text.substr(i, stop - i));
-        i = stop;
+        break;
       }
-      record.push_back(std::move(field));
-      if (i < text.size() && text[i] == ',') {
-        ++i;
-        continue;
+      if (at_ < text_.size() && text_[at_] != ',' && text_[at_] != '\n' && text_[at_] != '\r') {
+        return fail("text after a closing quote");
       }
-      skipRecordEnd(text, &i);
-      break;
+    } else {
+      const std::size_t end = text_.find_first_of(",\r\n", at_);
+      const std::size_t stop = end == std::string_view::npos ? text_.size() : end;
+      field.assign(text_.substr(at_, stop - at_));
+      at_ = stop;
     }
+    if (at_ < text_.size() && text_[at_] == ',') {
+      ++at_;
+      continue;
+    }
+    skipRecordEnd(text_, &at_);
+    break;
+  }
+  record->resize(fields);
+  ++records_;
+  return true;
+}
+
+Result<std::vector<CsvRecord>> ParseCsv(std::string_view text) {
+  CsvReader reader(text);
+  std::vector<CsvRecord> records;
+  for (;;) {
+    CsvRecord record;
+    auto more = reader.Next(&record);
+    if (!more) return Fail(std::move(more.error()));
+    if (!*more) return records;
     records.push_back(std::move(record));
   }
-  return records;
 }
 
 }  // namespace base

@@ -59,6 +59,29 @@ TEST(ParseCsv, Refusals) {
   }
 }
 
+// One record at a time into the same vector: a short record after a long
+// one has only its own fields, and the count follows the records.
+TEST(CsvReader, ReusesTheRecord) {
+  CsvReader reader("a,b,\"c\n\"\nd\n\n\"e\"\"\",f");
+  const Records want = {{"a", "b", "c\n"}, {"d"}, {""}, {"e\"", "f"}};
+  CsvRecord record;
+  for (const CsvRecord& w : want) {
+    auto more = reader.Next(&record);
+    ASSERT_TRUE(more.has_value()) << more.error().message;
+    ASSERT_TRUE(*more);
+    EXPECT_EQ(record, w);
+  }
+  auto end = reader.Next(&record);
+  ASSERT_TRUE(end.has_value());
+  EXPECT_FALSE(*end);
+  EXPECT_EQ(reader.records(), want.size());
+
+  CsvReader broken("x\n\"y");
+  ASSERT_TRUE(broken.Next(&record).value());
+  EXPECT_EQ(broken.Next(&record).error().message,
+            "csv: record 2: quoted field has no closing quote");
+}
+
 // Whatever the writer writes, the reader gives back field for field.
 TEST(ParseCsv, ReadsBackTheWriter) {
   const Records records = {

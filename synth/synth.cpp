@@ -1,6 +1,7 @@
 #include "synth/synth.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -8,12 +9,19 @@
 #include "synth/fmath.h"
 #include "synth/render.h"
 #include "synth/rng.h"
+#include "results/category.h"
 
 namespace synth {
 
 namespace {
 
-constexpr std::string_view kNames[kCategories] = {"LT", "ST", "Both", "Bat", "Non-bat"};
+// The labels file's categories are roost's decided categories, in their order.
+static_assert(kCategories == results::kLabelCategories.size());
+const std::array<std::string_view, kCategories> kNames = [] {
+  std::array<std::string_view, kCategories> names;
+  for (std::size_t i = 0; i < kCategories; ++i) names[i] = results::Text(results::kLabelCategories[i]);
+  return names;
+}();
 
 Category pickCategory(Rng& rng, const Mix& mix) {
   double total = 0;

@@ -8,6 +8,8 @@
 
 #include "train/parallel.h"
 #include "ex7/image.h"
+#include "metrics/auc.h"
+#include "results/verdict.h"
 
 namespace train {
 namespace {
@@ -77,34 +79,11 @@ Predictions PredictModel(const nn::Model& model, std::span<const Sample> samples
   return out;
 }
 
-double Auc(std::span<const float> p, std::span<const float> y) {
-  std::vector<size_t> order(p.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return p[a] < p[b]; });
-  double pos = 0, neg = 0, rank_sum = 0;
-  for (size_t i = 0; i < order.size();) {
-    size_t j = i;
-    while (j < order.size() && p[order[j]] == p[order[i]]) j++;
-    const double mid_rank = (static_cast<double>(i) + static_cast<double>(j - 1)) / 2.0 + 1.0;
-    for (size_t k = i; k < j; k++) {
-      if (y[order[k]] > 0.5f) {
-        pos++;
-        rank_sum += mid_rank;
-      } else {
-        neg++;
-      }
-    }
-    i = j;
-  }
-  if (pos == 0 || neg == 0) return kNaN;
-  return (rank_sum - pos * (pos + 1) / 2.0) / (pos * neg);
-}
-
 std::vector<double> Aucs(const Predictions& predictions, std::span<const Sample> samples) {
   std::vector<double> out;
   if (samples.empty()) return out;
   for (size_t i = 0; i < samples[0].targets.size(); i++) {
-    out.push_back(Auc(column(predictions, i), targetColumn(samples, i)));
+    out.push_back(metrics::Auc(column(predictions, i), targetColumn(samples, i)));
   }
   return out;
 }
@@ -159,12 +138,6 @@ void FitOutput(const Shape& shape, size_t i, std::array<float, 2> chosen,
   bias = static_cast<float>(a * bias + b);
 }
 
-const char* Verdict(float p, std::array<float, 2> thresholds) {
-  if (p >= thresholds[1]) return "Yes";
-  if (p < thresholds[0]) return "No";
-  return "Possible";
-}
-
 std::string Table(const nn::Meta& meta, const Predictions& predictions,
                   std::span<const Sample> samples) {
   char line[256];
@@ -179,15 +152,15 @@ std::string Table(const nn::Meta& meta, const Predictions& predictions,
                                                                : it->second;
     double count[2][3] = {};  // [negative, positive][Yes, Possible, No]
     for (size_t s = 0; s < samples.size(); s++) {
-      const std::string v = Verdict(predictions.p[s][i], th);
-      const int k = v == "Yes" ? 0 : v == "Possible" ? 1 : 2;
+      const results::Verdict v = results::band(predictions.p[s][i], th);
+      const int k = v == results::Verdict::kYes ? 0 : v == results::Verdict::kPossible ? 1 : 2;
       count[samples[s].targets[i] > 0.5f ? 1 : 0][k]++;
     }
     auto share = [&](int cls, int k) {
       const double n = count[cls][0] + count[cls][1] + count[cls][2];
       return n > 0 ? 100.0 * count[cls][k] / n : kNaN;
     };
-    const double auc = Auc(column(predictions, i), targetColumn(samples, i));
+    const double auc = metrics::Auc(column(predictions, i), targetColumn(samples, i));
     char auc_text[16];
     if (std::isnan(auc)) {
       std::snprintf(auc_text, sizeof auc_text, "n/a");

@@ -27,11 +27,7 @@ Predictions Predict(const Shape& shape, std::span<const float> params,
 // probabilities, each kept within [1e-7, 1 - 1e-7].
 Predictions PredictModel(const nn::Model& model, std::span<const Sample> samples, int workers);
 
-// Probability that a random positive scores above a random negative, ties
-// counting one half. NaN when either class is empty.
-double Auc(std::span<const float> p, std::span<const float> y);
-
-// Per output, the Auc of the predictions against the samples' targets.
+// Per output, the metrics::Auc of the predictions against the samples' targets.
 std::vector<double> Aucs(const Predictions& predictions, std::span<const Sample> samples);
 
 // The thresholds [no, yes] of one output. yes is the lowest score at which
@@ -50,10 +46,6 @@ std::array<float, 2> ChooseThresholds(std::span<const float> p, std::span<const 
 // piling up at 0 and 1, and the band between the levels stays.
 void FitOutput(const Shape& shape, size_t i, std::array<float, 2> chosen,
                std::array<float, 2> fixed, std::vector<float>* params);
-
-// "Yes", "No" or "Possible" as roost decides them: p >= yes is "Yes", else
-// p < no is "No", else "Possible".
-const char* Verdict(float p, std::array<float, 2> thresholds);
 
 // The validation table: per output its AUC and, among the positives and
 // among the negatives, the shares of "Yes", "Possible" and "No" under the

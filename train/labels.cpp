@@ -1,11 +1,13 @@
 #include "train/labels.h"
 
-#include <algorithm>
 #include <utility>
 
-#include "base/csv_reader.h"
 #include "base/fs.h"
 #include "base/path.h"
+#include "results/category.h"
+#include "results/columns.h"
+#include "results/image_path.h"
+#include "results/table.h"
 
 namespace train {
 namespace {
@@ -18,61 +20,30 @@ std::string_view trim(std::string_view s) {
   return s.substr(a, b - a + 1);
 }
 
-bool blank(const base::CsvRecord& r) {
-  for (const std::string& f : r) {
-    if (!f.empty()) return false;
-  }
-  return true;
-}
+constexpr std::string_view kColumns[] = {results::kColumnNames[results::kFolder],
+                                         results::kColumnNames[results::kFilename],
+                                         results::kColumnNames[results::kCategory]};
 
 }  // namespace
 
 std::optional<Targets> TargetsOf(std::string_view category) {
-  const std::string_view c = trim(category);
-  if (c == "LT") return Targets{1, 0, 1};
-  if (c == "ST") return Targets{0, 1, 1};
-  if (c == "Both") return Targets{1, 1, 1};
-  if (c == "Bat") return Targets{0, 0, 1};
-  if (c == "Non-bat") return Targets{0, 0, 0};
-  return std::nullopt;
+  const std::optional<results::Category> c = results::ParseCategory(trim(category));
+  if (!c) return std::nullopt;
+  const std::optional<results::Targets> t = results::TargetsOf(*c);
+  if (!t) return std::nullopt;
+  return Targets{t->lt ? 1.0f : 0.0f, t->st ? 1.0f : 0.0f, t->bat ? 1.0f : 0.0f};
 }
 
 base::Result<Labels> ParseLabels(std::string_view text, std::string_view dir) {
-  auto records = base::ParseCsv(text);
-  if (!records) return base::Fail("labels: " + records.error().message);
-  size_t first = 0;
-  while (first < records->size() && blank((*records)[first])) first++;
-  if (first == records->size()) return base::Fail("labels: no header record");
-  const base::CsvRecord& header = (*records)[first];
-  constexpr const char* kNames[] = {"Folder", "Filename", "Category"};
-  size_t col[3];
-  for (int k = 0; k < 3; k++) {
-    col[k] = header.size();
-    for (size_t i = 0; i < header.size(); i++) {
-      if (trim(header[i]) == kNames[k]) {
-        col[k] = i;
-        break;
-      }
-    }
-    if (col[k] == header.size()) {
-      return base::Fail(std::string("labels: no \"") + kNames[k] + "\" column");
-    }
-  }
-  const size_t need = std::max({col[0], col[1], col[2]}) + 1;
-
+  auto table = results::Table::Parse(text, kColumns);
+  if (!table) return base::Fail("labels: " + table.error().message);
   Labels labels;
-  for (size_t r = first + 1; r < records->size(); r++) {
-    const base::CsvRecord& rec = (*records)[r];
-    if (blank(rec)) continue;
-    if (rec.size() < need) {
-      return base::Fail("labels: record " + std::to_string(r + 1) + " has " +
-                        std::to_string(rec.size()) + " fields, want at least " +
-                        std::to_string(need));
-    }
-    const std::string_view category = trim(rec[col[2]]);
+  for (size_t i = 0; i < table->size(); i++) {
+    const std::string_view category = trim(table->Field(i, 2));
     std::optional<Targets> targets = TargetsOf(category);
     if (!targets) {
-      if (category.starts_with("Possible")) {
+      const std::optional<results::Category> c = results::ParseCategory(category);
+      if (c && results::IsPossible(*c)) {
         labels.possible++;
       } else {
         labels.unknown++;
@@ -80,7 +51,7 @@ base::Result<Labels> ParseLabels(std::string_view text, std::string_view dir) {
       continue;
     }
     labels.items.push_back(
-        Label{base::Join(dir, base::Join(rec[col[0]], rec[col[1]])), *targets});
+        Label{results::ImagePath(dir, table->Field(i, 0), table->Field(i, 1)), *targets});
   }
   return labels;
 }

@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
 #include "base/flags.h"
 #include "base/fs.h"
+#include "cmd/roost-eval/labels.h"
 #include "cmd/roost-eval/report.h"
 #include "synth/synth.h"
 #include "train/parallel.h"
@@ -32,57 +32,6 @@ struct Source {
   std::string path;  // file to read; empty for a generated image
   uint64_t index = 0;
 };
-
-std::vector<std::string> splitComma(const std::string& line) {
-  std::vector<std::string> out(1);
-  for (char c : line) {
-    if (c == ',') {
-      out.emplace_back();
-    } else if (c != '\r' && c != '"') {
-      out.back() += c;
-    }
-  }
-  return out;
-}
-
-// A labels file in roost-synth's form; its rows are relative to its folder.
-base::Status readLabels(const std::string& path, std::vector<evalmodel::Item>* items,
-                        std::vector<Source>* sources) {
-  auto bytes = base::ReadFile(path);
-  if (!bytes) return base::Fail(std::move(bytes.error()));
-  std::string text(bytes->begin(), bytes->end());
-  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-  std::istringstream in(text);
-  std::string line;
-  std::getline(in, line);
-  const std::vector<std::string> head = splitComma(line);
-  int folder = -1, file = -1, category = -1, snr = -1;
-  for (int i = 0; i < static_cast<int>(head.size()); i++) {
-    if (head[i] == "Folder") folder = i;
-    if (head[i] == "Filename") file = i;
-    if (head[i] == "Category") category = i;
-    if (head[i] == "SNR") snr = i;
-  }
-  if (folder < 0 || file < 0 || category < 0 || snr < 0) {
-    return base::Fail(path + ": want the columns Folder, Filename, Category and SNR");
-  }
-  const std::string base_dir = path.find('/') == std::string::npos
-                                   ? std::string(".")
-                                   : path.substr(0, path.rfind('/'));
-  while (std::getline(in, line)) {
-    if (line.empty() || line == "\r") continue;
-    const std::vector<std::string> f = splitComma(line);
-    const int need = std::max(std::max(folder, file), std::max(category, snr));
-    if (static_cast<int>(f.size()) <= need) return base::Fail(path + ": short row: " + line);
-    evalmodel::Item it;
-    it.name = f[folder].empty() ? f[file] : f[folder] + "/" + f[file];
-    it.label = f[category];
-    it.snr_db = std::strtod(f[snr].c_str(), nullptr);
-    items->push_back(it);
-    sources->push_back({base_dir + "/" + it.name, 0});
-  }
-  return {};
-}
 
 bool number(const std::string& text, double* v) {
   if (text.empty()) return true;
@@ -139,9 +88,16 @@ int main(int argc, char** argv) {
   if (generated) {
     items.resize(static_cast<size_t>(n));
     for (uint64_t i = 0; i < static_cast<uint64_t>(n); i++) sources.push_back({"", i});
-  } else if (auto ok = readLabels(labels, &items, &sources); !ok) {
-    std::fprintf(stderr, "roost-eval: %s\n", ok.error().message.c_str());
-    return 1;
+  } else {
+    auto labelled = evalmodel::ReadLabels(labels);
+    if (!labelled) {
+      std::fprintf(stderr, "roost-eval: %s\n", labelled.error().message.c_str());
+      return 1;
+    }
+    for (evalmodel::Labelled& l : *labelled) {
+      items.push_back(std::move(l.item));
+      sources.push_back({std::move(l.path), 0});
+    }
   }
 
   const synth::Options options;

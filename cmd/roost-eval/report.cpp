@@ -4,8 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "train/evaluate.h"
-#include "cmd/roost/results.h"
+#include <map>
+#include <optional>
+
+#include "metrics/auc.h"
+#include "results/category.h"
+#include "results/verdict.h"
 
 namespace evalmodel {
 namespace {
@@ -32,23 +36,31 @@ std::string fixed(double v, int places) {
   return buf;
 }
 
-bool isPossible(const std::string& category) { return category.rfind("Possible", 0) == 0; }
+bool isPossible(const std::string& category) {
+  const std::optional<results::Category> c = results::ParseCategory(category);
+  return c && results::IsPossible(*c);
+}
 
-// The target of one output for a label: LT for LT and Both, ST for ST and
-// Both, Bat for every bat label.
-float target(const std::string& output, const std::string& label) {
-  if (output == "LT") return label == "LT" || label == "Both" ? 1.0f : 0.0f;
-  if (output == "ST") return label == "ST" || label == "Both" ? 1.0f : 0.0f;
-  return label != "Non-bat" ? 1.0f : 0.0f;
+// What one output should say of an image of a label; none for a text that is
+// no label category, or an output other than LT, ST and Bat.
+std::optional<float> target(const std::string& output, const std::string& label) {
+  const std::optional<results::Category> c = results::ParseCategory(label);
+  const std::optional<results::Targets> t = c ? results::TargetsOf(*c) : std::nullopt;
+  if (!t) return std::nullopt;
+  if (output == "LT") return t->lt ? 1.0f : 0.0f;
+  if (output == "ST") return t->st ? 1.0f : 0.0f;
+  if (output == "Bat") return t->bat ? 1.0f : 0.0f;
+  return std::nullopt;
 }
 
 std::string confusion(const std::vector<const Item*>& items) {
   std::string out = "| true \\ category |";
-  for (const char* c : kCategories) out += std::string(" ") + c + " |";
+  for (results::Category c : results::kCategories) out += cell(std::string(results::Text(c)));
   out += " failed | right |\n|---|";
-  for (size_t i = 0; i <= kCategories.size() + 1; i++) out += "---:|";
+  for (size_t i = 0; i <= results::kCategories.size() + 1; i++) out += "---:|";
   out += "\n";
-  for (const char* label : kLabels) {
+  for (results::Category label_category : results::kLabelCategories) {
+    const std::string label(results::Text(label_category));
     std::map<std::string, int64_t> count;
     int64_t n = 0;
     for (const Item* it : items) {
@@ -56,8 +68,10 @@ std::string confusion(const std::vector<const Item*>& items) {
       n++;
       count[it->category]++;
     }
-    out += std::string("| ") + label + " |";
-    for (const char* c : kCategories) out += cell(std::to_string(count[c]));
+    out += "| " + label + " |";
+    for (results::Category c : results::kCategories) {
+      out += cell(std::to_string(count[std::string(results::Text(c))]));
+    }
     out += cell(std::to_string(count[""])) + cell(pct(count[label], n)) + "\n";
   }
   return out;
@@ -71,11 +85,12 @@ std::string aucs(const nn::Meta& meta, const std::vector<const Item*>& all,
     for (const auto* set : {&all, &clear}) {
       std::vector<float> p, y;
       for (const Item* it : *set) {
-        if (it->p.empty()) continue;
+        const std::optional<float> wanted = target(meta.Outputs[i], it->label);
+        if (it->p.empty() || !wanted) continue;
         p.push_back(it->p[i]);
-        y.push_back(target(meta.Outputs[i], it->label));
+        y.push_back(*wanted);
       }
-      out += cell(fixed(train::Auc(p, y), 4));
+      out += cell(fixed(metrics::Auc(p, y), 4));
     }
     out += "\n";
   }
@@ -110,16 +125,16 @@ std::string bands(const std::vector<Item>& items, double clear_db) {
 
 std::string Category(const nn::Meta& meta, const std::vector<float>& p) {
   // The verdicts and the category exactly as roost's results table gives them.
-  auto verdict = [&](const std::string& name) -> std::string_view {
+  auto verdict = [&](const std::string& name) {
     for (size_t i = 0; i < meta.Outputs.size() && i < p.size(); i++) {
       if (meta.Outputs[i] != name) continue;
       auto it = meta.Thresholds.find(name);
-      if (it == meta.Thresholds.end()) return "Possible";
-      return roost::band(p[i], it->second);
+      if (it == meta.Thresholds.end()) return results::Verdict::kPossible;
+      return results::band(p[i], it->second);
     }
-    return "No";
+    return results::Verdict::kNo;
   };
-  return std::string(roost::category(verdict("LT"), verdict("ST"), verdict("Bat")));
+  return std::string(results::Text(results::category(verdict("LT"), verdict("ST"), verdict("Bat"))));
 }
 
 std::string Report(const nn::Meta& meta, const std::vector<Item>& items, double clear_db) {
@@ -135,10 +150,14 @@ std::string Report(const nn::Meta& meta, const std::vector<Item>& items, double 
     if (!is_clear) continue;
     if (it.category == it.label) clear_right++;
     if (isPossible(it.category)) clear_possible++;
-    if (it.label != "Non-bat") continue;
+    if (results::ParseCategory(it.label) != results::Category::kNonBat) continue;
     clear_nonbat++;
-    if (it.category == "LT" || it.category == "ST" || it.category == "Both") nonbat_target++;
-    if (it.category == "Bat") nonbat_bat++;
+    const std::optional<results::Category> got = results::ParseCategory(it.category);
+    if (got == results::Category::kLt || got == results::Category::kSt ||
+        got == results::Category::kBoth) {
+      nonbat_target++;
+    }
+    if (got == results::Category::kBat) nonbat_bat++;
   }
   const int64_t n = static_cast<int64_t>(items.size());
   const int64_t nc = static_cast<int64_t>(clear.size());

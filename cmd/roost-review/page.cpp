@@ -1,11 +1,17 @@
 #include "cmd/roost-review/page.h"
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/path.h"
 #include "cmd/roost-review/assets.h"
 #include "cmd/roost-review/image_url.h"
 #include "cmd/roost-review/script_json.h"
+#include "results/category.h"
+#include "results/columns.h"
+#include "results/summary.h"
+#include "results/verdict.h"
 
 namespace review {
 namespace {
@@ -28,12 +34,12 @@ constexpr char kBody[] = R"(<header id="bar">
 <label><input type="checkbox" id="changed"> corrected only</label>
 <label>sort <select id="sort">
 <option value="">table order</option>
-<option value="5:-1">p_LT high to low</option>
-<option value="5:1">p_LT low to high</option>
-<option value="6:-1">p_ST high to low</option>
-<option value="6:1">p_ST low to high</option>
-<option value="11:-1">p_Bat high to low</option>
-<option value="11:1">p_Bat low to high</option>
+<option value="p_LT:-1">p_LT high to low</option>
+<option value="p_LT:1">p_LT low to high</option>
+<option value="p_ST:-1">p_ST high to low</option>
+<option value="p_ST:1">p_ST low to high</option>
+<option value="p_Bat:-1">p_Bat high to low</option>
+<option value="p_Bat:1">p_Bat low to high</option>
 </select></label>
 <button type="button" id="export">Export corrected CSV</button>
 <a id="download" hidden>download again</a>
@@ -44,71 +50,139 @@ constexpr char kBody[] = R"(<header id="bar">
 <noscript>This page needs JavaScript to show the images.</noscript>
 )";
 
+// Collects the page's text and hands it on in pieces of about kPiece bytes.
+class Pieces {
+ public:
+  explicit Pieces(const PageSink& sink) : sink_(sink) {}
+  std::string* text() { return &text_; }
+  // Hands on what has gathered once it is a piece's worth.
+  void Ready() {
+    if (text_.size() >= kPiece) Flush();
+  }
+  void Flush() {
+    if (!text_.empty()) sink_(text_);
+    text_.clear();
+  }
+
+ private:
+  static constexpr size_t kPiece = 64 * 1024;
+  const PageSink& sink_;
+  std::string text_;
+};
+
+void appendStrings(std::string* out, const auto& names) {
+  out->push_back('[');
+  bool first = true;
+  for (std::string_view name : names) {
+    if (!first) out->push_back(',');
+    first = false;
+    AppendJsonString(out, name);
+  }
+  out->push_back(']');
+}
+
 }  // namespace
 
-std::string PageData(const Table& table, const PageInfo& info, std::string_view survey) {
-  std::string out = "{\"table\":";
-  AppendJsonString(&out, info.table_name);
-  out += ",\"sep\":";
-  AppendJsonString(&out, std::string(1, base::kSeparator));
-  out += ",\"rows\":[";
-  std::string raw;
-  for (size_t i = 0; i < table.lines.size(); ++i) {
-    const Line& line = table.lines[i];
-    if (i > 0) out += ",\n";
-    out.push_back('[');
-    std::string raw_line;
-    for (int c = 0; c < kColumns; ++c) {
-      AppendJsonString(&out, line[c]);
-      out.push_back(',');
-      if (IsValidUtf8(line[c])) continue;
-      raw_line += raw_line.empty() ? "" : ",";
-      raw_line += '"';
-      raw_line += std::to_string(c);
-      raw_line += "\":\"";
-      raw_line += Base64(line[c]);
-      raw_line += '"';
+void WritePageData(const results::Table& table, const PageInfo& info, const PageSink& sink,
+                   std::string_view survey) {
+  Pieces pieces(sink);
+  std::string* out = pieces.text();
+  *out += "{\"table\":";
+  AppendJsonString(out, info.table_name);
+  *out += ",\"sep\":";
+  AppendJsonString(out, std::string(1, base::kSeparator));
+  *out += ",\"columns\":";
+  appendStrings(out, results::kColumnNames);
+  *out += ",\"choices\":";
+  std::vector<std::string_view> choices;
+  for (results::Category c : results::kLabelCategories) choices.push_back(results::Text(c));
+  appendStrings(out, choices);
+  *out += ",\"notRead\":";
+  AppendJsonString(out, results::kNotRead);
+  *out += ",\"possible\":";
+  AppendJsonString(out, results::Text(results::Verdict::kPossible));
+  *out += ",\"rows\":[";
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (i > 0) *out += ",\n";
+    out->push_back('[');
+    for (size_t c = 0; c < results::kColumnCount; ++c) {
+      AppendJsonString(out, table.Field(i, c));
+      out->push_back(',');
     }
-    AppendJsonString(&out, ImageUrl(info.prefix, line[kFolder], line[kFilename]));
-    out.push_back(']');
-    if (raw_line.empty()) continue;
-    raw += raw.empty() ? "" : ",";
-    raw += '"';
-    raw += std::to_string(i);
-    raw += "\":{";
-    raw += raw_line;
-    raw += '}';
+    AppendJsonString(out, ImageUrl(info.prefix, table.Field(i, results::kFolder),
+                                   table.Field(i, results::kFilename)));
+    out->push_back(']');
+    pieces.Ready();
   }
-  out += "],\"raw\":{" + raw + "}";
+  // The exact bytes of the fields that are not valid UTF-8, in a pass of
+  // their own so that they need no memory of their own.
+  *out += "],\"raw\":{";
+  bool first_line = true;
+  for (size_t i = 0; i < table.size(); ++i) {
+    bool first_field = true;
+    for (size_t c = 0; c < results::kColumnCount; ++c) {
+      const std::string_view field = table.Field(i, c);
+      if (IsValidUtf8(field)) continue;
+      if (first_field) {
+        *out += first_line ? "\"" : ",\"";
+        *out += std::to_string(i);
+        *out += "\":{";
+        first_line = false;
+      }
+      *out += first_field ? "\"" : ",\"";
+      first_field = false;
+      *out += std::to_string(c);
+      *out += "\":\"";
+      *out += Base64(field);
+      out->push_back('"');
+    }
+    if (!first_field) out->push_back('}');
+    pieces.Ready();
+  }
+  *out += "}";
   if (!survey.empty()) {  // survey hook
-    out += ",\"survey\":";
-    out += survey;
+    *out += ",\"survey\":";
+    *out += survey;
   }
-  out += "}";
+  *out += "}";
+  pieces.Flush();
+}
+
+std::string PageData(const results::Table& table, const PageInfo& info, std::string_view survey) {
+  std::string out;
+  WritePageData(table, info, [&](std::string_view piece) { out += piece; }, survey);
   return out;
 }
 
-std::string RenderPage(const Table& table, const PageInfo& info, std::string_view survey) {
-  std::string page =
+void WritePage(const results::Table& table, const PageInfo& info, const PageSink& sink,
+               std::string_view survey) {
+  std::string head =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"";
-  page += kPolicy;
-  page += "\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
-  page += "<title>roost review</title>\n<style>\n";
-  page += text(PageStyle());
-  page += text(ReportStyle());  // survey hook: summary, audit and print view
-  page += text(PrintStyle());
-  page += "</style>\n</head>\n<body>\n";
-  page += kBody;
-  page += "<script type=\"application/json\" id=\"roost-data\">";
-  page += PageData(table, info, survey);
-  page += "</script>\n<script>\n";
-  page += text(PageScript());
-  page += text(AuditScript());  // survey hook
-  page += text(SummaryScript());
-  page += text(SelfTestScript());
-  page += text(SurveyTestScript());
-  page += "</script>\n</body>\n</html>\n";
+  head += kPolicy;
+  head += "\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+  head += "<title>roost review</title>\n<style>\n";
+  head += text(PageStyle());
+  head += text(ReportStyle());  // survey hook: summary, audit and print view
+  head += text(PrintStyle());
+  head += "</style>\n</head>\n<body>\n";
+  head += kBody;
+  head += "<script type=\"application/json\" id=\"roost-data\">";
+  sink(head);
+  WritePageData(table, info, sink, survey);
+  sink("</script>\n<script>\n");
+  sink(text(PageScript()));
+  sink(text(AuditScript()));  // survey hook
+  sink(text(SummaryScript()));
+  sink(text(SelfTestScript()));
+  sink(text(SurveyTestScript()));
+  sink("</script>\n</body>\n</html>\n");
+}
+
+std::string RenderPage(const results::Table& table, const PageInfo& info,
+                       std::string_view survey) {
+  std::string page;
+  WritePage(table, info, [&](std::string_view piece) { page += piece; }, survey);
   return page;
 }
 

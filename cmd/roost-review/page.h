@@ -2,10 +2,11 @@
 // JSON data, and the script and style that show and correct them.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
-#include "cmd/roost-review/table.h"
+#include "results/table.h"
 
 namespace review {
 
@@ -14,13 +15,28 @@ struct PageInfo {
   std::string prefix;      // URL from the page to the table's folder, "" or ending in "/"
 };
 
-// survey: the "survey" member's JSON (survey_data.h), or "" for none.
-std::string RenderPage(const Table& table, const PageInfo& info, std::string_view survey = {});
+// Takes the page's text piece by piece, in order.
+using PageSink = std::function<void(std::string_view)>;
 
-// The page's data: {"table", "sep", "rows": [[12 fields, image URL]...],
-// "raw": {"line": {"column": base64}}, "survey": {...}} where raw keeps the
-// exact bytes of fields that are not valid UTF-8 (their JSON text has U+FFFD
-// instead) and survey is there when given.
-std::string PageData(const Table& table, const PageInfo& info, std::string_view survey = {});
+// Writes the page for a table read with results::kColumnNames to sink in
+// pieces of some 64 KiB, so that the page is never held whole.
+// survey: the "survey" member's JSON (survey_data.h), or "" for none.
+void WritePage(const results::Table& table, const PageInfo& info, const PageSink& sink,
+               std::string_view survey = {});
+
+// The whole page as one string.
+std::string RenderPage(const results::Table& table, const PageInfo& info,
+                       std::string_view survey = {});
+
+// The page's data: {"table", "sep", "columns": [the twelve names],
+// "choices": [the label categories], "notRead", "possible": the verdict
+// text, "rows": [[12 fields, image URL]...], "raw": {"line": {"column":
+// base64}}, "survey": {...}} where raw keeps the exact bytes of fields that
+// are not valid UTF-8 (their JSON text has U+FFFD instead) and survey is
+// there when given.
+void WritePageData(const results::Table& table, const PageInfo& info, const PageSink& sink,
+                   std::string_view survey = {});
+std::string PageData(const results::Table& table, const PageInfo& info,
+                     std::string_view survey = {});
 
 }  // namespace review

@@ -6,16 +6,25 @@
 // Table text only ever reaches the page through textContent.
 window.roostReview = (() => {
   const t0 = performance.now();
-  const C = { folder: 0, name: 1, cat: 2, lt: 3, st: 4, pLt: 5, pSt: 6, layout: 7, problem: 8,
-    model: 9, bat: 10, pBat: 11, url: 12 };
-  const HEADER = ['Folder', 'Filename', 'Category', 'LT', 'ST', 'p_LT', 'p_ST', 'Layout',
-    'Problem', 'Model', 'Bat', 'p_Bat'];
-  const CHOICES = ['LT', 'ST', 'Both', 'Bat', 'Non-bat'];
-  const NOT_READ = 'not read';
   const CARD_H = 168, HEAD_H = 40, OVERSCAN = 800;
   const PX = 2;  // screen pixels per time step and per frequency bin
 
   const data = JSON.parse(document.getElementById('roost-data').textContent);
+  // Where each column sits in a row, by its name in the table's header; the
+  // image URL follows the columns.
+  const column = (name) => {
+    const k = data.columns.indexOf(name);
+    if (k < 0) throw new Error('the page data has no column ' + name);
+    return k;
+  };
+  const C = { folder: column('Folder'), name: column('Filename'), cat: column('Category'),
+    lt: column('LT'), st: column('ST'), pLt: column('p_LT'), pSt: column('p_ST'),
+    layout: column('Layout'), problem: column('Problem'), model: column('Model'),
+    bat: column('Bat'), pBat: column('p_Bat'), url: data.columns.length };
+  const HEADER = data.columns;
+  const CHOICES = data.choices;
+  const NOT_READ = data.notRead;
+  const POSSIBLE = data.possible;
   const rows = data.rows;
   const raw = data.raw || {};
   const current = rows.map((r) => r[C.cat]);
@@ -63,7 +72,7 @@ window.roostReview = (() => {
   }
 
   function hasPossible(r) {
-    return r[C.lt] === 'Possible' || r[C.st] === 'Possible' || r[C.bat] === 'Possible';
+    return r[C.lt] === POSSIBLE || r[C.st] === POSSIBLE || r[C.bat] === POSSIBLE;
   }
 
   function corrected(i) { return current[i] !== rows[i][C.cat]; }
@@ -199,7 +208,8 @@ window.roostReview = (() => {
     const cat = el('div', 'cat');
     fillCategory(cat, i);
     const verdicts = el('div', 'verdicts');
-    for (const [name, v, p] of [['LT', C.lt, C.pLt], ['ST', C.st, C.pSt], ['Bat', C.bat, C.pBat]]) {
+    for (const [v, p] of [[C.lt, C.pLt], [C.st, C.pSt], [C.bat, C.pBat]]) {
+      const name = HEADER[v];
       verdicts.append(el('span', '', name), el('span', r[v], r[v] || '-'), el('span', '', r[p] || '-'));
     }
     info.append(path, cat, verdicts);
@@ -441,9 +451,9 @@ window.roostReview = (() => {
     check('possible', 'possible');
     check('changed', 'changed');
     document.getElementById('sort').addEventListener('change', (e) => {
-      const [col, dir] = e.target.value ? e.target.value.split(':').map(Number) : [-1, -1];
-      state.sortCol = col;
-      state.sortDir = dir;
+      const [name, dir] = e.target.value ? e.target.value.split(':') : [null, -1];
+      state.sortCol = name === null ? -1 : column(name);
+      state.sortDir = Number(dir);
       buildView();
     });
     document.getElementById('export').addEventListener('click', exportTable);
@@ -472,7 +482,7 @@ window.roostReview = (() => {
     return false;
   }
 
-  return { rows, current, state, shown, timings, setCategory, exportParts, exportName,
+  return { rows, columns: C, current, state, shown, timings, setCategory, exportParts, exportName,
     render, buildView, lastBlob: () => lastBlob,
     hooks, focusRow, csvField, byCodePoints, NOT_READ, CHOICES, C, sep: data.sep, raw,
     survey: data.survey || null, table: data.table };

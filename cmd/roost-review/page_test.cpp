@@ -3,13 +3,16 @@
 #include "base/json.h"
 #include "base/path.h"
 #include "gtest/gtest.h"
+#include "cmd/roost-review/review.h"
 #include "cmd/roost-review/test_table.h"
 
 namespace review {
 namespace {
 
 using review_test::Classified;
+using review_test::Line;
 using review_test::NotRead;
+using review_test::TableOf;
 
 size_t count(std::string_view text, std::string_view what) {
   size_t n = 0;
@@ -26,9 +29,8 @@ std::string dataOf(const std::string& page) {
   return page.substr(start, page.find("</script>", start) - start);
 }
 
-Table hostile() {
-  Table table;
-  table.lines = {
+std::vector<Line> hostileLines() {
+  return {
       Classified("", "<script>alert(1)</script>.bmp", "LT", "Yes", "No", "0.912", "0.010", "w64",
                  "Yes", "0.950"),
       Classified("sub", "a\"b.bmp", "Non-bat", "No", "No", "0.001", "0.002", "h64", "No", "0.003",
@@ -36,8 +38,9 @@ Table hostile() {
       NotRead("sub", "c.bmp", "not an EX7 bat bmp: </script><img src=x onerror=alert(3)>"),
       Classified("", "\xFF\xFEodd.bmp", "LT", "Yes", "No", "0.912", "0.010", "w64", "Yes", "0.950"),
   };
-  return table;
 }
+
+results::Table hostile() { return TableOf(hostileLines()); }
 
 TEST(RenderPage, IsOneSelfContainedDocument) {
   const std::string page = RenderPage(hostile(), {"results.csv", ""});
@@ -54,7 +57,7 @@ TEST(RenderPage, IsOneSelfContainedDocument) {
   EXPECT_EQ(count(page, "</style"), 1u);
   EXPECT_EQ(page.find("http:"), std::string::npos);
   EXPECT_EQ(page.find("https:"), std::string::npos);
-  const std::string frame = RenderPage(Table{}, {"results.csv", ""});
+  const std::string frame = RenderPage(results::Table(results::kColumnCount), {"results.csv", ""});
   EXPECT_EQ(frame.find(" src="), std::string::npos);  // nothing is loaded but the images
   EXPECT_EQ(frame.find("<link"), std::string::npos);
   for (const char* id : {"id=\"list\"", "id=\"groups\"", "id=\"export\"", "id=\"possible\"",
@@ -73,21 +76,44 @@ TEST(RenderPage, HostileTextCannotLeaveTheDataElement) {
   EXPECT_EQ(data.find_first_of("<>&"), std::string::npos);
 }
 
+// The member of a JSON object named key.
+const base::json::Value& member(const base::json::Value& object, std::string_view key) {
+  for (const auto& m : object.members) {
+    if (m.key == key) return m.value;
+  }
+  ADD_FAILURE() << "no member " << key;
+  static const base::json::Value none;
+  return none;
+}
+
+std::vector<std::string> textsOf(const base::json::Value& list) {
+  std::vector<std::string> out;
+  for (const auto& item : list.items) out.push_back(item.text);
+  return out;
+}
+
 TEST(PageData, HoldsEveryFieldAndTheImageUrl) {
-  const Table table = hostile();
-  auto value = base::json::Parse(PageData(table, {"results.csv", "../t/"}));
+  const std::vector<Line> lines = hostileLines();
+  auto value = base::json::Parse(PageData(TableOf(lines), {"results.csv", "../t/"}));
   ASSERT_TRUE(value) << value.error().message;
-  ASSERT_EQ(value->members.size(), 4u);
-  EXPECT_EQ(value->members[0].key, "table");
-  EXPECT_EQ(value->members[0].value.text, "results.csv");
-  EXPECT_EQ(value->members[1].key, "sep");
-  EXPECT_EQ(value->members[1].value.text, std::string(1, base::kSeparator));
-  ASSERT_EQ(value->members[2].key, "rows");
-  const auto& rows = value->members[2].value.items;
-  ASSERT_EQ(rows.size(), table.lines.size());
+  std::vector<std::string> keys;
+  for (const auto& m : value->members) keys.push_back(m.key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"table", "sep", "columns", "choices", "notRead",
+                                            "possible", "rows", "raw"}));
+  EXPECT_EQ(member(*value, "table").text, "results.csv");
+  EXPECT_EQ(member(*value, "sep").text, std::string(1, base::kSeparator));
+  // The page finds every column, category and text it needs by these.
+  EXPECT_EQ(textsOf(member(*value, "columns")),
+            std::vector<std::string>(results::kColumnNames.begin(), results::kColumnNames.end()));
+  EXPECT_EQ(textsOf(member(*value, "choices")),
+            (std::vector<std::string>{"LT", "ST", "Both", "Bat", "Non-bat"}));
+  EXPECT_EQ(member(*value, "notRead").text, "not read");
+  EXPECT_EQ(member(*value, "possible").text, "Possible");
+  const auto& rows = member(*value, "rows").items;
+  ASSERT_EQ(rows.size(), lines.size());
   for (size_t i = 0; i < 3; ++i) {
     ASSERT_EQ(rows[i].items.size(), 13u);
-    for (int c = 0; c < kColumns; ++c) EXPECT_EQ(rows[i].items[c].text, table.lines[i][c]);
+    for (size_t c = 0; c < results::kColumnCount; ++c) EXPECT_EQ(rows[i].items[c].text, lines[i][c]);
   }
   EXPECT_EQ(rows[0].items[12].text, "../t/%3Cscript%3Ealert%281%29%3C%2Fscript%3E.bmp");
   EXPECT_EQ(rows[1].items[12].text, "../t/sub/a%22b.bmp");
@@ -95,26 +121,63 @@ TEST(PageData, HoldsEveryFieldAndTheImageUrl) {
   // Not valid UTF-8: the text has U+FFFD, the URL and "raw" keep the bytes.
   EXPECT_EQ(rows[3].items[1].text, "\xEF\xBF\xBD\xEF\xBF\xBDodd.bmp");
   EXPECT_EQ(rows[3].items[12].text, "../t/%FF%FEodd.bmp");
-  ASSERT_EQ(value->members[3].key, "raw");
-  ASSERT_EQ(value->members[3].value.members.size(), 1u);
-  const auto& raw = value->members[3].value.members[0];
-  EXPECT_EQ(raw.key, "3");
-  ASSERT_EQ(raw.value.members.size(), 1u);
-  EXPECT_EQ(raw.value.members[0].key, "1");
-  EXPECT_EQ(raw.value.members[0].value.text, "//5vZGQuYm1w");
+  const auto& raw = member(*value, "raw");
+  ASSERT_EQ(raw.members.size(), 1u);
+  EXPECT_EQ(raw.members[0].key, "3");
+  ASSERT_EQ(raw.members[0].value.members.size(), 1u);
+  EXPECT_EQ(raw.members[0].value.members[0].key, "1");
+  EXPECT_EQ(raw.members[0].value.members[0].value.text, "//5vZGQuYm1w");
+}
+
+// Several lines with several fields that are not UTF-8, and more lines than
+// one piece of the page holds: the page written in pieces is the same text,
+// and every line and raw field arrives.
+TEST(PageData, ManyLinesInPieces) {
+  std::vector<Line> lines;
+  for (int i = 0; i < 3000; ++i) {
+    lines.push_back(Classified("night " + std::to_string(i / 100), "rec_" + std::to_string(i) + ".bmp",
+                               "LT", "Yes", "No", "0.912", "0.010", "w64", "Yes", "0.950"));
+  }
+  lines[7][results::kFolder] = "\xE9t\xE9";
+  lines[7][results::kModel] = "m\xFF";
+  lines[2999][results::kFilename] = "\xFF.bmp";
+  const results::Table table = TableOf(lines);
+  std::vector<size_t> pieces;
+  std::string joined;
+  WritePageData(table, {"t.csv", ""}, [&](std::string_view piece) {
+    pieces.push_back(piece.size());
+    joined += piece;
+  });
+  EXPECT_GT(pieces.size(), 2u);
+  const std::string data = PageData(table, {"t.csv", ""});
+  EXPECT_EQ(joined, data);
+  auto value = base::json::Parse(data);
+  ASSERT_TRUE(value) << value.error().message;
+  EXPECT_EQ(member(*value, "rows").items.size(), lines.size());
+  const auto& raw = member(*value, "raw");
+  ASSERT_EQ(raw.members.size(), 2u);
+  EXPECT_EQ(raw.members[0].key, "7");
+  ASSERT_EQ(raw.members[0].value.members.size(), 2u);
+  EXPECT_EQ(raw.members[0].value.members[0].key, "0");
+  EXPECT_EQ(raw.members[0].value.members[1].key, "9");
+  EXPECT_EQ(raw.members[1].key, "2999");
+  EXPECT_EQ(RenderPage(table, {"t.csv", ""}).find(data) != std::string::npos, true);
 }
 
 TEST(PageData, EmptyTable) {
   // The platform's separator as a JSON string: "/" or "\\".
   const std::string sep = base::kSeparator == '/' ? "/" : "\\\\";
-  EXPECT_EQ(PageData(Table{}, {"r.csv", ""}),
-            "{\"table\":\"r.csv\",\"sep\":\"" + sep + "\",\"rows\":[],\"raw\":{}}");
+  EXPECT_EQ(PageData(results::Table(results::kColumnCount), {"r.csv", ""}),
+            "{\"table\":\"r.csv\",\"sep\":\"" + sep +
+                "\",\"columns\":[\"Folder\",\"Filename\",\"Category\",\"LT\",\"ST\",\"p_LT\","
+                "\"p_ST\",\"Layout\",\"Problem\",\"Model\",\"Bat\",\"p_Bat\"],"
+                "\"choices\":[\"LT\",\"ST\",\"Both\",\"Bat\",\"Non-bat\"],"
+                "\"notRead\":\"not read\",\"possible\":\"Possible\",\"rows\":[],\"raw\":{}}");
 }
 
 TEST(RenderPage, CountsOfTheGroups) {
   // The page counts the same groups as roost's summary.
-  EXPECT_EQ(CountGroups(hostile()),
-            (std::map<std::string, int>{{"LT", 2}, {"Non-bat", 1}, {"not read", 1}}));
+  EXPECT_EQ(CountGroups(hostile()).Lines(), "  LT              2\n  Non-bat         1\n  not read        1\n");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "base/error.h"
+#include "results/summary.h"
+#include "results/table.h"
 
 namespace review {
 
@@ -11,6 +13,10 @@ inline constexpr char kDefaultPage[] = "roost_review.html";
 
 // The default page path: roost_review.html beside the table.
 std::string DefaultPagePath(const std::string& table_path);
+
+// The groups of a table read with results::kColumnNames, counted as roost's
+// summary counts them.
+results::Summary CountGroups(const results::Table& table);
 
 struct SurveyOptions {
   std::string weights;  // a model besides the default whose thresholds the report shows

@@ -10,6 +10,7 @@ namespace review {
 namespace {
 
 using review_test::Classified;
+using review_test::Line;
 using review_test::NotRead;
 using testing_support::ReadWholeFile;
 using testing_support::TempDir;
@@ -78,7 +79,7 @@ TEST(RoostReview, Refusals) {
   const std::string other = dir.WriteFile("other.csv", "Folder,Filename,Category\n,a.bmp,LT\n");
   auto wrong = testing_support::Run({ROOST_REVIEW_BINARY, other});
   EXPECT_EQ(wrong.status, 1);
-  EXPECT_EQ(wrong.err, "roost-review: " + other + ": no \"LT\" column; is this roost's results table?\n");
+  EXPECT_EQ(wrong.err, "roost-review: " + other + ": no \"LT\" column\n");
   EXPECT_EQ(ReadWholeFile(dir.Path("roost_review.html")), "");
 
   const std::string table = dir.Path("t.csv");

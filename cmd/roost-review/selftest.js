@@ -18,7 +18,7 @@
   const finish = () => { out.textContent = ascii(report); out.dataset.done = '1'; };
   const cards = () => [...document.querySelectorAll('#list .card')]
     .sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top));
-  const nameOf = (card) => R.rows[Number(card.dataset.row)][1];
+  const nameOf = (card) => R.rows[Number(card.dataset.row)][R.columns.name];
   const texts = (sel) => [...document.querySelectorAll(sel)].map((e) => e.textContent);
   const view = () => ({ cards: cards().map(nameOf), heads: texts('#list .group') });
 
@@ -69,7 +69,7 @@
     seen.possible = view();
     possible.click();
     const sort = document.getElementById('sort');
-    for (const value of ['5:-1', '11:1']) {
+    for (const value of ['p_LT:-1', 'p_Bat:1']) {
       sort.value = value;
       sort.dispatchEvent(new Event('change'));
       seen['sort ' + value] = view();
@@ -125,7 +125,7 @@
     report.groupFilterMs = timed(() => group.click());
     report.groupOffMs = timed(() => group.click());
     const sort = document.getElementById('sort');
-    report.sortMs = timed(() => { sort.value = '5:-1'; sort.dispatchEvent(new Event('change')); });
+    report.sortMs = timed(() => { sort.value = 'p_LT:-1'; sort.dispatchEvent(new Event('change')); });
     report.scrollMs = timed(() => { window.scrollTo(0, document.body.scrollHeight / 2); R.render(); });
     report.domCardsAfterScroll = cards().length;
     report.correctMs = timed(() => R.setCategory(Number(cards()[0].dataset.row), 'Non-bat'));

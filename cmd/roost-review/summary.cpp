@@ -1,75 +1,71 @@
 #include "cmd/roost-review/summary.h"
 
-#include <algorithm>
-#include <array>
 #include <map>
-#include <string_view>
 
 #include "base/buffered_writer.h"
 #include "base/csv.h"
 #include "base/fs.h"
+#include "results/category.h"
+#include "results/columns.h"
+#include "results/summary.h"
+#include "results/verdict.h"
 
 namespace review {
 namespace {
 
-constexpr std::string_view kNotRead = "not read";
+results::Verdict verdictOf(std::string_view text) {
+  if (text == results::Text(results::Verdict::kYes)) return results::Verdict::kYes;
+  if (text == results::Text(results::Verdict::kNo)) return results::Verdict::kNo;
+  return results::Verdict::kPossible;
+}
 
-// Every category roost can write, so that each has its column even at zero.
-constexpr std::array<std::string_view, 9> kCategories = {
-    "Bat", "Both", "LT", "Non-bat", "Possible LT", "Possible LT+ST", "Possible ST",
-    "Possible bat", "ST"};
-
-std::string groupName(const Line& line) {
-  if (!line[kProblem].empty()) return std::string(kNotRead);
-  if (line[kCategory].empty()) return kNoCategory;
-  return line[kCategory];
+std::string groupName(const results::Table& table, size_t line) {
+  const std::string_view group =
+      results::GroupOf(table.Field(line, results::kProblem), table.Field(line, results::kCategory));
+  return group.empty() ? kNoCategory : std::string(group);
 }
 
 }  // namespace
 
-std::string MachineCategory(const Line& line) {
-  const std::string& lt = line[kLt];
-  const std::string& st = line[kSt];
-  const std::string& bat = line[kBat];
-  if (lt == "Yes" && st == "Yes") return "Both";
-  if (lt == "Yes") return "LT";
-  if (st == "Yes") return "ST";
-  if (bat == "Yes") return "Bat";
-  if (lt == "Possible" && st == "Possible") return "Possible LT+ST";
-  if (lt == "Possible") return "Possible LT";
-  if (st == "Possible") return "Possible ST";
-  if (bat == "Possible") return "Possible bat";
-  return "Non-bat";
+std::string_view MachineCategory(const results::Table& table, size_t line) {
+  return results::Text(results::category(verdictOf(table.Field(line, results::kLt)),
+                                         verdictOf(table.Field(line, results::kSt)),
+                                         verdictOf(table.Field(line, results::kBat))));
 }
 
-Summary Summarise(const Table& table) {
+Summary Summarise(const results::Table& table) {
   Summary summary;
-  std::map<std::string, size_t> column;  // category -> index, byte order
-  for (std::string_view c : kCategories) column.emplace(std::string(c), 0);
-  for (const Line& line : table.lines) {
-    if (line[kProblem].empty()) column.emplace(groupName(line), 0);
+  // Every category has its column, even at zero; then any other text, all
+  // in byte order; "not read" last.
+  std::map<std::string, size_t> column;
+  for (results::Category c : results::kCategories) column.emplace(results::Text(c), 0);
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (table.Field(i, results::kProblem).empty()) column.emplace(groupName(table, i), 0);
   }
   for (auto& [name, at] : column) {
     at = summary.groups.size();
     summary.groups.push_back(name);
   }
   const size_t not_read = summary.groups.size();
-  summary.groups.emplace_back(kNotRead);
+  summary.groups.emplace_back(results::kNotRead);
 
-  std::map<std::string, FolderCounts> folders;
+  std::map<std::string, FolderCounts, std::less<>> folders;
   FolderCounts all{kAllFolders, std::vector<int64_t>(summary.groups.size()), 0};
-  for (const Line& line : table.lines) {
-    const size_t at = line[kProblem].empty() ? column.at(groupName(line)) : not_read;
-    FolderCounts& folder = folders[line[kFolder]];
-    if (folder.counts.empty()) {
-      folder.folder = line[kFolder];
-      folder.counts.resize(summary.groups.size());
+  for (size_t i = 0; i < table.size(); ++i) {
+    const bool read = table.Field(i, results::kProblem).empty();
+    const size_t at = read ? column.at(groupName(table, i)) : not_read;
+    const std::string_view name = table.Field(i, results::kFolder);
+    auto it = folders.find(name);
+    if (it == folders.end()) {
+      it = folders.emplace(std::string(name),
+                           FolderCounts{std::string(name),
+                                        std::vector<int64_t>(summary.groups.size()), 0}).first;
     }
-    ++folder.counts[at];
-    ++folder.total;
-    ++all.counts[at];
-    ++all.total;
-    if (line[kProblem].empty() && line[kCategory] != MachineCategory(line)) {
+    for (FolderCounts* row : {&it->second, &all}) {
+      ++row->counts[at];
+      ++row->total;
+    }
+    if (read && table.Field(i, results::kCategory) != MachineCategory(table, i)) {
       summary.corrected = true;
     }
   }
@@ -77,7 +73,6 @@ Summary Summarise(const Table& table) {
   summary.rows.push_back(std::move(all));
   return summary;
 }
-
 std::vector<std::vector<std::string>> SummaryRecords(const Summary& summary) {
   std::vector<std::vector<std::string>> records;
   std::vector<std::string> header = {"Folder"};

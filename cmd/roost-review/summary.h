@@ -5,10 +5,11 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
-#include "cmd/roost-review/table.h"
+#include "results/table.h"
 
 namespace review {
 
@@ -35,10 +36,11 @@ struct Summary {
   bool corrected = false;
 };
 
-// The category roost gives to a line's three verdicts.
-std::string MachineCategory(const Line& line);
+// The category roost gives to the three verdicts of a line of a table read
+// with results::kColumnNames.
+std::string_view MachineCategory(const results::Table& table, size_t line);
 
-Summary Summarise(const Table& table);
+Summary Summarise(const results::Table& table);
 
 // The header and records of roost_summary.csv: "Folder", one column per
 // group, "Total", and "Categories" ("as classified" or "corrected").

@@ -10,6 +10,8 @@ namespace review {
 namespace {
 
 using review_test::Classified;
+using review_test::Line;
+using review_test::TableOf;
 using review_test::NotRead;
 using Records = std::vector<std::vector<std::string>>;
 
@@ -72,20 +74,7 @@ TEST(Summarise, CountsEveryFolderThenTheWholeSurvey) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(joined(SummaryRecords(Summarise(Table{c.lines}))), c.want);
-  }
-}
-
-TEST(Summarise, MachineCategoryFollowsRoostsRules) {
-  const std::vector<std::array<std::string, 4>> cases = {
-      {"Yes", "Yes", "Yes", "Both"},           {"Yes", "Possible", "No", "LT"},
-      {"Possible", "Yes", "Yes", "ST"},        {"No", "No", "Yes", "Bat"},
-      {"Possible", "Possible", "Possible", "Possible LT+ST"},
-      {"Possible", "No", "No", "Possible LT"}, {"No", "Possible", "No", "Possible ST"},
-      {"No", "No", "Possible", "Possible bat"}, {"No", "No", "No", "Non-bat"},
-  };
-  for (const auto& [lt, st, bat, want] : cases) {
-    EXPECT_EQ(MachineCategory(as("", "x.bmp", "", lt, st, bat)), want) << lt << st << bat;
+    EXPECT_EQ(joined(SummaryRecords(Summarise(TableOf(c.lines)))), c.want);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "cmd/roost-review/script_json.h"
 #include "default_model/weights.h"
 #include "nn/model.h"
+#include "results/columns.h"
 
 namespace review {
 
@@ -25,12 +26,13 @@ base::Result<std::vector<nn::Meta>> KnownModels(const std::string& weights_path)
   return known;
 }
 
-std::string SurveyData(const Table& table, long long table_time,
+std::string SurveyData(const results::Table& table, long long table_time,
                        const std::vector<nn::Meta>& known) {
   std::vector<std::string> order;
   std::map<std::string, int64_t> lines;
-  for (const Line& line : table.lines) {
-    if (lines[line[kModel]]++ == 0) order.push_back(line[kModel]);
+  for (size_t i = 0; i < table.size(); ++i) {
+    const std::string model(table.Field(i, results::kModel));
+    if (lines[model]++ == 0) order.push_back(model);
   }
   std::string out = "{\"tableTime\":";
   out += table_time >= 0 ? std::to_string(table_time) : "null";

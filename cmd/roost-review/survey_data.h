@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "cmd/roost-review/table.h"
+#include "results/table.h"
 #include "nn/model.h"
 
 namespace review {
@@ -19,7 +19,8 @@ base::Result<std::vector<nn::Meta>> KnownModels(const std::string& weights_path)
 // {"tableTime": seconds since 1970 UTC or null, "models": [{"version",
 // "lines", "thresholds": [[output, no, yes]...] or null}...]}, the models in
 // the order they first appear in the table.
-std::string SurveyData(const Table& table, long long table_time,
+// The table is one read with results::kColumnNames.
+std::string SurveyData(const results::Table& table, long long table_time,
                        const std::vector<nn::Meta>& known);
 
 }  // namespace review

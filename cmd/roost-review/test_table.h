@@ -2,27 +2,42 @@
 // test compares the page's export with exactly what roost would write.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "base/buffered_writer.h"
 #include "base/csv.h"
 #include "base/fs.h"
-#include "cmd/roost-review/table.h"
+#include "results/columns.h"
+#include "results/table.h"
 #include "tests/support/temp_dir.h"
 
 namespace review_test {
 
+// One line's twelve fields, in the order of results::kColumnNames.
+using Line = std::array<std::string, results::kColumnCount>;
+
+// The lines as the table reader would give them back.
+inline results::Table TableOf(const std::vector<Line>& lines) {
+  results::Table table(results::kColumnCount);
+  for (const Line& line : lines) {
+    const std::vector<std::string_view> fields(line.begin(), line.end());
+    table.Add(fields);
+  }
+  return table;
+}
+
 // Writes the byte-order mark, the header and the lines to path; returns the
 // file's bytes ("" if it could not be written).
-inline std::string WriteTable(const std::string& path, const std::vector<review::Line>& lines) {
+inline std::string WriteTable(const std::string& path, const std::vector<Line>& lines) {
   auto file = base::OutputFile::Create(path);
   if (!file) return "";
   if (!file->Write("\xEF\xBB\xBF")) return "";
   base::BufferedWriter out(&*file, 4096);
   base::CsvWriter csv(&out);
-  csv.Write(std::vector<std::string_view>(review::kHeader.begin(), review::kHeader.end()));
-  for (const review::Line& line : lines) {
+  csv.Write(results::kColumnNames);
+  for (const Line& line : lines) {
     std::vector<std::string_view> fields(line.begin(), line.end());
     csv.Write(fields);
   }
@@ -31,7 +46,7 @@ inline std::string WriteTable(const std::string& path, const std::vector<review:
 }
 
 // A line of a classified file (Problem empty).
-inline review::Line Classified(std::string folder, std::string name, std::string category,
+inline Line Classified(std::string folder, std::string name, std::string category,
                                std::string lt, std::string st, std::string p_lt,
                                std::string p_st, std::string layout, std::string bat,
                                std::string p_bat, std::string model = "tiny-1") {
@@ -41,7 +56,7 @@ inline review::Line Classified(std::string folder, std::string name, std::string
 }
 
 // A line of a file that was not read.
-inline review::Line NotRead(std::string folder, std::string name, std::string problem,
+inline Line NotRead(std::string folder, std::string name, std::string problem,
                             std::string model = "tiny-1") {
   return {std::move(folder), std::move(name), "", "", "", "", "", "", std::move(problem),
           std::move(model),  "",              ""};

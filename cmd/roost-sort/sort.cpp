@@ -1,73 +1,22 @@
 #include "cmd/roost-sort/sort.h"
 
-#include <algorithm>
-#include <array>
 #include <set>
 #include <string_view>
 #include <vector>
 
-#include "base/csv_reader.h"
 #include "base/fs.h"
 #include "base/path.h"
+#include "results/category.h"
+#include "results/columns.h"
+#include "results/summary.h"
+#include "results/table.h"
 
 namespace sort_images {
 namespace {
 
-constexpr std::string_view kNotRead = "not read";
-
-// The folders a line can go to: roost's categories and "not read". Any
-// other text (a typing slip in a spreadsheet) is refused rather than made
-// into a folder name.
-constexpr std::array<std::string_view, 10> kFolders = {
-    "Bat", "Both", "LT", "Non-bat", "Possible LT", "Possible LT+ST", "Possible ST",
-    "Possible bat", "ST", kNotRead};
-
 struct Move {
   std::string from, to;
 };
-
-struct Entry {
-  std::string folder, filename, group;
-  size_t record = 0;  // counted from 1, header included
-};
-
-base::Result<std::vector<Entry>> readTable(const std::string& path) {
-  auto bytes = base::ReadFile(path);
-  if (!bytes) return base::Fail(bytes.error());
-  auto records = base::ParseCsv(*bytes);
-  if (!records) return base::Fail(path + ": " + records.error().message);
-  size_t first = 0;
-  auto blank = [](const base::CsvRecord& r) {
-    return std::all_of(r.begin(), r.end(), [](const std::string& f) { return f.empty(); });
-  };
-  while (first < records->size() && blank((*records)[first])) ++first;
-  if (first == records->size()) return base::Fail(path + ": no header record");
-  const base::CsvRecord& header = (*records)[first];
-  std::array<size_t, 4> at{};
-  const std::array<std::string_view, 4> names = {"Folder", "Filename", "Category", "Problem"};
-  for (size_t c = 0; c < names.size(); ++c) {
-    auto it = std::find(header.begin(), header.end(), names[c]);
-    if (it == header.end()) {
-      return base::Fail(path + ": no \"" + std::string(names[c]) +
-                        "\" column; is this roost's results table?");
-    }
-    at[c] = static_cast<size_t>(it - header.begin());
-  }
-  const size_t need = *std::max_element(at.begin(), at.end()) + 1;
-  std::vector<Entry> entries;
-  for (size_t r = first + 1; r < records->size(); ++r) {
-    base::CsvRecord& record = (*records)[r];
-    if (blank(record)) continue;
-    if (record.size() < need) {
-      return base::Fail(path + ": record " + std::to_string(r + 1) + " has " +
-                        std::to_string(record.size()) + " fields, want " + std::to_string(need));
-    }
-    Entry e{record[at[0]], record[at[1]], record[at[2]], r + 1};
-    if (!record[at[3]].empty()) e.group = kNotRead;
-    entries.push_back(std::move(e));
-  }
-  return entries;
-}
 
 // A Folder field must stay below the survey folder: no root, no drive, no "..".
 bool staysBelow(std::string_view folder) {
@@ -121,8 +70,13 @@ base::Result<std::string> resolvedOut(const std::string& out) {
 }  // namespace
 
 base::Result<Outcome> SortImages(const Options& options) {
-  auto entries = readTable(options.table);
-  if (!entries) return base::Fail(entries.error());
+  using results::kColumnNames;
+  const std::string_view kWanted[] = {kColumnNames[results::kFolder],
+                                      kColumnNames[results::kFilename],
+                                      kColumnNames[results::kCategory],
+                                      kColumnNames[results::kProblem]};
+  auto table = results::ReadTable(options.table, kWanted);
+  if (!table) return base::Fail(table.error());
   std::string images = options.images;
   if (images.empty()) images = base::Split(options.table).first;
   if (images.empty()) images = ".";
@@ -137,17 +91,21 @@ base::Result<Outcome> SortImages(const Options& options) {
 
   std::vector<Move> moves;
   std::set<std::string> seen;
-  for (const Entry& e : *entries) {
-    const std::string where = options.table + ": record " + std::to_string(e.record) + ": ";
-    if (std::find(kFolders.begin(), kFolders.end(), e.group) == kFolders.end()) {
-      return base::Fail(where + "unknown category \"" + e.group + "\"");
+  for (size_t i = 0; i < table->size(); ++i) {
+    const std::string folder(table->Field(i, 0)), filename(table->Field(i, 1));
+    const std::string group(results::GroupOf(table->Field(i, 3), table->Field(i, 2)));
+    const std::string where = options.table + ": line " + std::to_string(i + 1) + ": ";
+    // A category folder is one of roost's own names: any other text (a
+    // typing slip in a spreadsheet) is refused rather than made a folder.
+    if (group != results::kNotRead && !results::ParseCategory(group)) {
+      return base::Fail(where + "unknown category \"" + group + "\"");
     }
-    if (!staysBelow(e.folder) || !validName(e.filename)) {
-      return base::Fail(where + "the file " + base::Join(e.folder, e.filename) +
+    if (!staysBelow(folder) || !validName(filename)) {
+      return base::Fail(where + "the file " + base::Join(folder, filename) +
                         " is not below the survey folder");
     }
-    Move move{base::Join(images, base::Join(e.folder, e.filename)),
-              base::Join(options.out, base::Join(e.group, base::Join(e.folder, e.filename)))};
+    Move move{base::Join(images, base::Join(folder, filename)),
+              base::Join(options.out, base::Join(group, base::Join(folder, filename)))};
     if (!seen.insert(move.to).second) return base::Fail(where + "the table names " + move.from + " twice");
     auto source = base::Stat(move.from);
     if (!source) return base::Fail(source.error());

@@ -113,14 +113,14 @@ TEST_F(RoostSort, RefusesAndWritesNothing) {
        "choose a folder outside the survey"},
       {"over an existing file", {}, "taken", "create @/taken/LT/a.bmp: file exists"},
       {"an unknown category", {",a.bmp,Lt,Yes,No,0.9,0.1,w64,,m1,Yes,0.9"}, "out",
-       "@/run/results.csv: record 2: unknown category \"Lt\""},
+       "@/run/results.csv: line 1: unknown category \"Lt\""},
       {"a folder above the survey", {"../x,a.bmp,LT,Yes,No,0.9,0.1,w64,,m1,Yes,0.9"}, "out",
-       "@/run/results.csv: record 2: the file ../x/a.bmp is not below the survey folder"},
+       "@/run/results.csv: line 1: the file ../x/a.bmp is not below the survey folder"},
       {"a missing image", {"n1,gone.bmp,LT,Yes,No,0.9,0.1,w64,,m1,Yes,0.9"}, "out",
        "stat @/run/n1/gone.bmp: no such file or directory"},
       {"a file named twice", {",a.bmp,LT,Yes,No,0.9,0.1,w64,,m1,Yes,0.9",
                               ",a.bmp,LT,Yes,No,0.9,0.1,w64,,m1,Yes,0.9"}, "out",
-       "@/run/results.csv: record 3: the table names @/run/a.bmp twice"},
+       "@/run/results.csv: line 2: the table names @/run/a.bmp twice"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -182,21 +182,6 @@ TEST(Augmented, CropsScalesClampsThenNormalises) {
   EXPECT_EQ(got[63], 30);
 }
 
-TEST(Auc, Cases) {
-  struct Case {
-    std::vector<float> p, y;
-    double want;
-  };
-  const Case cases[] = {
-      {{0.1f, 0.2f, 0.8f, 0.9f}, {0, 0, 1, 1}, 1.0},
-      {{0.9f, 0.8f, 0.2f, 0.1f}, {0, 0, 1, 1}, 0.0},
-      {{0.5f, 0.5f, 0.5f, 0.5f}, {0, 1, 0, 1}, 0.5},
-      {{0.1f, 0.6f, 0.4f, 0.9f}, {0, 0, 1, 1}, 0.75},
-  };
-  for (const Case& c : cases) EXPECT_DOUBLE_EQ(Auc(c.p, c.y), c.want);
-  EXPECT_TRUE(std::isnan(Auc(std::vector<float>{0.1f, 0.2f}, std::vector<float>{1, 1})));
-}
-
 TEST(ChooseThresholds, PrecisionAndRecallTargets) {
   // Positives score 0.3 .. 0.95; one negative among them at 0.7.
   const std::vector<float> p = {0.01f, 0.02f, 0.05f, 0.7f, 0.3f, 0.5f, 0.6f, 0.8f, 0.9f, 0.95f};
@@ -214,14 +199,6 @@ TEST(ChooseThresholds, PrecisionAndRecallTargets) {
   th = ChooseThresholds(std::vector<float>{0.2f, 0.4f}, std::vector<float>{0, 0}, 0.95, 0.98);
   EXPECT_EQ(th[0], th[1]);
   EXPECT_LT(th[1], 1.0f);
-}
-
-TEST(Verdict, LikeRoost) {
-  const std::array<float, 2> th = {0.25f, 0.75f};
-  EXPECT_STREQ(Verdict(0.75f, th), "Yes");
-  EXPECT_STREQ(Verdict(0.25f, th), "Possible");
-  EXPECT_STREQ(Verdict(0.2f, th), "No");
-  EXPECT_STREQ(Verdict(NAN, th), "Possible");
 }
 
 }  // namespace

@@ -63,47 +63,6 @@ row classified(std::vector<float> p, std::string layout = "w64") {
 
 row failed(std::string message) { return row{{}, "", base::Error{std::move(message)}}; }
 
-TEST(BandTest, Thresholds) {
-  const float nan = std::nanf("");
-  struct Case {
-    float p, no, yes;
-    std::string_view want;
-  } cases[] = {
-      {0.8f, 0.25f, 0.75f, "Yes"},       {0.75f, 0.25f, 0.75f, "Yes"},
-      {0.5f, 0.25f, 0.75f, "Possible"},  {0.25f, 0.25f, 0.75f, "Possible"},
-      {0.2f, 0.25f, 0.75f, "No"},        {0.5f, 0.5f, 0.5f, "Yes"},
-      {nan, 0.25f, 0.75f, "Possible"},   {1.0f, 0.25f, 0.75f, "Yes"},
-      {0.0f, 0.25f, 0.75f, "No"},        {std::nextafter(0.25f, 0.0f), 0.25f, 0.75f, "No"},
-      {std::nextafter(0.75f, 0.0f), 0.25f, 0.75f, "Possible"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(band(c.p, {c.no, c.yes}), c.want) << c.p << " in [" << c.no << ", " << c.yes << "]";
-  }
-}
-
-TEST(CategoryTest, FirstMatchingLineWins) {
-  struct Case {
-    std::string_view lt, st, bat, category, bat_call;
-  } cases[] = {
-      {"Yes", "Yes", "No", "Both", "Yes"},
-      {"Yes", "Possible", "No", "LT", "Yes"},
-      {"Possible", "Yes", "No", "ST", "Yes"},
-      {"No", "Yes", "Yes", "ST", "Yes"},
-      {"No", "No", "Yes", "Bat", "Yes"},
-      {"Possible", "Possible", "Yes", "Bat", "Yes"},
-      {"Possible", "Possible", "No", "Possible LT+ST", "Possible"},
-      {"Possible", "No", "Possible", "Possible LT", "Possible"},
-      {"No", "Possible", "No", "Possible ST", "Possible"},
-      {"No", "No", "Possible", "Possible bat", "Possible"},
-      {"No", "No", "No", "Non-bat", "No"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.lt) + "/" + std::string(c.st) + "/" + std::string(c.bat));
-    EXPECT_EQ(category(c.lt, c.st, c.bat), c.category);
-    EXPECT_EQ(batCall(c.lt, c.st, c.bat), c.bat_call);
-  }
-}
-
 TEST(WriteTest, TableAndSummary) {
   testing_support::TempDir dir;
   const std::string folder = dir.Path("in");

@@ -16,7 +16,7 @@ namespace browser_test {
 namespace {
 
 using base::json::Value;
-using review::Line;
+using review_test::Line;
 using review_test::Classified;
 using review_test::NotRead;
 using testing_support::TempDir;
@@ -187,14 +187,14 @@ TEST_F(ReviewPage, ShowsCorrectsAndExportsTheTable) {
             (std::vector<std::string>{"a\"b.bmp", "c d#1.bmp"}));
   EXPECT_EQ(texts(Member(Member(filters, "possible"), "heads")),
             (std::vector<std::string>{"LT: 2 (1 shown), 1 corrected", "Possible LT+ST: 1"}));
-  std::vector<std::string> by_p_lt = texts(Member(Member(filters, "sort 5:-1"), "cards"));
+  std::vector<std::string> by_p_lt = texts(Member(Member(filters, "sort p_LT:-1"), "cards"));
   EXPECT_EQ(by_p_lt[1], "a\"b.bmp");  // 0.990 before 0.912 within LT
   EXPECT_EQ(by_p_lt[2], "a.bmp");
 
   // The export is the table as roost writes it, with the two corrections.
   std::vector<Line> want = lines();
-  want[2][review::kCategory] = "Non-bat";
-  want[5][review::kCategory] = "Both";
+  want[2][results::kCategory] = "Non-bat";
+  want[5][results::kCategory] = "Both";
   const std::string expected = review_test::WriteTable(dir_.Path("expected.csv"), want);
   EXPECT_EQ(Member(*report, "exported").text, hex(expected));
   EXPECT_EQ(Member(Member(*report, "download"), "name").text, "roost_v2_results_corrected.csv");

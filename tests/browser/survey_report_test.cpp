@@ -15,6 +15,7 @@
 #include "cmd/roost-review/survey_data.h"
 #include "cmd/roost-review/test_table.h"
 #include "gtest/gtest.h"
+#include "results/columns.h"
 #include "tests/browser/headless.h"
 #include "tests/support/process.h"
 
@@ -22,7 +23,7 @@ namespace browser_test {
 namespace {
 
 using base::json::Value;
-using review::Line;
+using review_test::Line;
 using testing_support::ReadWholeFile;
 using testing_support::TempDir;
 
@@ -127,8 +128,8 @@ TEST_F(SurveyReport, SummaryFollowsCorrectionsAsTheCommandLineCountsThem) {
       << written;
 
   std::vector<Line> fixed = lines();
-  fixed[0][review::kCategory] = "Non-bat";
-  fixed[14][review::kCategory] = "LT";
+  fixed[0][results::kCategory] = "Non-bat";
+  fixed[14][results::kCategory] = "LT";
   const std::string corrected = commandLineSummary(fixed);
   ASSERT_EQ(Member(got, "steps").items.size(), 2u);
   EXPECT_EQ(Member(Member(got, "steps").items[1], "summary").text, corrected);
