@@ -263,6 +263,9 @@ std::string run(const std::vector<std::string>& argv) {
 // The printed report: one page on either paper, with the summary, the
 // model's thresholds and the audit's estimates, and none of the cards.
 TEST_F(SurveyReport, PrintsOnOnePageOfA4OrLetter) {
+  if (testing_support::Run({"pdftotext", "-v"}).status == 127) {
+    GTEST_SKIP() << "no pdftotext (tools/install-browser-tools.sh installs poppler-utils)";
+  }
   auto known = review::KnownModels("");
   ASSERT_TRUE(known);
   const nn::Meta& meta = known->front();
