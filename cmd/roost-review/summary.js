@@ -85,7 +85,7 @@ window.roostSummary = (() => {
 
   function modelLines() {
     return survey.models.map((m) => {
-      let text = 'Model ' + (m.version === '' ? '(none)' : m.version) + ' (' + m.lines + ' images): ';
+      let text = 'Model ' + (m.version === '' ? '(none)' : m.version) + ' (' + images(m.lines) + '): ';
       if (m.thresholds === null) return text + 'thresholds unknown (give roost-review -weights FILE)';
       // Three decimals, as the table shows its probabilities.
       const round = (v) => (v === '' ? '?' : Number(v).toFixed(3));
@@ -95,6 +95,8 @@ window.roostSummary = (() => {
   }
 
   // ---- drawing ----
+
+  function images(n) { return n + (n === 1 ? ' image' : ' images'); }
 
   function folderLabel(f) { return f === '' ? '(top folder)' : f; }
 
@@ -235,7 +237,7 @@ window.roostSummary = (() => {
     const h = el('h2', '', 'Survey summary: ' + R.table);
     box.append(h);
     const total = s.rows[s.rows.length - 1];
-    box.append(el('p', 'facts', 'Table written ' + tableDate() + '; ' + total.total + ' images in ' +
+    box.append(el('p', 'facts', 'Table written ' + tableDate() + '; ' + images(total.total) + ' in ' +
       (s.rows.length - 1) + (s.rows.length === 2 ? ' folder' : ' folders') + '; counts ' +
       (s.corrected ? 'after corrections' : 'as classified') + '; printed ' +
       new Date().toISOString().slice(0, 10) + '.'));
