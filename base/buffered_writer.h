@@ -16,7 +16,7 @@ class BufferedWriter {
  public:
   explicit BufferedWriter(OutputFile* file, std::size_t size = 4096);
 
-  // Failures surface at the next Flush (or from Error()).
+  // Failures surface at the next Flush (or from error()).
   void Write(std::string_view data);
   Status Flush();
   const std::optional<Error>& error() const { return error_; }

@@ -1,5 +1,4 @@
-// Errors are values: one lower-case line, optionally tagged with a sentinel
-// so that a caller can tell a family of errors apart without parsing text.
+// Errors are values: one lower-case line.
 #pragma once
 
 #include <expected>
@@ -8,16 +7,8 @@
 
 namespace base {
 
-// A sentinel names a family of errors; errors point at it by address.
-struct Sentinel {
-  const char* message;
-};
-
 struct Error {
   std::string message;
-  const Sentinel* kind = nullptr;
-
-  bool Is(const Sentinel& sentinel) const { return kind == &sentinel; }
 };
 
 template <class T>

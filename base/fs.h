@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,12 @@ Result<std::string> ReadFile(const std::string& path);
 // on or read, so that a stray FIFO or a link to /dev/zero among the images
 // cannot hang a run or fill the memory. A directory fails as in ReadFile.
 Result<std::string> ReadRegularFile(const std::string& path);
+
+// As ReadRegularFile, but nothing (instead of the bytes) for a file of more
+// than max_bytes, by the size the system reports before the read or by what
+// the read finds; no more than max_bytes + 1 bytes are ever read.
+Result<std::optional<std::string>> ReadRegularFile(const std::string& path,
+                                                   std::size_t max_bytes);
 
 struct FileInfo {
   bool is_dir = false;

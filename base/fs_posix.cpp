@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -51,13 +52,15 @@ FileInfo infoOf(const struct stat& st) {
 // this much per call keeps every call valid.
 constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
 
-// Reads everything from fd into out; the errno of the failure, or 0.
-int readAll(int fd, std::size_t hint, std::string& out) {
+// Reads everything from fd into out, but stops once more than limit bytes
+// have come; the errno of the failure, or 0.
+int readAll(int fd, std::size_t hint, std::size_t limit, std::string& out) {
   std::size_t used = 0;
   // One byte past the hint lets a file of the hinted size end without a resize.
   out.resize(hint > 0 ? hint + 1 : 8192);
   for (;;) {
-    if (used == out.size()) out.resize(out.size() * 2);
+    if (used > limit) break;
+    if (used == out.size()) out.resize(out.size() <= limit / 2 ? out.size() * 2 : limit + 1);
     std::size_t want = out.size() - used;
     if (want > kMaxChunk) want = kMaxChunk;
     ssize_t n = read(fd, out.data() + used, want);
@@ -76,7 +79,9 @@ int readAll(int fd, std::size_t hint, std::string& out) {
 
 namespace {
 
-Result<std::string> readWhole(const std::string& path, bool regular_only) {
+// The file's bytes, or nothing when it holds more than limit bytes.
+Result<std::optional<std::string>> readWhole(const std::string& path, bool regular_only,
+                                             std::size_t limit) {
   // O_NONBLOCK keeps the open itself from waiting for a FIFO's writer.
   const int flags = O_RDONLY | O_CLOEXEC | (regular_only ? O_NONBLOCK : 0);
   int fd;
@@ -95,20 +100,42 @@ Result<std::string> readWhole(const std::string& path, bool regular_only) {
   // and some files (under /proc) report no size at all.
   std::size_t hint = 0;
   if (known && S_ISREG(st.st_mode) && st.st_size > 0) {
+    if (static_cast<unsigned long long>(st.st_size) > limit) {
+      close(fd);
+      return std::nullopt;
+    }
     hint = static_cast<std::size_t>(st.st_size);
   }
   std::string data;
-  int err = readAll(fd, hint, data);
+  int err = readAll(fd, hint, limit, data);
   close(fd);
   if (err != 0) return failure("read", path, err);
+  if (data.size() > limit) return std::nullopt;
   return data;
+}
+
+// The bytes of a read without a limit.
+Result<std::string> whole(Result<std::optional<std::string>> read) {
+  if (!read) return Fail(std::move(read.error()));
+  return std::move(**read);
 }
 
 }  // namespace
 
-Result<std::string> ReadFile(const std::string& path) { return readWhole(path, false); }
+constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1) - 1;
 
-Result<std::string> ReadRegularFile(const std::string& path) { return readWhole(path, true); }
+Result<std::string> ReadFile(const std::string& path) {
+  return whole(readWhole(path, false, kNoLimit));
+}
+
+Result<std::string> ReadRegularFile(const std::string& path) {
+  return whole(readWhole(path, true, kNoLimit));
+}
+
+Result<std::optional<std::string>> ReadRegularFile(const std::string& path,
+                                                   std::size_t max_bytes) {
+  return readWhole(path, true, max_bytes < kNoLimit ? max_bytes : kNoLimit);
+}
 
 Result<FileInfo> Stat(const std::string& path) {
   struct stat st;

@@ -81,6 +81,32 @@ TEST_F(FsTest, ReadRegularFileRefusesEverythingElse) {
   EXPECT_EQ(*got, "BM");
 }
 
+// With a limit, a longer file gives nothing: known from its size, or (for a
+// file that reports none, as under /proc) from reading one byte past it.
+TEST_F(FsTest, ReadRegularFileWithALimit) {
+  const std::string ten = dir_.WriteFile("ten", "0123456789");
+  for (std::size_t limit : {10, 11, 1000}) {
+    auto got = ReadRegularFile(ten, limit);
+    ASSERT_TRUE(got) << got.error().message;
+    ASSERT_TRUE(*got) << limit;
+    EXPECT_EQ(**got, "0123456789");
+  }
+  for (std::size_t limit : {0, 9}) {
+    auto got = ReadRegularFile(ten, limit);
+    ASSERT_TRUE(got) << got.error().message;
+    EXPECT_FALSE(*got) << limit;
+  }
+  auto empty = ReadRegularFile(dir_.WriteFile("empty", ""), 0);
+  ASSERT_TRUE(empty && *empty);
+  EXPECT_EQ(**empty, "");
+  auto status = ReadRegularFile("/proc/self/status", 16);
+  ASSERT_TRUE(status) << status.error().message;
+  EXPECT_FALSE(*status);
+  EXPECT_EQ(messageOf(ReadRegularFile("/dev/zero", 16)), "read /dev/zero: not a regular file");
+  EXPECT_EQ(messageOf(ReadRegularFile(dir_.Path("missing"), 16)),
+            "open " + dir_.Path("missing") + ": no such file or directory");
+}
+
 TEST_F(FsTest, StatFollowsLinksLstatDoesNot) {
   std::string file = dir_.WriteFile("file", "x");
   std::string folder = dir_.MakeDir("folder");

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -87,12 +88,14 @@ bool isHiddenFile(const std::wstring& name) {
 // One call moves at most this much; DWORD counts stay far from overflow.
 constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
 
-// Reads everything from the handle into out; the error code, or 0.
-DWORD readAll(HANDLE h, std::size_t hint, std::string& out) {
+// Reads everything from the handle into out, but stops once more than limit
+// bytes have come; the error code, or 0.
+DWORD readAll(HANDLE h, std::size_t hint, std::size_t limit, std::string& out) {
   std::size_t used = 0;
   out.resize(hint > 0 ? hint + 1 : 8192);
   for (;;) {
-    if (used == out.size()) out.resize(out.size() * 2);
+    if (used > limit) break;
+    if (used == out.size()) out.resize(out.size() <= limit / 2 ? out.size() * 2 : limit + 1);
     std::size_t want = out.size() - used;
     if (want > kMaxChunk) want = kMaxChunk;
     DWORD got = 0;
@@ -112,7 +115,9 @@ DWORD readAll(HANDLE h, std::size_t hint, std::string& out) {
 
 namespace {
 
-Result<std::string> readWhole(const std::string& path, bool regular_only) {
+// The file's bytes, or nothing when it holds more than limit bytes.
+Result<std::optional<std::string>> readWhole(const std::string& path, bool regular_only,
+                                             std::size_t limit) {
   const std::wstring name = systemName(path);
   HANDLE h = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -132,22 +137,45 @@ Result<std::string> readWhole(const std::string& path, bool regular_only) {
   // The size is only a hint: the file may change while it is read.
   std::size_t hint = 0;
   LARGE_INTEGER size;
-  if (GetFileSizeEx(h, &size) && size.QuadPart > 0 &&
-      static_cast<unsigned long long>(size.QuadPart) < (std::size_t{1} << 40)) {
-    hint = static_cast<std::size_t>(size.QuadPart);
+  if (GetFileSizeEx(h, &size) && size.QuadPart > 0) {
+    if (static_cast<unsigned long long>(size.QuadPart) > limit) {
+      CloseHandle(h);
+      return std::nullopt;
+    }
+    if (static_cast<unsigned long long>(size.QuadPart) < (std::size_t{1} << 40)) {
+      hint = static_cast<std::size_t>(size.QuadPart);
+    }
   }
   std::string data;
-  const DWORD err = readAll(h, hint, data);
+  const DWORD err = readAll(h, hint, limit, data);
   CloseHandle(h);
   if (err != 0) return failure("read", path, err);
+  if (data.size() > limit) return std::nullopt;
   return data;
+}
+
+// The bytes of a read without a limit.
+Result<std::string> whole(Result<std::optional<std::string>> read) {
+  if (!read) return Fail(std::move(read.error()));
+  return std::move(**read);
 }
 
 }  // namespace
 
-Result<std::string> ReadFile(const std::string& path) { return readWhole(path, false); }
+constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1) - 1;
 
-Result<std::string> ReadRegularFile(const std::string& path) { return readWhole(path, true); }
+Result<std::string> ReadFile(const std::string& path) {
+  return whole(readWhole(path, false, kNoLimit));
+}
+
+Result<std::string> ReadRegularFile(const std::string& path) {
+  return whole(readWhole(path, true, kNoLimit));
+}
+
+Result<std::optional<std::string>> ReadRegularFile(const std::string& path,
+                                                   std::size_t max_bytes) {
+  return readWhole(path, true, max_bytes < kNoLimit ? max_bytes : kNoLimit);
+}
 
 Result<FileInfo> Stat(const std::string& path) {
   // Opening the path follows every link to the file or folder at its end.

@@ -33,7 +33,10 @@ HANDLE console() {
 void WriteStderr(std::string_view text) {
   HANDLE handle = console();
   if (handle == nullptr) {
+    // The C library may buffer standard error when it is a file; a message
+    // must be out before whatever comes next, standard output included.
     std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
     return;
   }
   // Whatever went through stdio first must come out first.

@@ -10,9 +10,9 @@
 
 namespace ex7 {
 
-const base::Sentinel ErrNotEX7{"not an EX7 bat bmp"};
-
 namespace {
+
+constexpr std::string_view kNotEX7 = "not an EX7 bat bmp: ";
 
 constexpr int64_t kHeaderBytes = 54;   // file header 14 + info header 40
 constexpr int64_t kPaletteEnd = 1078;  // 54 + 256 entries of 4 bytes
@@ -21,7 +21,7 @@ constexpr int64_t kBins = 63;
 std::string text(int64_t value) { return std::to_string(value); }
 std::string text(const std::string& value) { return value; }
 
-// The detail after the sentinel's text: each "%d" or "%v" of format takes
+// The detail after "not an EX7 bat bmp: ": each "%d" or "%v" of format takes
 // the next argument in turn.
 template <class... Args>
 base::Error refuse(std::string_view format, const Args&... args) {
@@ -37,7 +37,7 @@ base::Error refuse(std::string_view format, const Args&... args) {
       detail += format[i];
     }
   }
-  return base::Error{std::string(ErrNotEX7.message) + ": " + detail, &ErrNotEX7};
+  return base::Error{std::string(kNotEX7) + detail};
 }
 
 // Little-endian fields; callers have checked that the header is present.

@@ -131,7 +131,6 @@ TEST(DecodeTest, RefusesWithExactDetail) {
     auto image = DecodeBytes(c.file);
     ASSERT_FALSE(image.has_value());
     EXPECT_EQ(image.error().message, "not an EX7 bat bmp: " + c.detail);
-    EXPECT_TRUE(image.error().Is(ErrNotEX7));
   }
 }
 
@@ -225,7 +224,7 @@ TEST(DecodeTest, MakeEx7RoundTrips) {
   }
 }
 
-// Decode must either accept or refuse with the sentinel, and never read
+// Decode must either accept or refuse in its own words, and never read
 // outside the bytes; run under the address sanitizer to make this bite.
 bool ExpectSafe(const std::string& file) {
   auto image = DecodeBytes(file);
@@ -234,7 +233,6 @@ bool ExpectSafe(const std::string& file) {
     EXPECT_EQ(image->pixels.size(), static_cast<size_t>(image->steps * 63));
     EXPECT_TRUE(image->layout == "w64" || image->layout == "h64");
   } else {
-    EXPECT_TRUE(image.error().Is(ErrNotEX7)) << image.error().message;
     EXPECT_EQ(image.error().message.rfind("not an EX7 bat bmp: ", 0), 0u);
   }
   return image.has_value();
@@ -245,7 +243,7 @@ TEST(DecodeTest, EveryPrefixIsRefusedSafely) {
     for (size_t n = 0; n < file.size(); ++n) {
       auto image = DecodeBytes(file.substr(0, n));
       ASSERT_FALSE(image.has_value()) << n;
-      EXPECT_TRUE(image.error().Is(ErrNotEX7)) << n;
+      EXPECT_TRUE(image.error().message.starts_with("not an EX7 bat bmp: ")) << n;
     }
     EXPECT_TRUE(DecodeBytes(file).has_value());
   }
@@ -292,7 +290,6 @@ TEST(ReadTest, RefusalIsTagged) {
   auto image = Read(dir.WriteFile("a.bmp", "not a bitmap"));
   ASSERT_FALSE(image.has_value());
   EXPECT_EQ(image.error().message, "not an EX7 bat bmp: no BM header (12 bytes)");
-  EXPECT_TRUE(image.error().Is(ErrNotEX7));
 }
 
 TEST(ReadTest, ReadFailureIsPassedOnUntagged) {
@@ -307,7 +304,6 @@ TEST(ReadTest, ReadFailureIsPassedOnUntagged) {
     auto image = Read(c.path);
     ASSERT_FALSE(image.has_value());
     EXPECT_EQ(image.error().message, c.message);
-    EXPECT_FALSE(image.error().Is(ErrNotEX7));
   }
 }
 

@@ -11,10 +11,6 @@
 
 namespace ex7 {
 
-// Every refusal of Decode carries this sentinel; its message starts with
-// "not an EX7 bat bmp: ". Read failures do not.
-extern const base::Sentinel ErrNotEX7;
-
 struct Image {
   int64_t steps = 0;            // time steps, at least 1
   std::vector<uint8_t> pixels;  // steps x 63 bytes, bin 0 first in each step
@@ -22,7 +18,8 @@ struct Image {
 };
 
 // Validates the bytes as an EX7 bat image and extracts its pixels. Never
-// reads outside the bytes, whatever the header claims.
+// reads outside the bytes, whatever the header claims. Every refusal starts
+// with "not an EX7 bat bmp: "; Read's read failures do not.
 base::Result<Image> Decode(std::span<const uint8_t> bytes);
 
 // The whole file, then Decode; a read failure is returned unchanged.

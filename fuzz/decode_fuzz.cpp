@@ -94,8 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (got) fail("accepted a file to refuse", got->layout, want.detail);
     const std::string message = "not an EX7 bat bmp: " + want.detail;
     if (got.error().message != message) fail("refusal message", got.error().message, message);
-    if (!got.error().Is(ex7::ErrNotEX7))
-      fail("refusal without its sentinel", got.error().message, "ErrNotEX7");
     return 0;
   }
   if (!got) fail("refused a valid file", got.error().message, want.image.layout);

@@ -1,7 +1,8 @@
-// Argument lists through base::FlagSet with the command's two options. The
-// input is split at NUL bytes into arguments (a real argv cannot hold one).
-// Every outcome, message, value and positional argument must match a
-// second, plainly written reading of the option rules.
+// Argument lists through base::FlagSet with the command's two options and a
+// whole-number option -n from -1000 to 1000. The input is split at NUL bytes
+// into arguments (a real argv cannot hold one). Every outcome, message,
+// value and positional argument must match a second, plainly written
+// reading of the option rules.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "base/flags.h"
+#include "base/quote.h"
 
 namespace {
 
@@ -20,8 +22,25 @@ struct Expected {
   Outcome outcome = Outcome::kOk;
   std::string message;
   std::string o = "default-o", weights;
+  int64_t n = 7;
   std::vector<std::string> rest;
 };
+
+// An optional sign, then decimal digits only, within -1000..1000.
+bool plainWhole(const std::string& text, int64_t* value) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size()) return false;
+  int64_t v = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + (text[i] - '0');
+    if (v > 1000) return false;  // also keeps v far from overflow
+  }
+  *value = negative ? -v : v;
+  return true;
+}
 
 Expected plainParse(const std::vector<std::string>& args) {
   Expected e;
@@ -43,6 +62,8 @@ Expected plainParse(const std::vector<std::string>& args) {
     }
     const std::string name = a.substr(dashes, name_end - dashes);
     std::string* target = name == "o" ? &e.o : name == "weights" ? &e.weights : nullptr;
+    std::string n_text;
+    if (name == "n") target = &n_text;
     if (target == nullptr) {
       e.outcome = name == "h" || name == "help" ? Outcome::kHelp : Outcome::kError;
       if (e.outcome == Outcome::kError) e.message = "flag provided but not defined: -" + name;
@@ -55,6 +76,12 @@ Expected plainParse(const std::vector<std::string>& args) {
     } else {
       e.outcome = Outcome::kError;
       e.message = "flag needs an argument: -" + name;
+      return e;
+    }
+    if (name == "n" && !plainWhole(n_text, &e.n)) {
+      e.outcome = Outcome::kError;
+      e.message = "invalid value " + base::Quote(n_text) +
+                  " for flag -n: want a whole number from -1000 to 1000";
       return e;
     }
   }
@@ -83,9 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
 
   std::string o = "default-o", weights;
+  int64_t n = 7;
   base::FlagSet flags;
   flags.String("o", &o);
   flags.String("weights", &weights);
+  flags.Int("n", &n, -1000, 1000);
   const Outcome got = flags.Parse(args);
   const Expected want = plainParse(args);
   if (got != want.outcome) fail("outcome", name(got), name(want.outcome));
@@ -95,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (!flags.message().empty()) fail("message after success", flags.message(), "");
   if (o != want.o) fail("-o", o, want.o);
   if (weights != want.weights) fail("-weights", weights, want.weights);
+  if (n != want.n) fail("-n", std::to_string(n), std::to_string(want.n));
   if (flags.args() != want.rest)
     fail("positional arguments", std::to_string(flags.args().size()),
          std::to_string(want.rest.size()));

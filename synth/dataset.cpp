@@ -22,8 +22,11 @@ std::string lower(std::string text) {
 }
 
 base::Status makeDir(const std::string& path) {
+  // The text is UTF-8 on every system; a path from a plain string would be
+  // read in the ANSI code page on Windows.
   std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path), ec);
+  const std::filesystem::path name(std::u8string(path.begin(), path.end()));
+  std::filesystem::create_directories(name, ec);
   if (ec) return base::Fail("mkdir " + path + ": " + lower(ec.message()));
   return {};
 }

@@ -4,8 +4,9 @@
 Usage: make_zero_weights.py OUT
 
 The header is the default model's 470 bytes of JSON; the 61 475 floats are
-zeros, so every probability comes out 0.5. It stands in for the trained
-default model until one is trained.
+zeros, so every probability comes out 0.5. tools/train-default.sh puts its
+first 480 bytes (magic, length, header) in front of the trained arrays, so
+that the default model keeps its header's original bytes.
 """
 import struct
 import sys

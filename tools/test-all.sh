@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the release build, then the whole suite under
-# AddressSanitizer + UndefinedBehaviorSanitizer, then the batch under
-# ThreadSanitizer, then a minute of each fuzz target, and last the Windows
-# build under Wine.
+# AddressSanitizer + UndefinedBehaviorSanitizer, then the suites labelled
+# tsan (those of the threaded folders and the end-to-end runs; see the top
+# CMakeLists.txt) under ThreadSanitizer, then a minute of each fuzz target,
+# and last the Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -23,7 +24,7 @@ suite() {  # folder, cmake options..., then ctest options after "--"
 
 suite build
 suite build-asan -DROOST_SANITIZE=address -- -LE browser
-suite build-tsan -DROOST_SANITIZE=thread -- -R '^(JobQueue|Classify|WorkerCount|CommandLine|Verdicts|Tree|Progress|Permissions|Train|Main|Plan|Dispatch)Test|^(Train|Main)\.'
+suite build-tsan -DROOST_SANITIZE=thread -- -L tsan
 
 echo "== fuzz"
 bash tools/install-fuzz-tools.sh && FUZZ_SECONDS=${FUZZ_SECONDS:-60} tools/fuzz.sh

@@ -6,7 +6,7 @@
 #include <limits>
 #include <numeric>
 
-#include "train/parallel.h"
+#include "base/parallel.h"
 #include "ex7/image.h"
 #include "metrics/auc.h"
 #include "results/verdict.h"
@@ -39,13 +39,13 @@ std::vector<float> targetColumn(std::span<const Sample> samples, size_t i) {
 
 }  // namespace
 
-Predictions Predict(const Shape& shape, std::span<const float> params,
-                    std::span<const Sample> samples, int workers) {
+base::Result<Predictions> Predict(const Shape& shape, std::span<const float> params,
+                                  std::span<const Sample> samples, int workers) {
   Predictions out;
   out.p.resize(samples.size());
   std::vector<double> loss(samples.size());
   std::vector<Trace<float>> traces(static_cast<size_t>(std::max(workers, 1)));
-  ParallelFor(static_cast<int64_t>(samples.size()), workers, [&](int64_t i, int w) {
+  auto ran = base::ParallelFor(static_cast<int64_t>(samples.size()), workers, [&](int64_t i, int w) {
     const Sample& s = samples[static_cast<size_t>(i)];
     Trace<float>& tr = traces[static_cast<size_t>(w)];
     Forward<float>(shape, params, Scaled<float>(shape, ex7::Normalise(s.steps, s.pixels)),
@@ -53,16 +53,18 @@ Predictions Predict(const Shape& shape, std::span<const float> params,
     out.p[static_cast<size_t>(i)] = Probabilities(tr);
     loss[static_cast<size_t>(i)] = Loss<float>(tr.logits, s.targets);
   });
+  if (!ran) return base::Fail(std::move(ran.error()));
   out.loss = meanOf(loss);
   return out;
 }
 
-Predictions PredictModel(const nn::Model& model, std::span<const Sample> samples, int workers) {
+base::Result<Predictions> PredictModel(const nn::Model& model, std::span<const Sample> samples,
+                                       int workers) {
   Predictions out;
   out.p.resize(samples.size());
   std::vector<double> loss(samples.size());
   const size_t n_out = model.meta.Outputs.size();
-  ParallelFor(static_cast<int64_t>(samples.size()), workers, [&](int64_t i, int) {
+  auto ran = base::ParallelFor(static_cast<int64_t>(samples.size()), workers, [&](int64_t i, int) {
     const Sample& s = samples[static_cast<size_t>(i)];
     auto p = model.Forward(ex7::Normalise(s.steps, s.pixels), s.steps);
     std::vector<float> probs =
@@ -75,6 +77,7 @@ Predictions PredictModel(const nn::Model& model, std::span<const Sample> samples
     loss[static_cast<size_t>(i)] = sum / static_cast<double>(n_out);
     out.p[static_cast<size_t>(i)] = std::move(probs);
   });
+  if (!ran) return base::Fail(std::move(ran.error()));
   out.loss = meanOf(loss);
   return out;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "train/network.h"
 #include "train/train.h"
 #include "nn/model.h"
@@ -19,13 +20,15 @@ struct Predictions {
   double loss = 0;                    // mean cross-entropy; NaN for no samples
 };
 
-// The training network's view of whole normalised images (no augmentation).
-Predictions Predict(const Shape& shape, std::span<const float> params,
-                    std::span<const Sample> samples, int workers);
+// The training network's view of whole normalised images (no augmentation),
+// on `workers` threads; fails only when none can be started.
+base::Result<Predictions> Predict(const Shape& shape, std::span<const float> params,
+                                  std::span<const Sample> samples, int workers);
 
 // What nn::Model::Forward gives, the way roost classifies; loss from the
-// probabilities, each kept within [1e-7, 1 - 1e-7].
-Predictions PredictModel(const nn::Model& model, std::span<const Sample> samples, int workers);
+// probabilities, each kept within [1e-7, 1 - 1e-7]. Fails as Predict.
+base::Result<Predictions> PredictModel(const nn::Model& model, std::span<const Sample> samples,
+                                       int workers);
 
 // Per output, the metrics::Auc of the predictions against the samples' targets.
 std::vector<double> Aucs(const Predictions& predictions, std::span<const Sample> samples);

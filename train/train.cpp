@@ -7,9 +7,9 @@
 #include <optional>
 #include <utility>
 
+#include "base/parallel.h"
 #include "train/adam.h"
 #include "train/evaluate.h"
-#include "train/parallel.h"
 #include "train/rng.h"
 #include "ex7/image.h"
 
@@ -64,7 +64,7 @@ base::Result<Loaded> LoadSamples(const Labels& labels, const std::vector<int>& i
   const size_t n = labels.items.size();
   std::vector<std::optional<Sample>> slots(n);
   std::vector<std::optional<base::Error>> errors(n);
-  ParallelFor(static_cast<int64_t>(n), workers, [&](int64_t i, int) {
+  auto ran = base::ParallelFor(static_cast<int64_t>(n), workers, [&](int64_t i, int) {
     const Label& label = labels.items[static_cast<size_t>(i)];
     auto image = ex7::Read(label.path);
     if (!image) {
@@ -79,6 +79,7 @@ base::Result<Loaded> LoadSamples(const Labels& labels, const std::vector<int>& i
     for (int k : index) s.targets.push_back(label.targets[static_cast<size_t>(k)]);
     slots[static_cast<size_t>(i)] = std::move(s);
   });
+  if (!ran) return base::Fail(std::move(ran.error()));
   Loaded out;
   for (size_t i = 0; i < n; i++) {
     if (errors[i]) return base::Fail(std::move(*errors[i]));
@@ -115,13 +116,15 @@ std::vector<uint8_t> Augmented(const Sample& sample, int64_t start, int64_t step
   return ex7::Normalise(steps, px);
 }
 
-std::vector<float> Train(const Shape& shape, std::vector<float> params,
-                         std::span<const Sample> train, std::span<const Sample> val,
-                         const Options& options,
-                         const std::function<void(const EpochStats&)>& on_epoch) {
-  const int workers = Workers(options.workers);
-  const int64_t batch = std::max<int64_t>(1, options.batch);
+base::Result<std::vector<float>> Train(const Shape& shape, std::vector<float> params,
+                                       std::span<const Sample> train, std::span<const Sample> val,
+                                       const Options& options,
+                                       const std::function<void(const EpochStats&)>& on_epoch) {
+  const int workers = base::Workers(options.workers);
   const int64_t n = static_cast<int64_t>(train.size());
+  // A batch larger than the set trains as one of the whole set; only that
+  // many gradient buffers are needed.
+  const int64_t batch = std::clamp<int64_t>(options.batch, 1, std::max<int64_t>(n, 1));
   const int64_t per_epoch = (n + batch - 1) / batch;
   const int64_t total = std::max<int64_t>(1, per_epoch * options.epochs);
   Adam adam(shape.size, AdamConfig{options.lr});
@@ -154,7 +157,8 @@ std::vector<float> Train(const Shape& shape, std::vector<float> params,
       // longest windows are handed out first, so no thread is left with a
       // long one at the end of the batch while the others wait.
       const std::vector<int64_t> longest_first = longestFirst(draws);
-      ParallelFor(count, workers, [&](int64_t j, int w) {
+      const int busy = static_cast<int>(std::min<int64_t>(workers, count));
+      auto ran = base::ParallelFor(count, busy, [&](int64_t j, int w) {
         const int64_t k = longest_first[static_cast<size_t>(j)];
         const Draw& d = draws[static_cast<size_t>(k)];
         const Sample& s = train[d.sample];
@@ -166,6 +170,7 @@ std::vector<float> Train(const Shape& shape, std::vector<float> params,
         losses[static_cast<size_t>(k)] = Loss<float>(tr.logits, s.targets);
         Backward<float>(shape, params, tr, s.targets, g);
       });
+      if (!ran) return base::Fail(std::move(ran.error()));
       std::fill(sum.begin(), sum.end(), 0.0f);
       for (int64_t k = 0; k < count; k++) {
         const std::vector<float>& g = grads[static_cast<size_t>(k)];
@@ -185,9 +190,10 @@ std::vector<float> Train(const Shape& shape, std::vector<float> params,
                              : std::numeric_limits<double>::quiet_NaN();
     stats.val_loss = std::numeric_limits<double>::quiet_NaN();
     if (!val.empty()) {
-      const Predictions pr = Predict(shape, params, val, workers);
-      stats.val_loss = pr.loss;
-      stats.auc = Aucs(pr, val);
+      auto pr = Predict(shape, params, val, workers);
+      if (!pr) return base::Fail(std::move(pr.error()));
+      stats.val_loss = pr->loss;
+      stats.auc = Aucs(*pr, val);
     }
     if (on_epoch) on_epoch(stats);
   }

@@ -33,8 +33,8 @@ struct Loaded {
   int64_t too_short = 0;        // images with fewer than min_steps steps, left out
 };
 
-// Reads every labelled image once, on all cores. The first image that cannot
-// be read fails the whole load with its error.
+// Reads every labelled image once, on `workers` threads. The first image
+// that cannot be read fails the whole load with its error.
 base::Result<Loaded> LoadSamples(const Labels& labels, const std::vector<int>& index,
                                  int64_t min_steps, int workers);
 
@@ -66,10 +66,11 @@ struct EpochStats {
 std::vector<uint8_t> Augmented(const Sample& sample, int64_t start, int64_t steps, double gain);
 
 // Trains from params (shape.size values) and returns the final parameters.
-// on_epoch is called after every epoch.
-std::vector<float> Train(const Shape& shape, std::vector<float> params,
-                         std::span<const Sample> train, std::span<const Sample> val,
-                         const Options& options,
-                         const std::function<void(const EpochStats&)>& on_epoch);
+// on_epoch is called after every epoch. Fails only when no worker thread
+// can be started.
+base::Result<std::vector<float>> Train(const Shape& shape, std::vector<float> params,
+                                       std::span<const Sample> train, std::span<const Sample> val,
+                                       const Options& options,
+                                       const std::function<void(const EpochStats&)>& on_epoch);
 
 }  // namespace train

@@ -6,20 +6,24 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
 #include "base/flags.h"
 #include "base/fs.h"
+#include "base/main.h"
+#include "base/parallel.h"
+#include "base/stderr.h"
 #include "cmd/roost-eval/labels.h"
 #include "cmd/roost-eval/report.h"
 #include "synth/synth.h"
-#include "train/parallel.h"
 #include "ex7/image.h"
+#include "nn/load_file.h"
 #include "nn/model.h"
 
 namespace {
@@ -33,53 +37,47 @@ struct Source {
   uint64_t index = 0;
 };
 
-bool number(const std::string& text, double* v) {
-  if (text.empty()) return true;
-  char* end = nullptr;
-  *v = std::strtod(text.c_str(), &end);
-  return end == text.c_str() + text.size();
+base::Status writeFile(const std::string& path, const std::string& text) {
+  auto file = base::OutputFile::Create(path);
+  if (!file) return base::Fail(std::move(file.error()));
+  if (auto w = file->Write(text); !w) return w;
+  return file->Close();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::string weights, labels, seed_text, n_text, clear_text, threads_text, rows;
+int evalMain(const std::vector<std::string>& args) {
+  std::string weights, labels, rows;
+  uint64_t seed = 0;
+  int64_t n = 0, threads = 0;
+  double clear = synth::kClearSnrDb;
   base::FlagSet flags;
   flags.String("weights", &weights);
   flags.String("labels", &labels);
-  flags.String("seed", &seed_text);
-  flags.String("n", &n_text);
-  flags.String("clear", &clear_text);
-  flags.String("threads", &threads_text);
+  flags.Unsigned("seed", &seed, UINT64_MAX);
+  // Every image drawn keeps a row of the report in memory.
+  flags.Int("n", &n, 0, 1000000);
+  flags.Float("clear", &clear, -100, 100);
+  flags.Int("threads", &threads, 0, 1024);
   flags.String("rows", &rows);
-  switch (flags.Parse(std::vector<std::string>(argv + 1, argv + argc))) {
+  switch (flags.Parse(args)) {
     case base::FlagSet::Outcome::kHelp:
-      std::fputs(kUsage, stderr);
+      base::WriteStderr(kUsage);
       return 0;
     case base::FlagSet::Outcome::kError:
-      std::fprintf(stderr, "%s\n%s", flags.message().c_str(), kUsage);
+      base::WriteStderr(flags.message() + "\n" + kUsage);
       return 2;
     case base::FlagSet::Outcome::kOk:
       break;
   }
-  double seed = 0, n = 0, clear = synth::kClearSnrDb, threads = 0;
-  const bool generated = !seed_text.empty();
+  const bool generated = flags.Given("seed");
   if (!flags.args().empty() || weights.empty() || generated == !labels.empty() ||
-      generated == n_text.empty() || !number(seed_text, &seed) || !number(n_text, &n) ||
-      !number(clear_text, &clear) || !number(threads_text, &threads) || seed < 0 || n < 0) {
-    std::fputs(kUsage, stderr);
+      generated != flags.Given("n")) {
+    base::WriteStderr(kUsage);
     return 2;
   }
 
-  auto bytes = base::ReadFile(weights);
-  if (!bytes) {
-    std::fprintf(stderr, "roost-eval: %s\n", bytes.error().message.c_str());
-    return 1;
-  }
-  auto model = nn::Load(std::span<const uint8_t>(
-      reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
+  auto model = nn::LoadFile(weights);
   if (!model) {
-    std::fprintf(stderr, "roost-eval: %s: %s\n", weights.c_str(), model.error().message.c_str());
+    base::WriteStderr("roost-eval: " + model.error().message + "\n");
     return 1;
   }
 
@@ -91,7 +89,7 @@ int main(int argc, char** argv) {
   } else {
     auto labelled = evalmodel::ReadLabels(labels);
     if (!labelled) {
-      std::fprintf(stderr, "roost-eval: %s\n", labelled.error().message.c_str());
+      base::WriteStderr("roost-eval: " + labelled.error().message + "\n");
       return 1;
     }
     for (evalmodel::Labelled& l : *labelled) {
@@ -102,14 +100,14 @@ int main(int argc, char** argv) {
 
   const synth::Options options;
   std::vector<std::string> errors(items.size());
-  train::ParallelFor(static_cast<int64_t>(items.size()), train::Workers(static_cast<int>(threads)),
-                     [&](int64_t k, int) {
+  auto ran = base::ParallelFor(static_cast<int64_t>(items.size()),
+                               base::Workers(static_cast<int>(threads)), [&](int64_t k, int) {
     evalmodel::Item& it = items[static_cast<size_t>(k)];
     const Source& src = sources[static_cast<size_t>(k)];
     int64_t steps = 0;
     std::vector<uint8_t> pixels;
     if (src.path.empty()) {
-      synth::Sample s = synth::Generate(static_cast<uint64_t>(seed), src.index, options);
+      synth::Sample s = synth::Generate(seed, src.index, options);
       it.name = "image " + std::to_string(src.index);
       it.label = std::string(synth::CategoryName(s.category));
       it.snr_db = std::round(s.snr_db * 10) / 10 + 0.0;  // as labels.csv records it, never -0
@@ -132,15 +130,19 @@ int main(int argc, char** argv) {
     it.p = *p;
     it.category = evalmodel::Category(model->meta, it.p);
   });
+  if (!ran) {
+    base::WriteStderr("roost-eval: " + ran.error().message + "\n");
+    return 1;
+  }
   int64_t failed = 0;
   for (const std::string& e : errors) {
     if (e.empty()) continue;
-    if (failed++ < 5) std::fprintf(stderr, "roost-eval: %s\n", e.c_str());
+    if (failed++ < 5) base::WriteStderr("roost-eval: " + e + "\n");
   }
-  if (failed > 0) std::fprintf(stderr, "roost-eval: %lld images failed\n", static_cast<long long>(failed));
+  if (failed > 0) base::WriteStderr("roost-eval: " + std::to_string(failed) + " images failed\n");
 
   if (!rows.empty()) {
-    std::ofstream out(rows);
+    std::ostringstream out;
     out << "Name,Label,SNR,Category";
     for (const std::string& o : model->meta.Outputs) out << "," << o;
     out << "\n";
@@ -149,11 +151,16 @@ int main(int argc, char** argv) {
       for (float v : it.p) out << "," << v;
       out << "\n";
     }
-    if (!out) {
-      std::fprintf(stderr, "roost-eval: cannot write %s\n", rows.c_str());
+    if (auto written = writeFile(rows, out.str()); !written) {
+      base::WriteStderr("roost-eval: " + written.error().message + "\n");
       return 1;
     }
   }
-  std::fputs(evalmodel::Report(model->meta, items, clear).c_str(), stdout);
+  const std::string report = evalmodel::Report(model->meta, items, clear);
+  std::fwrite(report.data(), 1, report.size(), stdout);
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return base::RunMain("roost-eval", argc, argv, evalMain); }

@@ -2,11 +2,11 @@
 // results table, lets a person correct the categories and exports the
 // corrected table, and the per-folder summary beside it; with -summary FILE
 // only the summary. Everything is reported on standard error.
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "base/flags.h"
+#include "base/main.h"
 #include "base/stderr.h"
 #include "cmd/roost-review/review.h"
 
@@ -16,7 +16,7 @@ constexpr char kUsage[] =
     "usage: roost-review [-o page.html] [-weights FILE] <results.csv>\n"
     "       roost-review -summary summary.csv <results.csv>\n";
 
-void printUsage() { std::fputs(kUsage, stderr); }
+void printUsage() { base::WriteStderr(kUsage); }
 
 int reviewMain(const std::vector<std::string>& args) {
   std::string page, summary;
@@ -30,7 +30,7 @@ int reviewMain(const std::vector<std::string>& args) {
       printUsage();
       return 0;
     case base::FlagSet::Outcome::kError:
-      std::fprintf(stderr, "%s\n", flags.message().c_str());
+      base::WriteStderr(flags.message() + "\n");
       printUsage();
       return 2;
     case base::FlagSet::Outcome::kOk:
@@ -42,7 +42,7 @@ int reviewMain(const std::vector<std::string>& args) {
   }
   const std::string& table = flags.args()[0];
   if (!summary.empty() && (!page.empty() || !survey.weights.empty())) {
-    std::fputs("-summary writes only the summary; it takes no -o or -weights\n", stderr);
+    base::WriteStderr("-summary writes only the summary; it takes no -o or -weights\n");
     printUsage();
     return 2;
   }
@@ -50,7 +50,7 @@ int reviewMain(const std::vector<std::string>& args) {
   auto status = summary.empty() ? review::Review(table, page, survey)
                                 : review::WriteSummaryOnly(table, summary);
   if (!status) {
-    std::fprintf(stderr, "roost-review: %s\n", status.error().message.c_str());
+    base::WriteStderr("roost-review: " + status.error().message + "\n");
     return 1;
   }
   return 0;
@@ -58,7 +58,4 @@ int reviewMain(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  base::SetUpStdio();  // "\n" stays "\n" on Windows too
-  return reviewMain(std::vector<std::string>(argv + 1, argv + argc));
-}
+int main(int argc, char** argv) { return base::RunMain("roost-review", argc, argv, reviewMain); }

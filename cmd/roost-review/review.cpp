@@ -6,6 +6,7 @@
 
 #include "base/fs.h"
 #include "base/path.h"
+#include "base/stderr.h"
 #include "cmd/roost-review/image_url.h"
 #include "cmd/roost-review/page.h"
 #include "cmd/roost-review/summary.h"
@@ -32,7 +33,7 @@ base::Status WriteSummaryOnly(const std::string& table_path, const std::string& 
   auto table = results::ReadTable(table_path, results::kColumnNames);
   if (!table) return base::Fail(std::move(table.error()));
   if (auto written = WriteSummary(Summarise(*table), summary_path); !written) return written;
-  std::fputs(("wrote " + summary_path + "\n").c_str(), stderr);
+  base::WriteStderr("wrote " + summary_path + "\n");
   return {};
 }
 
@@ -64,8 +65,8 @@ base::Status Review(const std::string& table_path, const std::string& page_path,
   const std::string summary_path = base::Split(page_path).first + kDefaultSummary;
   if (auto written = WriteSummary(Summarise(*table), summary_path); !written) return written;
   // The same lines as roost's own summary, so the two can be compared.
-  std::fputs((CountGroups(*table).Lines() + "wrote " + page_path + "\nwrote " + summary_path +
-              "\n").c_str(), stderr);
+  base::WriteStderr(CountGroups(*table).Lines() + "wrote " + page_path + "\nwrote " +
+                    summary_path + "\n");
   return {};
 }
 

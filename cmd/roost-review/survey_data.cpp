@@ -6,6 +6,7 @@
 #include "base/number.h"
 #include "cmd/roost-review/script_json.h"
 #include "default_model/weights.h"
+#include "nn/load_file.h"
 #include "nn/model.h"
 #include "results/columns.h"
 
@@ -17,11 +18,8 @@ base::Result<std::vector<nn::Meta>> KnownModels(const std::string& weights_path)
   if (!builtin) return base::Fail("default model: " + builtin.error().message);
   known.push_back(std::move(builtin->meta));
   if (weights_path.empty()) return known;
-  auto bytes = base::ReadFile(weights_path);
-  if (!bytes) return base::Fail(bytes.error());
-  auto model = nn::Load(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes->data()),
-                                                 bytes->size()));
-  if (!model) return base::Fail(weights_path + ": " + model.error().message);
+  auto model = nn::LoadFile(weights_path);
+  if (!model) return base::Fail(model.error());
   known.insert(known.begin(), std::move(model->meta));  // -weights wins over the default
   return known;
 }

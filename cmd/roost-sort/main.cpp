@@ -1,11 +1,11 @@
 // roost-sort -o FOLDER RESULTS.csv: the table's images in one folder per
 // category under FOLDER, keeping their subfolders. Everything is reported on
 // standard error.
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "base/flags.h"
+#include "base/main.h"
 #include "base/stderr.h"
 #include "cmd/roost-sort/sort.h"
 
@@ -14,7 +14,7 @@ namespace {
 constexpr char kUsage[] =
     "usage: roost-sort -o folder [-images survey-folder] [-files link|copy] <results.csv>\n";
 
-void printUsage() { std::fputs(kUsage, stderr); }
+void printUsage() { base::WriteStderr(kUsage); }
 
 int sortMain(const std::vector<std::string>& args) {
   sort_images::Options options;
@@ -22,22 +22,17 @@ int sortMain(const std::vector<std::string>& args) {
   flags.String("o", &options.out);
   flags.String("images", &options.images);
   std::string files = "link";
-  flags.String("files", &files);
+  flags.Choice("files", &files, {"link", "copy"});
   switch (flags.Parse(args)) {
     case base::FlagSet::Outcome::kHelp:
       printUsage();
       return 0;
     case base::FlagSet::Outcome::kError:
-      std::fprintf(stderr, "%s\n", flags.message().c_str());
+      base::WriteStderr(flags.message() + "\n");
       printUsage();
       return 2;
     case base::FlagSet::Outcome::kOk:
       break;
-  }
-  if (files != "link" && files != "copy") {
-    std::fprintf(stderr, "-files: want link or copy, got \"%s\"\n", files.c_str());
-    printUsage();
-    return 2;
   }
   options.copy = files == "copy";
   if (flags.args().size() != 1 || options.out.empty()) {
@@ -47,18 +42,14 @@ int sortMain(const std::vector<std::string>& args) {
   options.table = flags.args()[0];
   auto outcome = sort_images::SortImages(options);
   if (!outcome) {
-    std::fprintf(stderr, "roost-sort: %s\n", outcome.error().message.c_str());
+    base::WriteStderr("roost-sort: " + outcome.error().message + "\n");
     return 1;
   }
-  std::fprintf(stderr, "linked %lld and copied %lld images into %s\n",
-               static_cast<long long>(outcome->linked), static_cast<long long>(outcome->copied),
-               options.out.c_str());
+  base::WriteStderr("linked " + std::to_string(outcome->linked) + " and copied " +
+                    std::to_string(outcome->copied) + " images into " + options.out + "\n");
   return 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  base::SetUpStdio();  // "\n" stays "\n" on Windows too
-  return sortMain(std::vector<std::string>(argv + 1, argv + argc));
-}
+int main(int argc, char** argv) { return base::RunMain("roost-sort", argc, argv, sortMain); }

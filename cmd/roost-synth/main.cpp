@@ -2,11 +2,15 @@
 // EX7 bat images below FOLDER and FOLDER/labels.csv, and prints a summary of
 // the categories (and how many of each are clearly visible) on standard error.
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/error.h"
 #include "base/flags.h"
+#include "base/main.h"
 #include "base/path.h"
 #include "base/stderr.h"
 #include "synth/dataset.h"
@@ -25,81 +29,69 @@ bool parseNumber(const std::string& text, T* value) {
 }
 
 int fail(const std::string& message) {
-  std::fprintf(stderr, "roost-synth: %s\n", message.c_str());
+  base::WriteStderr("roost-synth: " + message + "\n");
   return 1;
 }
 
 int usage() {
-  std::fputs(kUsage, stderr);
+  base::WriteStderr(kUsage);
   return 2;
 }
 
 int synthMain(const std::vector<std::string>& args) {
-  std::string count_text, seed_text = "1", folder, mix_text, snr_text, clear_text,
-      confusable_text;
+  std::string folder;
+  int64_t count = 0;
+  uint64_t seed = 1;
+  double clear = synth::kClearSnrDb;
+  synth::Options options;
   base::FlagSet flags;
-  flags.String("n", &count_text);
-  flags.String("seed", &seed_text);
+  flags.Int("n", &count, 0, 10000000);
+  flags.Unsigned("seed", &seed, UINT64_MAX);
   flags.String("o", &folder);
-  flags.String("mix", &mix_text);
-  flags.String("snr", &snr_text);
-  flags.String("clear", &clear_text);
-  flags.String("confusable", &confusable_text);
+  flags.Custom("mix", [&](const std::string& text) -> base::Status {
+    auto mix = synth::ParseMix(text);
+    if (!mix) return base::Fail(std::move(mix.error()));
+    options.mix = *mix;
+    return {};
+  });
+  flags.Custom("snr", [&](const std::string& text) -> base::Status {
+    const std::size_t comma = text.find(',');
+    double lo = 0, hi = 0;
+    if (comma == std::string::npos || !parseNumber(text.substr(0, comma), &lo) ||
+        !parseNumber(text.substr(comma + 1), &hi) || !(lo <= hi) || lo < -20 || hi > 60)
+      return base::Fail("want MIN,MAX in dB within -20..60");
+    options.min_snr_db = lo;
+    options.max_snr_db = hi;
+    return {};
+  });
+  flags.Float("clear", &clear, -100, 100);
+  flags.Float("confusable", &options.confusable, 0, 1);
   switch (flags.Parse(args)) {
     case base::FlagSet::Outcome::kHelp:
-      std::fputs(kUsage, stderr);
+      base::WriteStderr(kUsage);
       return 0;
     case base::FlagSet::Outcome::kError:
-      std::fprintf(stderr, "%s\n", flags.message().c_str());
+      base::WriteStderr(flags.message() + "\n");
       return usage();
     case base::FlagSet::Outcome::kOk:
       break;
   }
-  if (!flags.args().empty() || folder.empty() || count_text.empty()) return usage();
-
-  int64_t count = 0;
-  if (!parseNumber(count_text, &count) || count < 0)
-    return fail("bad -n \"" + count_text + "\": want a count of images");
-  uint64_t seed = 0;
-  if (!parseNumber(seed_text, &seed)) return fail("bad -seed \"" + seed_text + "\": want an unsigned integer");
-  synth::Options options;
-  if (!mix_text.empty()) {
-    auto mix = synth::ParseMix(mix_text);
-    if (!mix) return fail(mix.error().message);
-    options.mix = *mix;
-  }
-  if (!snr_text.empty()) {
-    const std::size_t comma = snr_text.find(',');
-    double lo = 0, hi = 0;
-    if (comma == std::string::npos || !parseNumber(snr_text.substr(0, comma), &lo) ||
-        !parseNumber(snr_text.substr(comma + 1), &hi) || !(lo <= hi) || lo < -20 || hi > 60)
-      return fail("bad -snr \"" + snr_text + "\": want MIN,MAX in dB within -20..60");
-    options.min_snr_db = lo;
-    options.max_snr_db = hi;
-  }
-  if (!confusable_text.empty() &&
-      (!parseNumber(confusable_text, &options.confusable) || !(options.confusable >= 0) ||
-       options.confusable > 1))
-    return fail("bad -confusable \"" + confusable_text + "\": want a share from 0 to 1");
-  double clear = synth::kClearSnrDb;
-  if (!clear_text.empty() && !parseNumber(clear_text, &clear))
-    return fail("bad -clear \"" + clear_text + "\": want a level in dB");
+  if (!flags.args().empty() || folder.empty() || !flags.Given("n")) return usage();
 
   auto summary = synth::WriteSet(folder, count, seed, options, clear);
   if (!summary) return fail(summary.error().message);
   for (std::size_t k = 0; k < synth::kCategories; ++k) {
     const std::string name(synth::CategoryName(static_cast<synth::Category>(k)));
-    std::fprintf(stderr, "  %-8s %7lld images, %7lld clear (SNR >= %s dB)\n", name.c_str(),
-                 static_cast<long long>(summary->images[k]), static_cast<long long>(summary->clear[k]),
-                 synth::FormatSnr(clear).c_str());
+    char line[160];
+    std::snprintf(line, sizeof line, "  %-8s %7lld images, %7lld clear (SNR >= %s dB)\n",
+                  name.c_str(), static_cast<long long>(summary->images[k]),
+                  static_cast<long long>(summary->clear[k]), synth::FormatSnr(clear).c_str());
+    base::WriteStderr(line);
   }
-  std::fprintf(stderr, "wrote %s\n", base::Join(folder, "labels.csv").c_str());
+  base::WriteStderr("wrote " + base::Join(folder, "labels.csv") + "\n");
   return 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  base::SetUpStdio();  // "\n" stays "\n" on Windows too
-  return synthMain(std::vector<std::string>(argv + 1, argv + argc));
-}
+int main(int argc, char** argv) { return base::RunMain("roost-synth", argc, argv, synthMain); }

@@ -2,21 +2,22 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <span>
 #include <utility>
 
 #include "base/error.h"
 #include "base/flags.h"
 #include "base/fs.h"
+#include "base/parallel.h"
+#include "base/stderr.h"
+#include "cmd/roost-train/template_meta.h"
+#include "nn/load_file.h"
 #include "train/evaluate.h"
 #include "train/labels.h"
 #include "train/network.h"
-#include "train/parallel.h"
-#include "cmd/roost-train/template_meta.h"
 #include "train/train.h"
 #include "nn/save.h"
 
@@ -30,83 +31,6 @@ struct Settings {
   double yes_precision = 0.95;
   double no_recall = 0.98;
 };
-
-base::Result<int64_t> wholeNumber(const std::string& name, const std::string& text,
-                                  int64_t low) {
-  int64_t v = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size() || v < low) {
-    return base::Fail("-" + name + " " + text + ": want a whole number of at least " +
-                      std::to_string(low));
-  }
-  return v;
-}
-
-base::Result<double> number(const std::string& name, const std::string& text, double low,
-                            double high) {
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || end != text.c_str() + text.size() || !(v >= low && v <= high)) {
-    return base::Fail("-" + name + " " + text + ": want a number from " + std::to_string(low) +
-                      " to " + std::to_string(high));
-  }
-  return v;
-}
-
-// Reads the option texts into settings; fails with a usage message.
-base::Status settle(const std::vector<std::pair<std::string, std::string>>& texts,
-                    Settings* s) {
-  for (const auto& [name, text] : texts) {
-    if (text.empty()) continue;
-    if (name == "epochs") {
-      auto v = wholeNumber(name, text, 0);
-      if (!v) return base::Fail(v.error());
-      s->options.epochs = *v;
-    } else if (name == "batch") {
-      auto v = wholeNumber(name, text, 1);
-      if (!v) return base::Fail(v.error());
-      s->options.batch = *v;
-    } else if (name == "seed") {
-      auto v = wholeNumber(name, text, 0);
-      if (!v) return base::Fail(v.error());
-      s->options.seed = static_cast<uint64_t>(*v);
-    } else if (name == "crop") {
-      auto v = wholeNumber(name, text, 0);
-      if (!v) return base::Fail(v.error());
-      s->options.crop = *v;
-    } else if (name == "threads") {
-      auto v = wholeNumber(name, text, 0);
-      if (!v) return base::Fail(v.error());
-      s->options.workers = static_cast<int>(std::min<int64_t>(*v, 1024));
-    } else if (name == "lr") {
-      auto v = number(name, text, 0, 1);
-      if (!v) return base::Fail(v.error());
-      s->options.lr = *v;
-    } else if (name == "gain") {
-      auto v = number(name, text, 0, 0.9);
-      if (!v) return base::Fail(v.error());
-      s->options.gain = *v;
-    } else if (name == "val") {
-      auto v = number(name, text, 0, 0.9);
-      if (!v) return base::Fail(v.error());
-      s->val = *v;
-    } else if (name == "yes-precision") {
-      auto v = number(name, text, 0, 1);
-      if (!v) return base::Fail(v.error());
-      s->yes_precision = *v;
-    } else if (name == "no-recall") {
-      auto v = number(name, text, 0, 1);
-      if (!v) return base::Fail(v.error());
-      s->no_recall = *v;
-    } else if (name == "thresholds") {
-      if (text != "keep" && text != "choose" && text != "fit") {
-        return base::Fail("-thresholds " + text + ": want keep, choose or fit");
-      }
-      s->thresholds = text;
-    }
-  }
-  return {};
-}
 
 // The [no, yes] levels the settings' rule picks for output i on the
 // validation images.
@@ -144,17 +68,14 @@ void printEpoch(const nn::Meta& meta, int64_t epochs, const EpochStats& e) {
   for (size_t i = 0; i < meta.Outputs.size(); i++) {
     line += " " + meta.Outputs[i] + " " + figure(i < e.auc.size() ? e.auc[i] : NAN);
   }
-  std::fprintf(stderr, "%s\n", line.c_str());
+  base::WriteStderr(line + "\n");
 }
 
 // The parameters of a weights file whose network has the shape's layers, in
 // the flat order; its header's version and thresholds do not matter.
 base::Result<std::vector<float>> initialParams(const std::string& path, const Shape& shape) {
-  auto bytes = base::ReadFile(path);
-  if (!bytes) return base::Fail(std::move(bytes.error()));
-  auto m = nn::Load(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes->data()),
-                                             bytes->size()));
-  if (!m) return base::Fail("-init " + path + ": " + m.error().message);
+  auto m = nn::LoadFile(path);
+  if (!m) return base::Fail("-init: " + m.error().message);
   bool same = m->convs.size() == shape.convs.size() && m->meta.Hidden == shape.hidden &&
               static_cast<int64_t>(m->meta.Outputs.size()) == shape.outputs &&
               m->meta.Bins == shape.bins;
@@ -203,15 +124,14 @@ base::Status run(const Settings& s) {
   auto labels = ReadLabels(s.labels);
   if (!labels) return base::Fail(std::move(labels.error()));
   if (std::string note = SkipNote(*labels); !note.empty()) {
-    std::fprintf(stderr, "roost-train: %s\n", note.c_str());
+    base::WriteStderr("roost-train: " + note + "\n");
   }
-  const int workers = Workers(s.options.workers);
+  const int workers = base::Workers(s.options.workers);
   auto loaded = LoadSamples(*labels, *index, shape->tpool, workers);
   if (!loaded) return base::Fail(std::move(loaded.error()));
   if (loaded->too_short > 0) {
-    std::fprintf(stderr, "roost-train: left out %lld images of fewer than %lld steps\n",
-                 static_cast<long long>(loaded->too_short),
-                 static_cast<long long>(shape->tpool));
+    base::WriteStderr("roost-train: left out " + std::to_string(loaded->too_short) +
+                      " images of fewer than " + std::to_string(shape->tpool) + " steps\n");
   }
   std::vector<Sample> train_set, val_set;
   SplitSamples(std::move(loaded->samples), s.val, s.options.seed, &train_set, &val_set);
@@ -219,8 +139,10 @@ base::Status run(const Settings& s) {
   if ((choose || fit) && val_set.empty()) {
     return base::Fail("no validation images to choose thresholds on; raise -val");
   }
-  std::fprintf(stderr, "roost-train: %zu training and %zu validation images, %zu parameters\n",
-               train_set.size(), val_set.size(), shape->size);
+  base::WriteStderr("roost-train: " + std::to_string(train_set.size()) + " training and " +
+                    std::to_string(val_set.size()) + " validation images, " +
+                    std::to_string(shape->size) + " parameters, " + std::to_string(workers) +
+                    (workers == 1 ? " thread\n" : " threads\n"));
 
   std::vector<float> start;
   if (s.init.empty()) {
@@ -230,26 +152,31 @@ base::Status run(const Settings& s) {
     if (!p) return base::Fail(std::move(p.error()));
     start = std::move(*p);
   }
-  std::vector<float> params = Train(
-      *shape, std::move(start), train_set, val_set, s.options,
-      [&](const EpochStats& e) { printEpoch(meta, s.options.epochs, e); });
+  auto trained = Train(*shape, std::move(start), train_set, val_set, s.options,
+                       [&](const EpochStats& e) { printEpoch(meta, s.options.epochs, e); });
+  if (!trained) return base::Fail(std::move(trained.error()));
+  std::vector<float> params = std::move(*trained);
 
   nn::Model model = ToModel(meta, *shape, params);
   if (choose) {
-    const Predictions pr = PredictModel(model, val_set, workers);
+    auto pr = PredictModel(model, val_set, workers);
+    if (!pr) return base::Fail(std::move(pr.error()));
     for (size_t i = 0; i < meta.Outputs.size(); i++) {
-      model.meta.Thresholds[meta.Outputs[i]] = chosenLevels(pr, val_set, i, s);
+      model.meta.Thresholds[meta.Outputs[i]] = chosenLevels(*pr, val_set, i, s);
     }
   } else if (fit) {
     // The levels the rule picks are moved onto the template's fixed ones by
     // an affine change of each output's logit, which keeps every ranking.
-    const Predictions pr = PredictModel(model, val_set, workers);
+    auto pr = PredictModel(model, val_set, workers);
+    if (!pr) return base::Fail(std::move(pr.error()));
     for (size_t i = 0; i < meta.Outputs.size(); i++) {
-      const std::array<float, 2> chosen = chosenLevels(pr, val_set, i, s);
+      const std::array<float, 2> chosen = chosenLevels(*pr, val_set, i, s);
       const std::array<float, 2> fixed = meta.Thresholds.at(meta.Outputs[i]);
       FitOutput(*shape, i, chosen, fixed, &params);
-      std::fprintf(stderr, "roost-train: %s: levels [%.6g, %.6g] moved to [%.6g, %.6g]\n",
-                   meta.Outputs[i].c_str(), chosen[0], chosen[1], fixed[0], fixed[1]);
+      char levels[128];
+      std::snprintf(levels, sizeof levels, "levels [%.6g, %.6g] moved to [%.6g, %.6g]",
+                    chosen[0], chosen[1], fixed[0], fixed[1]);
+      base::WriteStderr("roost-train: " + meta.Outputs[i] + ": " + levels + "\n");
     }
     model = ToModel(meta, *shape, params);
   }
@@ -261,20 +188,18 @@ base::Status run(const Settings& s) {
     if (auto c = file->Close(); !c) return c;
   }
   // Read back what was written, as roost -weights will.
-  auto bytes = base::ReadFile(s.out);
-  if (!bytes) return base::Fail(std::move(bytes.error()));
-  auto loaded_model = nn::Load(std::span<const uint8_t>(
-      reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
+  auto loaded_model = nn::LoadFile(s.out);
   if (!loaded_model) {
     return base::Fail("the written file does not load: " + loaded_model.error().message);
   }
   if (!val_set.empty()) {
-    const Predictions pr = PredictModel(*loaded_model, val_set, workers);
-    std::fprintf(stderr, "validation (%zu images, thresholds %s):\n%s", val_set.size(),
-                 choose ? "chosen" : fit ? "of the template, fitted" : "of the template",
-                 Table(loaded_model->meta, pr, val_set).c_str());
+    auto pr = PredictModel(*loaded_model, val_set, workers);
+    if (!pr) return base::Fail(std::move(pr.error()));
+    base::WriteStderr("validation (" + std::to_string(val_set.size()) + " images, thresholds " +
+                      (choose ? "chosen" : fit ? "of the template, fitted" : "of the template") +
+                      "):\n" + Table(loaded_model->meta, *pr, val_set));
   }
-  std::fprintf(stderr, "wrote %s\n", s.out.c_str());
+  base::WriteStderr("wrote " + s.out + "\n");
   return {};
 }
 
@@ -282,39 +207,44 @@ base::Status run(const Settings& s) {
 
 int Main(const std::vector<std::string>& args) {
   Settings s;
-  std::vector<std::pair<std::string, std::string>> texts = {
-      {"epochs", ""}, {"batch", ""}, {"lr", ""}, {"seed", ""}, {"val", ""},
-      {"crop", ""}, {"gain", ""}, {"threads", ""}, {"thresholds", ""},
-      {"yes-precision", ""}, {"no-recall", ""}};
+  Options& o = s.options;
+  int64_t threads = o.workers;
   base::FlagSet flags;
   flags.String("labels", &s.labels);
   flags.String("o", &s.out);
   flags.String("template", &s.template_path);
   flags.String("init", &s.init);
   flags.String("version", &s.version);
-  for (auto& [name, text] : texts) flags.String(name, &text);
+  // The bounds keep every size the run allocates from them (a batch's
+  // gradients, the step count) far from exhausting memory or 64 bits.
+  flags.Int("epochs", &o.epochs, 0, 1000000);
+  flags.Int("batch", &o.batch, 1, 1024);
+  flags.Float("lr", &o.lr, 0, 1);
+  flags.Unsigned("seed", &o.seed, UINT64_MAX);
+  flags.Float("val", &s.val, 0, 0.9);
+  flags.Int("crop", &o.crop, 0, int64_t{1} << 30);
+  flags.Float("gain", &o.gain, 0, 0.9);
+  flags.Int("threads", &threads, 0, 1024);
+  flags.Choice("thresholds", &s.thresholds, {"keep", "choose", "fit"});
+  flags.Float("yes-precision", &s.yes_precision, 0, 1);
+  flags.Float("no-recall", &s.no_recall, 0, 1);
   switch (flags.Parse(args)) {
     case base::FlagSet::Outcome::kHelp:
-      std::fputs(kUsage, stderr);
+      base::WriteStderr(kUsage);
       return 0;
     case base::FlagSet::Outcome::kError:
-      std::fprintf(stderr, "%s\n", flags.message().c_str());
-      std::fputs(kUsage, stderr);
+      base::WriteStderr(flags.message() + "\n" + kUsage);
       return 2;
     case base::FlagSet::Outcome::kOk:
       break;
   }
   if (!flags.args().empty() || s.labels.empty() || s.out.empty()) {
-    std::fputs(kUsage, stderr);
+    base::WriteStderr(kUsage);
     return 2;
   }
-  if (auto ok = settle(texts, &s); !ok) {
-    std::fprintf(stderr, "roost-train: %s\n", ok.error().message.c_str());
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  o.workers = static_cast<int>(threads);
   if (auto ok = run(s); !ok) {
-    std::fprintf(stderr, "roost-train: %s\n", ok.error().message.c_str());
+    base::WriteStderr("roost-train: " + ok.error().message + "\n");
     return 1;
   }
   return 0;

@@ -3,8 +3,9 @@
 #include <span>
 #include <utility>
 
-#include "base/fs.h"
+#include "nn/load_file.h"
 #include "nn/meta_json.h"
+#include "nn/model.h"
 
 namespace train {
 
@@ -26,7 +27,8 @@ nn::Meta DefaultMeta() {
 }
 
 base::Result<nn::Meta> ReadTemplate(const std::string& path) {
-  auto text = base::ReadFile(path);
+  // Either kind of template is small; read it as a weights file is read.
+  auto text = nn::ReadWeightsFile(path);
   if (!text) return base::Fail(std::move(text.error()));
   if (text->starts_with("BATW")) {
     auto model = nn::Load(std::span<const uint8_t>(

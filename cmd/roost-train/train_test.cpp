@@ -84,14 +84,16 @@ TEST(Train, LossFallsAndThreadsDoNotMatter) {
   options.seed = 4;
   std::vector<double> losses;
   options.workers = 1;
-  const std::vector<float> one = Train(*shape, HeInit(*shape, 4), samples, {}, options,
-                                       [&](const EpochStats& e) { losses.push_back(e.train_loss); });
+  const auto one = Train(*shape, HeInit(*shape, 4), samples, {}, options,
+                         [&](const EpochStats& e) { losses.push_back(e.train_loss); });
+  ASSERT_TRUE(one) << one.error().message;
   ASSERT_EQ(losses.size(), 15u);
   EXPECT_LT(losses.back(), 0.5 * losses.front());
 
   options.workers = 3;
-  const std::vector<float> three = Train(*shape, HeInit(*shape, 4), samples, {}, options, nullptr);
-  EXPECT_EQ(one, three);
+  const auto three = Train(*shape, HeInit(*shape, 4), samples, {}, options, nullptr);
+  ASSERT_TRUE(three) << three.error().message;
+  EXPECT_EQ(*one, *three);
 }
 
 TEST(Main, WritesAWeightsFileThatLoadsAndClassifies) {

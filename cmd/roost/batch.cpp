@@ -2,14 +2,12 @@
 
 #include <cstdio>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "base/parallel.h"
 #include "base/processors.h"
 #include "base/stderr.h"
-#include "cmd/roost/job_queue.h"
 #include "cmd/roost/results.h"
 #include "cmd/roost/scan.h"
 #include "ex7/image.h"
@@ -38,14 +36,6 @@ class Progress {
   size_t count_ = 0;
   const size_t total_;
 };
-
-void work(const nn::Model& model, const std::vector<std::string>& files, JobQueue& queue,
-          std::vector<row>& rows, Progress& progress) {
-  while (auto i = queue.Take()) {
-    rows[*i] = classify(model, files[*i]);
-    progress.Done();
-  }
-}
 
 }  // namespace
 
@@ -78,26 +68,17 @@ base::Status batch(const nn::Model& model, const std::string& folder,
   base::WriteStderr("roost " + model.meta.Version + ": " + std::to_string(n) +
                     " .bmp files under " + folder + "\n");
 
-  // Each row is written by the one worker that took its index and read only
-  // after every worker has been joined.
+  // The pool hands the indices out in list order through an unbuffered
+  // queue. Each row is written by the one worker that took its index and
+  // read only after every worker has been joined. Should the system allow
+  // fewer threads, the ones running share the work.
   std::vector<row> rows(n);
-  JobQueue queue;
   Progress progress(n);
-  std::vector<std::thread> workers;
-  const int count = workerCount();
-  workers.reserve(count);
-  for (int w = 0; w < count; ++w) {
-    try {
-      workers.emplace_back(work, std::cref(model), std::cref(*files), std::ref(queue),
-                           std::ref(rows), std::ref(progress));
-    } catch (const std::system_error&) {
-      break;  // the system allows fewer threads; the ones running share the work
-    }
-  }
-  if (workers.empty()) return base::Fail("start workers: resource temporarily unavailable");
-  for (size_t i = 0; i < n; ++i) queue.Send(i);
-  queue.Close();
-  for (auto& worker : workers) worker.join();
+  auto ran = base::ParallelFor(static_cast<int64_t>(n), workerCount(), [&](int64_t i, int) {
+    rows[static_cast<size_t>(i)] = classify(model, (*files)[static_cast<size_t>(i)]);
+    progress.Done();
+  });
+  if (!ran) return base::Fail(std::move(ran.error()));
   base::WriteStderr("\n");
 
   return write(results_path, folder, *files, model, rows);

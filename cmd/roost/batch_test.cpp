@@ -1,10 +1,9 @@
 #include "cmd/roost/batch.h"
 
-#include <thread>
 #include <vector>
 
-#include "cmd/roost/job_queue.h"
 #include "gtest/gtest.h"
+#include "tests/support/affinity.h"
 #include "tests/support/bmp_file.h"
 #include "tests/support/system_error.h"
 #include "tests/support/temp_dir.h"
@@ -12,39 +11,15 @@
 namespace roost {
 namespace {
 
-TEST(JobQueueTest, EveryIndexTakenOnceInOrder) {
-  constexpr size_t kJobs = 2000;
-  for (int takers : {1, 3, 8}) {
-    JobQueue queue;
-    std::vector<std::vector<size_t>> per_taker(takers);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < takers; ++t) {
-      threads.emplace_back([&, t] {
-        while (auto i = queue.Take()) per_taker[t].push_back(*i);
-      });
-    }
-    for (size_t i = 0; i < kJobs; ++i) queue.Send(i);
-    queue.Close();
-    for (auto& thread : threads) thread.join();
-
-    std::vector<int> seen(kJobs, 0);
-    for (const auto& taken : per_taker) {
-      // One taker sees rising indices: the queue hands them out in order.
-      for (size_t k = 1; k < taken.size(); ++k) EXPECT_LT(taken[k - 1], taken[k]);
-      for (size_t i : taken) ++seen[i];
-    }
-    for (size_t i = 0; i < kJobs; ++i) EXPECT_EQ(seen[i], 1) << "index " << i << ", " << takers;
+// One worker per processor of the affinity mask, as under taskset.
+TEST(WorkerCountTest, FollowsTheAffinityMask) {
+  EXPECT_EQ(workerCount(), testing_support::ProcessorsInMask());
+  int narrowed = 0;
+  if (!testing_support::WithProcessors(2, [&] { narrowed = workerCount(); })) {
+    GTEST_SKIP() << "fewer than two processors";
   }
+  EXPECT_EQ(narrowed, 2);
 }
-
-TEST(JobQueueTest, ClosedEmptyQueueEndsEveryTaker) {
-  JobQueue queue;
-  queue.Close();
-  EXPECT_FALSE(queue.Take());
-  EXPECT_FALSE(queue.Take());
-}
-
-TEST(WorkerCountTest, AtLeastOne) { EXPECT_GE(workerCount(), 1); }
 
 nn::Model noLayerModel(int64_t bins) {
   nn::Model model;

@@ -4,16 +4,10 @@
 #include <vector>
 
 #include "base/flags.h"
+#include "base/main.h"
 #include "base/path.h"
 #include "base/stderr.h"
 #include "cmd/roost/run.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#include <shellapi.h>
-
-#include "base/utf16.h"
-#endif
 
 namespace {
 
@@ -52,25 +46,4 @@ int roostMain(const std::vector<std::string>& args) {
 
 }  // namespace
 
-#ifdef _WIN32
-// Windows hands over the command line in UTF-16 (the narrow argv is in the
-// ANSI code page, which cannot hold every name); inside, every text is UTF-8.
-int main() {
-  base::SetUpStdio();
-  int argc = 0;
-  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  if (argv == nullptr) {
-    base::WriteStderr("roost: cannot read the command line\n");
-    return 1;
-  }
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(base::Narrow(argv[i]));
-  LocalFree(argv);
-  return roostMain(args);
-}
-#else
-int main(int argc, char** argv) {
-  base::SetUpStdio();
-  return roostMain(std::vector<std::string>(argv + 1, argv + argc));
-}
-#endif
+int main(int argc, char** argv) { return base::RunMain("roost", argc, argv, roostMain); }

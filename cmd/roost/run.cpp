@@ -1,10 +1,9 @@
 #include "cmd/roost/run.h"
 
-#include <span>
-
 #include "base/fs.h"
 #include "cmd/roost/batch.h"
 #include "default_model/weights.h"
+#include "nn/load_file.h"
 #include "nn/model.h"
 
 namespace roost {
@@ -27,9 +26,7 @@ std::string outputList(const std::vector<std::string>& outputs) {
 
 base::Result<nn::Model> loadModel(const std::string& weights_path) {
   if (weights_path.empty()) return nn::Load(default_model::Weights());
-  auto bytes = base::ReadFile(weights_path);
-  if (!bytes) return base::Fail(bytes.error());
-  return nn::Load(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
+  return nn::LoadFile(weights_path);
 }
 
 }  // namespace

@@ -101,7 +101,8 @@ def flags_seeds():
         [], ["d"], ["-o", "out.csv", "d"], ["--o=out.csv", "d"], ["-o", "a", "-o", "b", "d"],
         ["-o", "-x", "d"], ["--", "-d"], ["-h=1"], ["--help=yes"], ["---o=x"], ["--x"],
         ["-weights"], ["-=x", "d"], ["-", "d"], ["", "d"], ["-weights", "w", "-o=", "d"],
-        ["d", "-o", "x"],
+        ["d", "-o", "x"], ["-n", "12", "d"], ["-n=-1000", "d"], ["-n", "+5", "-n", "1e3"],
+        ["-n", "9223372036854775808"], ["-n", "nan"], ["-n"],
     ]
     for i, args in enumerate(lists):
         yield "args%02d" % i, b"\0".join(a.encode() for a in args)

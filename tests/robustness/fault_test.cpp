@@ -191,8 +191,8 @@ TEST(FaultTest, WeightsAskingForTerabytesAreRefusedAtOnce) {
 // Files that are not regular files but pass the scan under a .bmp name: a
 // FIFO, whose open waits for a writer that never comes, and a link to an
 // endless device, whose read never ends. Each must get its line and let the
-// run go on. Disabled until the image read refuses what is not a regular
-// file; they are bounded in time and memory so that they fail, not hang.
+// run go on. Both are bounded in time and memory, so that a regression fails
+// instead of hanging.
 TEST(FaultTest, FifoNamedBmpDoesNotHangTheRun) {
   TempDir dir;
   const std::string t = dir.MakeDir("t");

@@ -1,6 +1,7 @@
-// An unbuffered hand-off of file indices from the feeder to the workers: a
-// send completes only once a worker has taken the index, so no more files are
-// in flight than there are workers, and indices are taken in the order sent.
+// An unbuffered hand-off of indices from one feeder to the workers: a send
+// completes only once a worker has taken the index, so no more items are in
+// flight than there are workers, and indices are taken in the order sent.
+// Safe for one sender and any number of takers at once.
 #pragma once
 
 #include <condition_variable>
@@ -9,7 +10,7 @@
 #include <mutex>
 #include <optional>
 
-namespace roost {
+namespace base {
 
 class JobQueue {
  public:
@@ -52,4 +53,4 @@ class JobQueue {
   bool closed_ = false;
 };
 
-}  // namespace roost
+}  // namespace base

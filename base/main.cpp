@@ -1,0 +1,45 @@
+#include "base/main.h"
+
+#include "base/stderr.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+
+#include "base/utf16.h"
+#endif
+
+namespace base {
+
+#ifdef _WIN32
+
+int RunMain(std::string_view name, int, char**,
+            int (*tool_main)(const std::vector<std::string>& args)) {
+  SetUpStdio();
+  // Standard output on a console shows UTF-8 bytes as the characters they
+  // encode; standard error goes through WriteStderr's wide call.
+  SetConsoleOutputCP(CP_UTF8);
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (argv == nullptr) {
+    WriteStderr(std::string(name) + ": cannot read the command line\n");
+    return 1;
+  }
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(Narrow(argv[i]));
+  LocalFree(argv);
+  return tool_main(args);
+}
+
+#else
+
+int RunMain(std::string_view, int argc, char** argv,
+            int (*tool_main)(const std::vector<std::string>& args)) {
+  SetUpStdio();
+  if (argc < 1) return tool_main({});
+  return tool_main(std::vector<std::string>(argv + 1, argv + argc));
+}
+
+#endif
+
+}  // namespace base

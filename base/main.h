@@ -1,0 +1,20 @@
+// The start of every tool: standard streams set up and the command line
+// handed over as UTF-8 texts on every platform.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace base {
+
+// Calls SetUpStdio, then tool_main with the arguments after the program
+// name, and returns its exit status. On Windows the arguments are read from
+// the system in UTF-16 (the narrow argv is in the ANSI code page, which
+// cannot hold every name) and console output is switched to UTF-8; inside,
+// every text is UTF-8. Should the command line be unreadable, it prints
+// "NAME: cannot read the command line" and returns 1.
+int RunMain(std::string_view name, int argc, char** argv,
+            int (*tool_main)(const std::vector<std::string>& args));
+
+}  // namespace base
