@@ -135,7 +135,12 @@ window.roostAudit = (() => {
     return new Map([...strata].sort((a, b) => R.byCodePoints(a[0], b[0])));
   }
 
-  function reviewed(i) { return truth.has(i) || R.current[i] !== R.rows[i][C.cat]; }
+  // A line whose category differs from what its verdicts give was corrected
+  // by a person, here or before the table was loaded (a corrected export).
+  function reviewed(i) {
+    const r = R.rows[i];
+    return truth.has(i) || R.current[i] !== predicted(r[C.lt], r[C.st], r[C.bat]);
+  }
   function truthOf(i) { return truth.has(i) ? truth.get(i) : R.current[i]; }
 
   function draw(size, seed) {
