@@ -52,6 +52,13 @@ bool inside(const std::string& path, const std::string& folder) {
   return path.starts_with(prefix);
 }
 
+// The folder a table lies in, which is the survey's unless -images says
+// otherwise.
+std::string tableFolder(const std::string& table) {
+  std::string dir = base::Split(table).first;
+  return dir.empty() ? std::string(".") : dir;
+}
+
 // The resolved form of a path that may not exist yet: its nearest existing
 // ancestor resolved, then the rest as written.
 base::Result<std::string> resolvedOut(const std::string& out) {
@@ -77,9 +84,7 @@ base::Result<Outcome> SortImages(const Options& options) {
                                       kColumnNames[results::kProblem]};
   auto table = results::ReadTable(options.table, kWanted);
   if (!table) return base::Fail(table.error());
-  std::string images = options.images;
-  if (images.empty()) images = base::Split(options.table).first;
-  if (images.empty()) images = ".";
+  const std::string images = options.images.empty() ? tableFolder(options.table) : options.images;
   auto survey = base::RealPath(images);
   if (!survey) return base::Fail(survey.error());
   auto out = resolvedOut(options.out);
@@ -91,6 +96,7 @@ base::Result<Outcome> SortImages(const Options& options) {
 
   std::vector<Move> moves;
   std::set<std::string> seen;
+  std::set<std::string> checked;  // folders found to lie outside the survey
   for (size_t i = 0; i < table->size(); ++i) {
     const std::string folder(table->Field(i, 0)), filename(table->Field(i, 1));
     const std::string group(results::GroupOf(table->Field(i, 3), table->Field(i, 2)));
@@ -111,6 +117,16 @@ base::Result<Outcome> SortImages(const Options& options) {
     if (!source) return base::Fail(source.error());
     if (source->is_dir) return base::Fail("open " + move.from + ": is a directory");
     if (base::Lstat(move.to)) return base::Fail("create " + move.to + ": file exists");
+    // A link already in the output folder could lead back into the survey.
+    const std::string dir = base::Split(move.to).first;
+    if (checked.insert(dir).second) {
+      auto real = resolvedOut(dir);
+      if (!real) return base::Fail(real.error());
+      if (inside(*real, *survey)) {
+        return base::Fail("refusing to write " + dir + ": it leads into the survey folder " +
+                          *survey);
+      }
+    }
     moves.push_back(std::move(move));
   }
 

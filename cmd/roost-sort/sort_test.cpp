@@ -3,6 +3,7 @@
 // land in the right folders, the originals stay as they were, and the
 // refusals leave everything untouched.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -31,14 +32,15 @@ const std::vector<std::string> kLines = {
     "n2,bad.bmp,,,,,,,not an EX7 bat bmp: no BM header (3 bytes),m1,,",
 };
 
-// Every file below root with its bytes.
+// Every file below root with its bytes, and every folder ("/" for one).
 std::map<std::string, std::string> tree(const std::string& root) {
   std::map<std::string, std::string> files;
   if (!fs::exists(root)) return files;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
-    if (e.is_regular_file()) {
-      files[fs::relative(e.path(), root).string()] = ReadWholeFile(e.path().string());
-    }
+    const std::string name = fs::relative(e.path(), root).string();
+    if (e.is_symlink()) files[name] = "->";
+    else if (e.is_directory()) files[name] = "/";
+    else files[name] = ReadWholeFile(e.path().string());
   }
   return files;
 }
@@ -83,7 +85,9 @@ TEST_F(RoostSort, LinksOrCopiesIntoOneFolderPerCategoryKeepingSubfolders) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, files == "link" ? "linked 4 and copied 0 images into " + out + "\n"
                                        : "linked 0 and copied 4 images into " + out + "\n");
-    EXPECT_EQ(tree(out), want);
+    auto got = tree(out);
+    std::erase_if(got, [](const auto& entry) { return entry.second == "/"; });
+    EXPECT_EQ(got, want);
     for (const auto& [path, bytes] : want) {
       const std::string original = dir_.Path("run/" + path.substr(path.find('/') + 1));
       EXPECT_EQ(inode(out + "/" + path) == inode(original), files == "link") << path;
@@ -95,6 +99,8 @@ TEST_F(RoostSort, LinksOrCopiesIntoOneFolderPerCategoryKeepingSubfolders) {
 TEST_F(RoostSort, RefusesAndWritesNothing) {
   const std::string table = dir_.Path("run/results.csv");
   dir_.WriteFile("taken/LT/a.bmp", "older");
+  dir_.MakeDir("linked");
+  ASSERT_EQ(symlink(dir_.Path("run/n1").c_str(), dir_.Path("linked/Non-bat").c_str()), 0);
   struct Case {
     std::string name;
     std::vector<std::string> lines;  // the table; empty: kLines
@@ -112,6 +118,8 @@ TEST_F(RoostSort, RefusesAndWritesNothing) {
        "refusing to write @/.: it is the survey folder @/run, inside it or around it; "
        "choose a folder outside the survey"},
       {"over an existing file", {}, "taken", "create @/taken/LT/a.bmp: file exists"},
+      {"through a link into the survey", {"n1,b.bmp,Non-bat,No,No,0.1,0.1,w64,,m1,No,0.1"},
+       "linked", "refusing to write @/linked/Non-bat/n1/: it leads into the survey folder @/run"},
       {"an unknown category", {",a.bmp,Lt,Yes,No,0.9,0.1,w64,,m1,Yes,0.9"}, "out",
        "@/run/results.csv: line 1: unknown category \"Lt\""},
       {"a folder above the survey", {"../x,a.bmp,LT,Yes,No,0.9,0.1,w64,,m1,Yes,0.9"}, "out",
