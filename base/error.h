@@ -1,4 +1,5 @@
-// Errors are values: one lower-case line.
+// Errors are values: one lower-case line, optionally tagged with a sentinel
+// so that a caller can tell a family of errors apart without parsing text.
 #pragma once
 
 #include <expected>
@@ -7,8 +8,16 @@
 
 namespace base {
 
+// A sentinel names a family of errors; errors point at it by address.
+struct Sentinel {
+  const char* message;
+};
+
 struct Error {
   std::string message;
+  const Sentinel* kind = nullptr;
+
+  bool Is(const Sentinel& sentinel) const { return kind == &sentinel; }
 };
 
 template <class T>

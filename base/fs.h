@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -30,7 +33,8 @@ Result<std::optional<std::string>> ReadRegularFile(const std::string& path,
 
 struct FileInfo {
   bool is_dir = false;
-  bool is_link = false;  // symbolic link or (on Windows) directory junction
+  bool is_link = false;    // symbolic link or (on Windows) directory junction
+  bool is_device = false;  // a character or block device (/dev/null, NUL)
 };
 
 // Stat follows links ("stat <path>: ..."); Lstat does not ("lstat <path>: ...").
@@ -47,12 +51,56 @@ struct DirEntry {
 // examined with Lstat.
 Result<std::vector<DirEntry>> ReadDir(const std::string& path);
 
+// Which file a path names: equal for two paths of the same file (one a link
+// to the other, "./a.bmp" and "a.bmp", two hard links).
+struct FileId {
+  uint64_t device = 0;  // st_dev, or the volume's serial number on Windows
+  uint64_t file = 0;    // st_ino, or the file index on Windows
+  bool operator==(const FileId&) const = default;
+};
+
+// Follows links ("stat <path>: ..."); Lidentity does not ("lstat <path>: ...").
+Result<FileId> Identity(const std::string& path);
+Result<FileId> Lidentity(const std::string& path);
+
+// A regular file opened for reading pieces of it, so that a reader takes only
+// the bytes it uses. Anything else fails as ReadRegularFile does, without
+// being waited on. Not safe for use by several threads at once.
+class InputFile {
+ public:
+  static Result<InputFile> Open(const std::string& path);
+  InputFile(InputFile&& other) noexcept;
+  InputFile& operator=(InputFile&& other) noexcept;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();
+
+  // The length the file system gave when the file was opened.
+  int64_t size() const { return size_; }
+  // Exactly out.size() bytes from offset, or "read <path>: <reason>"; a file
+  // that has shrunk since Open gives "read <path>: file shrank while read".
+  Status ReadAt(int64_t offset, std::span<uint8_t> out);
+
+ private:
+  InputFile(std::string path, long long handle, int64_t size)
+      : path_(std::move(path)), handle_(handle), size_(size) {}
+  std::string path_;
+  long long handle_ = -1;
+  int64_t size_ = 0;
+};
+
 // A file opened for reading and writing, created with mode 0666 (before the
 // umask; on Windows not read-only) or truncated. Writes go straight to the
 // system; see BufferedWriter for buffering.
 class OutputFile {
  public:
   static Result<OutputFile> Create(const std::string& path);
+  // A new file at system_path, which must not exist yet ("open <shown>:
+  // file exists"); every message names shown_path instead. When shown_path
+  // is an existing regular file, the new one takes its permission bits (on
+  // Windows: its hidden attribute), so that replacing a file keeps them.
+  static Result<OutputFile> CreateNew(const std::string& system_path,
+                                      const std::string& shown_path);
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&& other) noexcept;
   OutputFile(const OutputFile&) = delete;
@@ -61,6 +109,8 @@ class OutputFile {
 
   // Writes all of data or fails with "write <path>: <reason>".
   Status Write(std::string_view data);
+  // Puts what was written on the disk ("write <path>: <reason>").
+  Status Sync();
   // Fails with "close <path>: <reason>"; the file is closed either way.
   Status Close();
 
@@ -92,5 +142,12 @@ Result<std::string> RealPath(const std::string& path);
 // The last modification, in whole seconds since 1970-01-01 UTC:
 // "stat <path>: <reason>".
 Result<long long> ModifiedTime(const std::string& path);
+
+// Renames from over to, replacing whatever to names (a file, a link, a FIFO;
+// on Windows the replace-existing move). Fails with "rename <shown>: <reason>".
+Status RenameOver(const std::string& from, const std::string& to, const std::string& shown);
+
+// Removes a file; failures are not reported (used to clean up).
+void RemoveQuietly(const std::string& path);
 
 }  // namespace base

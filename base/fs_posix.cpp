@@ -45,7 +45,22 @@ FileInfo infoOf(const struct stat& st) {
   FileInfo info;
   info.is_dir = S_ISDIR(st.st_mode);
   info.is_link = S_ISLNK(st.st_mode);
+  info.is_device = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode);
   return info;
+}
+
+FileId idOf(const struct stat& st) {
+  return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+// An open that waits for nothing (a FIFO's writer) and retries when a signal
+// cuts it short.
+int openNoWait(const std::string& path) {
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
 }
 
 // The system caps one read or write well below SIZE_MAX; asking for at most
@@ -149,6 +164,71 @@ Result<FileInfo> Lstat(const std::string& path) {
   return infoOf(st);
 }
 
+Result<FileId> Identity(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return failure("stat", path, errno);
+  return idOf(st);
+}
+
+Result<FileId> Lidentity(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return failure("lstat", path, errno);
+  return idOf(st);
+}
+
+Result<InputFile> InputFile::Open(const std::string& path) {
+  const int fd = openNoWait(path);
+  if (fd < 0) return failure("open", path, errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    const int err = errno;
+    close(fd);
+    return failure("read", path, err);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    if (S_ISDIR(st.st_mode)) return failure("read", path, EISDIR);
+    return failure("read", path, "not a regular file");
+  }
+  return InputFile(path, fd, static_cast<int64_t>(st.st_size));
+}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      handle_(std::exchange(other.handle_, -1)),
+      size_(other.size_) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  if (this != &other) {
+    if (handle_ >= 0) close(static_cast<int>(handle_));
+    path_ = std::move(other.path_);
+    handle_ = std::exchange(other.handle_, -1);
+    size_ = other.size_;
+  }
+  return *this;
+}
+
+InputFile::~InputFile() {
+  if (handle_ >= 0) close(static_cast<int>(handle_));
+}
+
+Status InputFile::ReadAt(int64_t offset, std::span<uint8_t> out) {
+  const int fd = static_cast<int>(handle_);
+  std::size_t used = 0;
+  while (used < out.size()) {
+    std::size_t want = out.size() - used;
+    if (want > kMaxChunk) want = kMaxChunk;
+    const ssize_t n = pread(fd, out.data() + used, want, static_cast<off_t>(offset + used));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failure("read", path_, errno);
+    }
+    if (n == 0) return failure("read", path_, "file shrank while read");
+    used += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
 Result<std::vector<DirEntry>> ReadDir(const std::string& path) {
   DIR* dir = opendir(path.c_str());
   if (dir == nullptr) return failure("open", path, errno);
@@ -191,6 +271,20 @@ Result<OutputFile> OutputFile::Create(const std::string& path) {
   return OutputFile(path, fd);
 }
 
+Result<OutputFile> OutputFile::CreateNew(const std::string& system_path,
+                                         const std::string& shown_path) {
+  int fd;
+  do {
+    fd = open(system_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return failure("open", shown_path, errno);
+  struct stat old;
+  if (lstat(shown_path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    (void)fchmod(fd, old.st_mode & 07777);  // a failure leaves the usual 0666 less the umask
+  }
+  return OutputFile(shown_path, fd);
+}
+
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, -1)) {}
 
@@ -220,6 +314,17 @@ Status OutputFile::Write(std::string_view data) {
     if (n == 0) return failure("write", path_, "short write");
     data.remove_prefix(static_cast<std::size_t>(n));
   }
+  return {};
+}
+
+Status OutputFile::Sync() {
+  if (handle_ < 0) return failure("write", path_, "file already closed");
+  int status;
+  do {
+    status = fsync(static_cast<int>(handle_));
+  } while (status != 0 && errno == EINTR);
+  // Pipes and devices take no fsync; for them there is nothing to put down.
+  if (status != 0 && errno != EINVAL && errno != EROFS) return failure("write", path_, errno);
   return {};
 }
 
@@ -309,6 +414,13 @@ Result<long long> ModifiedTime(const std::string& path) {
   if (stat(path.c_str(), &st) != 0) return failure("stat", path, errno);
   return static_cast<long long>(st.st_mtime);
 }
+
+Status RenameOver(const std::string& from, const std::string& to, const std::string& shown) {
+  if (rename(from.c_str(), to.c_str()) != 0) return failure("rename", shown, errno);
+  return {};
+}
+
+void RemoveQuietly(const std::string& path) { (void)unlink(path.c_str()); }
 
 }  // namespace base
 

@@ -107,6 +107,42 @@ TEST_F(FsTest, ReadRegularFileWithALimit) {
             "open " + dir_.Path("missing") + ": no such file or directory");
 }
 
+// InputFile opens what ReadRegularFile reads, with the same refusals, and
+// reads pieces of it exactly.
+TEST_F(FsTest, InputFileReadsPiecesOfRegularFilesOnly) {
+  std::string fifo = dir_.Path("x.bmp");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  std::string sub = dir_.MakeDir("sub");
+  std::string missing = dir_.Path("missing.bmp");
+  EXPECT_EQ(messageOf(InputFile::Open(fifo)), "read " + fifo + ": not a regular file");
+  EXPECT_EQ(messageOf(InputFile::Open("/dev/zero")), "read /dev/zero: not a regular file");
+  EXPECT_EQ(messageOf(InputFile::Open(sub)), "read " + sub + ": is a directory");
+  EXPECT_EQ(messageOf(InputFile::Open(missing)), "open " + missing + ": no such file or directory");
+
+  const std::string path = dir_.WriteFile("a.bmp", "0123456789");
+  auto file = InputFile::Open(path);
+  ASSERT_TRUE(file) << file.error().message;
+  EXPECT_EQ(file->size(), 10);
+  uint8_t piece[4];
+  ASSERT_TRUE(file->ReadAt(3, piece));
+  EXPECT_EQ(std::string(piece, piece + 4), "3456");
+  EXPECT_EQ(messageOf(file->ReadAt(8, piece)), "read " + path + ": file shrank while read");
+  ASSERT_EQ(truncate(path.c_str(), 2), 0);
+  EXPECT_EQ(messageOf(file->ReadAt(0, piece)), "read " + path + ": file shrank while read");
+}
+
+TEST_F(FsTest, IdentityTellsTheSameFileUnderAnyName) {
+  const std::string a = dir_.WriteFile("a", "x");
+  const std::string b = dir_.WriteFile("b", "x");
+  ASSERT_EQ(symlink(a.c_str(), dir_.Path("link").c_str()), 0);
+  EXPECT_EQ(*Identity(a), *Identity(dir_.path() + "/./a"));
+  EXPECT_EQ(*Identity(a), *Identity(dir_.Path("link")));
+  EXPECT_NE(*Lidentity(a), *Lidentity(dir_.Path("link")));
+  EXPECT_NE(*Identity(a), *Identity(b));
+  EXPECT_EQ(messageOf(Identity(dir_.Path("none"))),
+            "stat " + dir_.Path("none") + ": no such file or directory");
+}
+
 TEST_F(FsTest, StatFollowsLinksLstatDoesNot) {
   std::string file = dir_.WriteFile("file", "x");
   std::string folder = dir_.MakeDir("folder");

@@ -195,7 +195,19 @@ Result<FileInfo> Lstat(const std::string& path) {
   const std::wstring name = systemName(path);
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) {
-    return failure("lstat", path, GetLastError());
+    const DWORD err = GetLastError();
+    // Devices (NUL, CON) have no attributes but open as character files.
+    HANDLE h = openForQuery(name, 0);
+    if (h != INVALID_HANDLE_VALUE) {
+      const bool device = GetFileType(h) == FILE_TYPE_CHAR;
+      CloseHandle(h);
+      if (device) {
+        FileInfo out;
+        out.is_device = true;
+        return out;
+      }
+    }
+    return failure("lstat", path, err);
   }
   FileInfo out;
   out.is_dir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -213,6 +225,88 @@ Result<FileInfo> Lstat(const std::string& path) {
     if (out.is_link) out.is_dir = false;
   }
   return out;
+}
+
+namespace {
+
+Result<FileId> identityOf(const std::string& path, const char* op, DWORD extra) {
+  HANDLE h = openForQuery(systemName(path), extra);
+  if (h == INVALID_HANDLE_VALUE) return failure(op, path, GetLastError());
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool ok = GetFileInformationByHandle(h, &info);
+  const DWORD err = GetLastError();
+  CloseHandle(h);
+  if (!ok) return failure(op, path, err);
+  return FileId{info.dwVolumeSerialNumber,
+                static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+}
+
+}  // namespace
+
+Result<FileId> Identity(const std::string& path) { return identityOf(path, "stat", 0); }
+
+Result<FileId> Lidentity(const std::string& path) {
+  return identityOf(path, "lstat", FILE_FLAG_OPEN_REPARSE_POINT);
+}
+
+Result<InputFile> InputFile::Open(const std::string& path) {
+  const std::wstring name = systemName(path);
+  HANDLE h = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD err = GetLastError();
+    if (err == ERROR_ACCESS_DENIED && isDirectory(name)) {
+      return failure("read", path, "is a directory");
+    }
+    return failure("open", path, err);
+  }
+  LARGE_INTEGER size;
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size)) {
+    CloseHandle(h);
+    return failure("read", path, "not a regular file");
+  }
+  return InputFile(path, reinterpret_cast<std::intptr_t>(h), size.QuadPart);
+}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      handle_(std::exchange(other.handle_, -1)),
+      size_(other.size_) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    path_ = std::move(other.path_);
+    handle_ = std::exchange(other.handle_, -1);
+    size_ = other.size_;
+  }
+  return *this;
+}
+
+InputFile::~InputFile() {
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+Status InputFile::ReadAt(int64_t offset, std::span<uint8_t> out) {
+  HANDLE h = reinterpret_cast<HANDLE>(handle_);
+  std::size_t used = 0;
+  while (used < out.size()) {
+    std::size_t want = out.size() - used;
+    if (want > kMaxChunk) want = kMaxChunk;
+    const uint64_t at = static_cast<uint64_t>(offset) + used;
+    OVERLAPPED place = {};
+    place.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+    place.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD got = 0;
+    if (!::ReadFile(h, out.data() + used, static_cast<DWORD>(want), &got, &place)) {
+      const DWORD err = GetLastError();
+      if (err == ERROR_HANDLE_EOF) return failure("read", path_, "file shrank while read");
+      return failure("read", path_, err);
+    }
+    if (got == 0) return failure("read", path_, "file shrank while read");
+    used += got;
+  }
+  return {};
 }
 
 Result<std::vector<DirEntry>> ReadDir(const std::string& path) {
@@ -269,6 +363,26 @@ Result<OutputFile> OutputFile::Create(const std::string& path) {
   return OutputFile(path, reinterpret_cast<std::intptr_t>(h));
 }
 
+Result<OutputFile> OutputFile::CreateNew(const std::string& system_path,
+                                         const std::string& shown_path) {
+  const DWORD old = GetFileAttributesW(systemName(shown_path).c_str());
+  const DWORD attrs = old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                              (old & FILE_ATTRIBUTE_HIDDEN) != 0
+                          ? FILE_ATTRIBUTE_HIDDEN
+                          : FILE_ATTRIBUTE_NORMAL;
+  HANDLE h = CreateFileW(systemName(system_path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ, nullptr, CREATE_NEW, attrs, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD err = GetLastError();
+    // The same words as Linux, so that a taken name is told apart alike.
+    if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) {
+      return failure("open", shown_path, "file exists");
+    }
+    return failure("open", shown_path, err);
+  }
+  return OutputFile(shown_path, reinterpret_cast<std::intptr_t>(h));
+}
+
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, -1)) {}
 
@@ -300,6 +414,16 @@ Status OutputFile::Write(std::string_view data) {
   return {};
 }
 
+Status OutputFile::Sync() {
+  if (handle_ == -1) return failure("write", path_, "file already closed");
+  HANDLE h = reinterpret_cast<HANDLE>(handle_);
+  // Devices (NUL) take no flush; for them there is nothing to put down.
+  if (GetFileType(h) == FILE_TYPE_DISK && !FlushFileBuffers(h)) {
+    return failure("write", path_, GetLastError());
+  }
+  return {};
+}
+
 Status OutputFile::Close() {
   if (handle_ == -1) return failure("close", path_, "file already closed");
   HANDLE h = reinterpret_cast<HANDLE>(std::exchange(handle_, -1));
@@ -325,6 +449,11 @@ Status MakeDirs(const std::string& path) {
   if (!CreateDirectoryW(name.c_str(), nullptr)) {
     const DWORD err = GetLastError();
     if (err != ERROR_ALREADY_EXISTS) return failure("mkdir", path, err);
+
+Status RenameOver(const std::string& from, const std::string& to, const std::string& shown) {
+  if (!MoveFileExW(systemName(from).c_str(), systemName(to).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return failure("rename", shown, GetLastError());
   }
   return {};
 }
@@ -377,6 +506,8 @@ Result<long long> ModifiedTime(const std::string& path) {
       data.ftLastWriteTime.dwLowDateTime;
   return static_cast<long long>(ticks / 10000000ULL) - 11644473600LL;
 }
+
+void RemoveQuietly(const std::string& path) { (void)DeleteFileW(systemName(path).c_str()); }
 
 }  // namespace base
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "base/fs.h"
+#include "base/replace_file.h"
 #include "base/utf16.h"
 
 namespace base {
@@ -220,6 +221,35 @@ TEST_F(FsWindowsTest, OutputFileIsCreatedWritableAndTruncated) {
     const DWORD attrs = GetFileAttributesW(wide(name).c_str());
     EXPECT_EQ(attrs & FILE_ATTRIBUTE_READONLY, 0u) << name;
   }
+}
+
+// Outputs are written beside the target and moved over it: every kind of
+// earlier file is replaced, nothing is left beside it, and the same file
+// under another spelling of its name is told for an input.
+TEST_F(FsWindowsTest, ReplacementFileMovesOverTheTarget) {
+  write("old.csv", std::string(10000, 'x'));
+  write("hidden.csv", std::string(100, 'x'), FILE_ATTRIBUTE_HIDDEN);
+  for (const std::string name : {"new.csv", "old.csv", "hidden.csv", "n\xC4\x93.csv"}) {
+    EXPECT_EQ(messageOf(ReplaceWith(path(name), "\xEF\xBB\xBF" "Folder\n")), "ok") << name;
+    EXPECT_EQ(contents(name), "\xEF\xBB\xBF" "Folder\n") << name;
+    const DWORD attrs = GetFileAttributesW(wide(name).c_str());
+    EXPECT_EQ((attrs & FILE_ATTRIBUTE_HIDDEN) != 0, name == "hidden.csv") << name;
+  }
+  {
+    auto out = ReplacementFile::Create(path("old.csv"));
+    ASSERT_TRUE(out) << out.error().message;
+    EXPECT_EQ(messageOf(out->file().Write("half")), "ok");
+  }
+  EXPECT_EQ(contents("old.csv"), "\xEF\xBB\xBF" "Folder\n");
+  auto entries = ReadDir(Narrow(root_));
+  ASSERT_TRUE(entries) << entries.error().message;
+  EXPECT_EQ(entries->size(), 4u);
+  EXPECT_EQ(messageOf(ReplaceWith("NUL", "gone")), "ok");
+
+  const std::string other = Narrow(root_) + "\\.\\OLD.CSV";
+  auto refused = RefuseInputAsOutput(other, {path("new.csv"), path("old.csv")});
+  EXPECT_EQ(messageOf(refused), "output " + other + " is the input " + path("old.csv"));
+  EXPECT_EQ(messageOf(RefuseInputAsOutput(path("fresh.csv"), {path("old.csv")})), "ok");
 }
 
 TEST_F(FsWindowsTest, OutputFileRefusesAReadOnlyFile) {

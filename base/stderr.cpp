@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+#ifndef _WIN32
+#include <csignal>
+#endif
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -34,9 +38,11 @@ void WriteStderr(std::string_view text) {
   HANDLE handle = console();
   if (handle == nullptr) {
     // The C library may buffer standard error when it is a file; a message
-    // must be out before whatever comes next, standard output included.
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
+    // must be out before whatever comes next, standard output included. A
+    // failed write (a closed pipe) costs only the message.
+    (void)std::fwrite(text.data(), 1, text.size(), stderr);
+    (void)std::fflush(stderr);
+    std::clearerr(stderr);
     return;
   }
   // Whatever went through stdio first must come out first.
@@ -63,9 +69,17 @@ void SetUpStdio() {
 
 #else
 
-void WriteStderr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+// A failed write (a closed pipe, a full disk) is dropped: what went to
+// standard error is never worth the table, the weights or the page.
+void WriteStderr(std::string_view text) {
+  (void)std::fwrite(text.data(), 1, text.size(), stderr);
+  std::clearerr(stderr);
+}
 
-void SetUpStdio() {}
+// With SIGPIPE ignored, a reader of standard error that goes away (`| head`)
+// makes the writes fail with EPIPE instead of killing the program before
+// its outputs are in place.
+void SetUpStdio() { std::signal(SIGPIPE, SIG_IGN); }
 
 #endif
 

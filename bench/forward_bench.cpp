@@ -1,6 +1,7 @@
 // Forward on the default network's shape with random weights, one thread:
 // images/s, GFLOP/s and the share of this machine's unfused peak (measured
-// by peak.cpp next to each benchmark), for the AVX2 and the baseline kernels.
+// by peak.cpp next to each benchmark), for the AVX2 and the baseline kernels;
+// and Explain, the evidence path.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "bench/peak.h"
+#include "nn/evidence.h"
 #include "nn/kernels.h"
 #include "nn/model.h"
 
@@ -29,7 +31,7 @@ std::vector<float> uniform(std::mt19937_64& rng, int64_t n, int64_t fan_in) {
 // {32->64 1x1}, 64 hidden units, 3 outputs.
 nn::Model defaultShape() {
   std::mt19937_64 rng(1);
-  nn::Model m;
+  nn::Weights m;
   m.meta.Scale = 32;
   m.meta.Bins = 63;
   m.meta.Hidden = 64;
@@ -47,12 +49,12 @@ nn::Model defaultShape() {
   m.db = uniform(rng, m.meta.Hidden, 10);
   m.hw = uniform(rng, 3 * m.meta.Hidden, m.meta.Hidden);
   m.hb = uniform(rng, 3, 10);
-  return m;
+  return *nn::Compile(std::move(m));
 }
 
 // Multiplies and adds of one image, counted separately and for all nine
 // taps, as the network's shape gives them.
-double flopsPerImage(const nn::Model& m, int64_t steps) {
+double flopsPerImage(const nn::Weights& m, int64_t steps) {
   double flops = 0;
   int64_t T = steps, F = m.meta.Bins;
   for (const nn::conv& c : m.convs) {
@@ -81,7 +83,7 @@ void run(benchmark::State& state, bool baseline) {
   // then errs low when the load changes during the run.
   const double before = PeakGflopsNow(0.2);
   nn::ForceBaseline(baseline);
-  state.SetLabel(nn::activeKernels().name);
+  state.SetLabel(nn::ActiveKernels().name);
   for (auto _ : state) {
     auto p = model.Forward(px, steps);
     benchmark::DoNotOptimize(p);
@@ -89,7 +91,7 @@ void run(benchmark::State& state, bool baseline) {
   nn::ForceBaseline(false);
   const double peak = std::max(before, PeakGflopsNow(0.2));
   const double images = static_cast<double>(state.iterations());
-  const double flops = images * flopsPerImage(model, steps);
+  const double flops = images * flopsPerImage(model.weights(), steps);
   state.SetItemsProcessed(state.iterations());
   state.counters["images/s"] = benchmark::Counter(images, benchmark::Counter::kIsRate);
   state.counters["GFLOP/s"] = benchmark::Counter(flops / 1e9, benchmark::Counter::kIsRate);
@@ -110,7 +112,7 @@ void BM_ForwardPaired(benchmark::State& state) {
     state.SkipWithError("no AVX2");
     return;
   }
-  const double flops = flopsPerImage(model, steps);
+  const double flops = flopsPerImage(model.weights(), steps);
   std::vector<double> ratios, rates;
   for (auto _ : state) {
     for (int round = 0; round < 25; round++) {
@@ -133,15 +135,30 @@ void BM_ForwardPaired(benchmark::State& state) {
   state.counters["of_peak_median"] = ratios[ratios.size() / 2];
   state.counters["images/s_median"] = rates[rates.size() / 2];
   state.counters["images/s_best"] = rates.back();
-  state.SetLabel(nn::activeKernels().name);
+  state.SetLabel(nn::ActiveKernels().name);
 }
 
 void BM_Forward(benchmark::State& state) { run(state, false); }
 void BM_ForwardBaseline(benchmark::State& state) { run(state, true); }
 
+// The evidence path: the dense layer a step at a time, and the winners.
+void BM_Explain(benchmark::State& state) {
+  static const nn::Model model = defaultShape();
+  const int64_t steps = state.range(0);
+  const std::vector<uint8_t> px = pixels(steps * 63);
+  for (auto _ : state) {
+    auto e = nn::Explain(model, px, steps);
+    benchmark::DoNotOptimize(e);
+  }
+  state.counters["images/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.SetLabel(nn::ActiveKernels().name);
+}
+
 BENCHMARK(BM_Forward)->Arg(4)->Arg(64)->Arg(300)->Arg(1000)->UseRealTime();
 BENCHMARK(BM_ForwardBaseline)->Arg(4)->Arg(64)->Arg(300)->Arg(1000)->UseRealTime();
 BENCHMARK(BM_ForwardPaired)->Arg(4)->Arg(64)->Arg(300)->Arg(1000)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Explain)->Arg(4)->Arg(300)->Arg(1000)->UseRealTime();
 
 }  // namespace
 

@@ -1,11 +1,13 @@
 // Validating an EX7 bat bitmap and extracting its steps x 63 pixel bytes.
 #include <algorithm>
+#include <new>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "ex7/geometry.h"
 #include "ex7/image.h"
 
 namespace ex7 {
@@ -74,35 +76,13 @@ base::Status checkPalette(std::span<const uint8_t> bytes) {
   return {};
 }
 
-// Width 64: step s is stored row s + 1, bins are columns 0..62.
-void extractW64(const uint8_t* rows, int64_t steps, uint8_t* out) {
-  for (int64_t s = 0; s < steps; ++s) {
-    std::copy_n(rows + (s + 1) * 64, kBins, out + s * kBins);
-  }
-}
-
-// Height 64: step s is column s + 1, bin j is stored row 63 - j. A transpose,
-// done in blocks of steps so the block of output being scattered into stays
-// in cache while each stored row is read once per block.
-void extractH64(const uint8_t* rows, int64_t stride, int64_t steps, uint8_t* out) {
-  constexpr int64_t kBlock = 256;
-  for (int64_t first = 0; first < steps; first += kBlock) {
-    const int64_t last = std::min(steps, first + kBlock);
-    for (int64_t j = 0; j < kBins; ++j) {
-      const uint8_t* row = rows + (63 - j) * stride + 1;
-      uint8_t* bin = out + j;
-      for (int64_t s = first; s < last; ++s) bin[s * kBins] = row[s];
-    }
-  }
-}
-
 }  // namespace
 
-base::Result<Image> Decode(std::span<const uint8_t> bytes) {
-  const int64_t len = static_cast<int64_t>(bytes.size());
-  const uint8_t* b = bytes.data();
-  if (len < kHeaderBytes || b[0] != 'B' || b[1] != 'M') {
-    return base::Fail(refuse("no BM header (%d bytes)", len));
+base::Result<Geometry> CheckHeaders(std::span<const uint8_t> head, int64_t length) {
+  const uint8_t* b = head.data();
+  if (length < kHeaderBytes || static_cast<int64_t>(head.size()) < kHeaderBytes || b[0] != 'B' ||
+      b[1] != 'M') {
+    return base::Fail(refuse("no BM header (%d bytes)", length));
   }
   const uint32_t offset = u32(b + 10);
   const uint32_t info = u32(b + 14);
@@ -125,31 +105,89 @@ base::Result<Image> Decode(std::span<const uint8_t> bytes) {
   if (offset < kPaletteEnd) {
     return base::Fail(refuse("pixel offset %d leaves no room for the palette", offset));
   }
-  if (auto palette = checkPalette(bytes); !palette) return base::Fail(palette.error());
+  // The palette lies below kPaletteEnd, so head holds every byte of it that
+  // the file has.
+  const int64_t in_head = std::min<int64_t>(length, static_cast<int64_t>(head.size()));
+  if (auto palette = checkPalette(head.first(static_cast<size_t>(in_head))); !palette) {
+    return base::Fail(palette.error());
+  }
 
   // 64-bit throughout: |height x stride| < 2^62, so nothing overflows.
   const int64_t stride = (static_cast<int64_t>(width) + 3) & ~int64_t{3};
   const int64_t need = static_cast<int64_t>(height) * stride + static_cast<int64_t>(offset);
-  if (len < need) return base::Fail(refuse("truncated: %d bytes, need %d", len, need));
+  if (length < need) return base::Fail(refuse("truncated: %d bytes, need %d", length, need));
 
-  // Both layouts have stride >= 4 and height >= 1, so offset <= need <= len
+  // Both layouts have stride >= 4 and height >= 1, so offset <= need <= length
   // and every byte the extraction touches lies below need.
-  Image image;
-  const uint8_t* rows = b + offset;
+  Geometry geometry;
+  geometry.offset = offset;
+  geometry.stride = stride;
   if (width == 64 && height >= 2) {
-    image.steps = height - 1;
-    image.layout = "w64";
-    image.pixels.resize(static_cast<size_t>(image.steps * kBins));
-    extractW64(rows, image.steps, image.pixels.data());
+    geometry.steps = height - 1;
+    geometry.layout = "w64";
   } else if (height == 64 && width >= 2) {
-    image.steps = width - 1;
-    image.layout = "h64";
-    image.pixels.resize(static_cast<size_t>(image.steps * kBins));
-    extractH64(rows, stride, image.steps, image.pixels.data());
+    geometry.steps = width - 1;
+    geometry.layout = "h64";
   } else {
     return base::Fail(refuse("size %dx%d: neither dimension is 64", width, height));
   }
+  return geometry;
+}
+
+void ExtractW64(const uint8_t* first_step_row, int64_t steps, uint8_t* out) {
+  for (int64_t s = 0; s < steps; ++s) {
+    std::copy_n(first_step_row + s * 64, kBins, out + s * kBins);
+  }
+}
+
+// A transpose, done in blocks of steps so the block of output being
+// scattered into stays in cache while each stored row is read once per block.
+void ExtractH64(const uint8_t* rows, int64_t stride, int64_t steps, uint8_t* out) {
+  constexpr int64_t kBlock = 256;
+  for (int64_t first = 0; first < steps; first += kBlock) {
+    const int64_t last = std::min(steps, first + kBlock);
+    for (int64_t j = 0; j < kBins; ++j) {
+      const uint8_t* row = rows + (63 - j) * stride;
+      uint8_t* bin = out + j;
+      for (int64_t s = first; s < last; ++s) bin[s * kBins] = row[s];
+    }
+  }
+}
+
+base::Result<Image> Decode(std::span<const uint8_t> bytes) {
+  const int64_t length = static_cast<int64_t>(bytes.size());
+  auto geometry = CheckHeaders(bytes.first(std::min<size_t>(bytes.size(), kPaletteEnd)), length);
+  if (!geometry) return base::Fail(std::move(geometry.error()));
+  Image image;
+  image.steps = geometry->steps;
+  image.layout = geometry->layout;
+  try {
+    image.pixels.resize(static_cast<size_t>(image.steps * kBins));
+  } catch (const std::bad_alloc&) {
+    return base::Fail(OutOfMemory(image.steps));
+  }
+  const uint8_t* rows = bytes.data() + geometry->offset;
+  if (geometry->layout == "w64") {
+    ExtractW64(rows + 64, image.steps, image.pixels.data());
+  } else {
+    ExtractH64(rows + 1, geometry->stride, image.steps, image.pixels.data());
+  }
   return image;
+}
+
+const base::Sentinel ErrOutOfMemory{"out of memory"};
+
+base::Error OutOfMemory(int64_t steps) {
+  return base::Error{std::string(ErrOutOfMemory.message) + " for an image of " +
+                         std::to_string(steps) + " time steps",
+                     &ErrOutOfMemory};
+}
+
+base::Error NamingFile(const std::string& path, base::Error error) {
+  if (error.message.starts_with(kNotEX7) || error.Is(ErrOutOfMemory)) {
+    error.message = path + ": " + error.message;
+  }
+  return error;
 }
 
 }  // namespace ex7

@@ -26,6 +26,25 @@ base::Result<Image> DecodeBytes(const std::string& file) {
   return Decode(bytes);
 }
 
+// Decode of the bytes, checked against Read of the same bytes as a file,
+// which reads only the headers, the palette and the rows it uses: the two
+// must give the same image or the same message.
+base::Result<Image> DecodeAndRead(const std::string& file) {
+  auto decoded = DecodeBytes(file);
+  testing_support::TempDir dir;
+  auto read = Read(dir.WriteFile("a.bmp", file));
+  EXPECT_EQ(read.has_value(), decoded.has_value());
+  if (read && decoded) {
+    EXPECT_EQ(read->steps, decoded->steps);
+    EXPECT_EQ(read->layout, decoded->layout);
+    EXPECT_TRUE(read->pixels == decoded->pixels);
+  } else if (!read && !decoded) {
+    EXPECT_EQ(read.error().message, decoded.error().message);
+    EXPECT_EQ(read.error().kind, decoded.error().kind);
+  }
+  return decoded;
+}
+
 std::string With(std::string file, size_t at, uint8_t byte) {
   file[at] = static_cast<char>(byte);
   return file;
@@ -128,7 +147,7 @@ std::vector<Refusal> Refusals() {
 TEST(DecodeTest, RefusesWithExactDetail) {
   for (const Refusal& c : Refusals()) {
     SCOPED_TRACE(c.name);
-    auto image = DecodeBytes(c.file);
+    auto image = DecodeAndRead(c.file);
     ASSERT_FALSE(image.has_value());
     EXPECT_EQ(image.error().message, "not an EX7 bat bmp: " + c.detail);
   }
@@ -165,7 +184,7 @@ TEST(DecodeTest, AcceptsBothLayouts) {
   };
   for (const Accepted& c : cases) {
     SCOPED_TRACE(c.name);
-    auto image = DecodeBytes(c.file);
+    auto image = DecodeAndRead(c.file);
     ASSERT_TRUE(image.has_value()) << image.error().message;
     EXPECT_EQ(image->steps, c.steps);
     EXPECT_EQ(image->layout, c.layout);
@@ -173,7 +192,13 @@ TEST(DecodeTest, AcceptsBothLayouts) {
   }
 }
 
-uint8_t Stored(int32_t row, int32_t col) { return static_cast<uint8_t>(row * 31 + col * 7 + 1); }
+// No period in rows or columns, so that a block read from the wrong place
+// cannot pass for the right one.
+uint8_t Stored(int32_t row, int32_t col) {
+  const uint32_t mixed = (static_cast<uint32_t>(row) * 2654435761u) ^
+                         (static_cast<uint32_t>(col) * 40503u + 0x9e37u);
+  return static_cast<uint8_t>(mixed >> 11);
+}
 
 // Expected pixels straight from the stored-row picture P(row, col).
 std::vector<uint8_t> Expected(int64_t steps, bool h64) {
@@ -193,9 +218,10 @@ TEST(DecodeTest, MapsStoredPixelsToSteps) {
     int64_t steps;
     bool h64;
   };
+  // The longest ones span several of the blocks a file is read in.
   for (Case c : {Case{64, 5, 4, false}, Case{64, 64, 63, false}, Case{64, 700, 699, false},
-                 Case{5, 64, 4, true}, Case{65, 64, 64, true}, Case{100, 64, 99, true},
-                 Case{600, 64, 599, true}}) {
+                 Case{64, 40001, 40000, false}, Case{5, 64, 4, true}, Case{65, 64, 64, true},
+                 Case{100, 64, 99, true}, Case{600, 64, 599, true}, Case{40003, 64, 40002, true}}) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     std::string file = MakeBmp(Header(c.width, c.height), Stored);
     // Padding bytes at the end of each row must be ignored.
@@ -203,7 +229,7 @@ TEST(DecodeTest, MapsStoredPixelsToSteps) {
     for (int64_t r = 0; r < c.height; ++r) {
       for (int64_t p = c.width; p < stride; ++p) file[1078 + r * stride + p] = '\xee';
     }
-    auto image = DecodeBytes(file);
+    auto image = DecodeAndRead(file);
     ASSERT_TRUE(image.has_value()) << image.error().message;
     EXPECT_EQ(image->steps, c.steps);
     EXPECT_EQ(image->pixels, Expected(c.steps, c.h64));

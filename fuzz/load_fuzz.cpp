@@ -26,7 +26,8 @@ constexpr double kMaxPixels = 1 << 16;
 
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-void checkShape(const nn::Model& m) {
+void checkShape(const nn::Model& model) {
+  const nn::Weights& m = model.weights();
   if (m.convs.size() != m.meta.Convs.size()) fail("layer count");
   int64_t channels = 1, bins = m.meta.Bins, tpool = 1;
   for (const nn::conv& c : m.convs) {
@@ -39,7 +40,7 @@ void checkShape(const nn::Model& m) {
   }
   const int64_t outputs = static_cast<int64_t>(m.meta.Outputs.size());
   if (m.feat != channels * bins) fail("feat");
-  if (m.tpool != tpool || m.MinSteps() != tpool || tpool < 1) fail("tpool");
+  if (m.tpool != tpool || model.MinSteps() != tpool || tpool < 1) fail("tpool");
   if (static_cast<int64_t>(m.dw.size()) != m.feat * m.meta.Hidden) fail("dw size");
   if (static_cast<int64_t>(m.db.size()) != m.meta.Hidden) fail("db size");
   if (static_cast<int64_t>(m.hw.size()) != outputs * m.meta.Hidden) fail("hw size");
@@ -54,7 +55,7 @@ void checkShape(const nn::Model& m) {
 
 // Multiply-adds of one forward pass over steps time steps (as a double, so
 // that a hostile shape cannot overflow the estimate).
-double work(const nn::Model& m, int64_t steps) {
+double work(const nn::Weights& m, int64_t steps) {
   double t = static_cast<double>(steps), f = static_cast<double>(m.meta.Bins), total = 0;
   for (const nn::conv& c : m.convs) {
     total += static_cast<double>(c.meta.Out) * t * f * (static_cast<double>(c.meta.In) * 9 + 1);
@@ -66,16 +67,17 @@ double work(const nn::Model& m, int64_t steps) {
          static_cast<double>(m.meta.Outputs.size()) * hidden + t * f;
 }
 
-std::string sizeMessage(std::size_t pixels, int64_t steps, const nn::Model& m) {
+std::string sizeMessage(std::size_t pixels, int64_t steps, const nn::Weights& m) {
   return "forward: " + std::to_string(pixels) + " pixels for " + std::to_string(steps) +
          " steps \xC3\x97 " + std::to_string(m.meta.Bins) + " bins (min " +
          std::to_string(m.tpool) + " steps)";
 }
 
-void checkForward(const nn::Model& m) {
+void checkForward(const nn::Model& model) {
+  const nn::Weights& m = model.weights();
   const int64_t steps = m.tpool + 1;  // one spare step, which pooling may drop
   if (m.meta.Bins < 0) {
-    auto got = m.Forward({}, steps);
+    auto got = model.Forward({}, steps);
     if (got || got.error().message != sizeMessage(0, steps, m)) fail("negative bins accepted");
     return;
   }
@@ -84,9 +86,9 @@ void checkForward(const nn::Model& m) {
   std::vector<uint8_t> pixels(static_cast<std::size_t>(steps * m.meta.Bins));
   for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37 % 251);
 
-  auto got = m.Forward(pixels, steps);
+  auto got = model.Forward(pixels, steps);
   if (!got) fail("forward refused a right-sized input: " + got.error().message);
-  const auto want = testing_support::ReferenceForward(m, pixels, steps);
+  const auto want = testing_support::ReferenceForward(model, pixels, steps);
   if (got->size() != want.p.size()) fail("probability count");
   for (std::size_t i = 0; i < got->size(); ++i) {
     if (!testing_support::SameFloat((*got)[i], want.p[i]))
@@ -96,7 +98,7 @@ void checkForward(const nn::Model& m) {
     const int64_t short_steps = m.tpool - 1;
     std::span<const uint8_t> fewer(pixels.data(),
                                    static_cast<std::size_t>(short_steps * m.meta.Bins));
-    auto refused = m.Forward(fewer, short_steps);
+    auto refused = model.Forward(fewer, short_steps);
     if (refused || refused.error().message != sizeMessage(fewer.size(), short_steps, m))
       fail("too few steps not refused with the size message");
   }

@@ -18,11 +18,11 @@ bool hasAvx2() {
 
 }  // namespace
 
-const kernel_set& activeKernels() {
+const KernelSet& ActiveKernels() {
 #if defined(__x86_64__)
-  if (!forced.load(std::memory_order_relaxed) && hasAvx2()) return avx2Kernels();
+  if (!forced.load(std::memory_order_relaxed) && hasAvx2()) return Avx2Kernels();
 #endif
-  return baselineKernels();
+  return BaselineKernels();
 }
 
 void ForceBaseline(bool on) { forced.store(on, std::memory_order_relaxed); }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "nn/forward.h"
 #include "nn/layers.h"
 #include "nn/model.h"
 #include "tests/support/random_model.h"
@@ -17,7 +18,9 @@ namespace {
 
 using testing_support::DefaultShape;
 using testing_support::ModelShape;
+using testing_support::MustCompile;
 using testing_support::RandomModel;
+using testing_support::RandomWeights;
 using testing_support::RandomPixels;
 using testing_support::ReferenceForward;
 using testing_support::SameFloat;
@@ -39,21 +42,22 @@ void ExpectSameFloats(const std::vector<float>& got, const std::vector<float>& w
 void ExpectMatchesReference(const Model& m, const std::vector<uint8_t>& px, int64_t steps) {
   const testing_support::ReferenceResult ref = ReferenceForward(m, px, steps);
   std::vector<float> x;
-  for (uint8_t v : px) x.push_back(static_cast<float>(v) / m.meta.Scale);
-  int64_t channels = 1, T = steps, F = m.meta.Bins;
-  ASSERT_EQ(ref.layers.size(), m.convs.size());
-  for (size_t i = 0; i < m.convs.size(); i++) {
-    const conv& layer = m.convs[i];
-    pooled p = maxpool(conv3x3(x, channels, T, F, layer.meta, layer.w, layer.b), layer.meta.Out,
+  for (uint8_t v : px) x.push_back(static_cast<float>(v) / m.meta().Scale);
+  int64_t channels = 1, T = steps, F = m.meta().Bins;
+  const std::vector<conv>& convs = m.weights().convs;
+  ASSERT_EQ(ref.layers.size(), convs.size());
+  for (size_t i = 0; i < convs.size(); i++) {
+    const conv& layer = convs[i];
+    Pooled p = maxpool(conv3x3(x, channels, T, F, layer.meta, layer.w, layer.b), layer.meta.Out,
                        T, F, layer.meta.PoolT, layer.meta.PoolF);
     x = std::move(p.y);
-    T = p.T;
-    F = p.F;
+    T = p.steps;
+    F = p.bins;
     channels = layer.meta.Out;
     SCOPED_TRACE("layer " + std::to_string(i));
     ExpectSameFloats(x, ref.layers[i], "x");
   }
-  auto h = forwardHidden(m, px, steps);
+  auto h = ForwardHidden(m, px, steps);
   ASSERT_TRUE(h.has_value()) << h.error().message;
   ExpectSameFloats(*h, ref.hidden, "hidden");
   auto p = m.Forward(px, steps);
@@ -114,7 +118,7 @@ TEST(ForwardTest, MatchesReferenceBitForBit) {
 TEST(ForwardTest, NonFiniteWeightsMatchReference) {
   struct Case {
     const char* name;
-    std::vector<float> Model::* dense;  // or null for a conv layer
+    std::vector<float> Weights::* dense;  // or null for a conv layer
     std::vector<float> conv::* part;     // the layer's w or b
     int layer;
     int count;
@@ -128,18 +132,19 @@ TEST(ForwardTest, NonFiniteWeightsMatchReference) {
       {"conv 0 b +inf", nullptr, &conv::b, 0, 1, kInf},
       {"conv 2 b -inf", nullptr, &conv::b, 2, 4, -kInf},  // dead channels
       {"conv 3 b NaN", nullptr, &conv::b, 3, 1, kNaN},
-      {"dw NaN", &Model::dw, nullptr, 0, 2, kNaN},
-      {"dw +inf", &Model::dw, nullptr, 0, 3, kInf},
-      {"dw -inf", &Model::dw, nullptr, 0, 3, -kInf},
-      {"db +inf", &Model::db, nullptr, 0, 1, kInf},
-      {"hw NaN", &Model::hw, nullptr, 0, 1, kNaN},
-      {"hw -inf", &Model::hw, nullptr, 0, 2, -kInf},
+      {"dw NaN", &Weights::dw, nullptr, 0, 2, kNaN},
+      {"dw +inf", &Weights::dw, nullptr, 0, 3, kInf},
+      {"dw -inf", &Weights::dw, nullptr, 0, 3, -kInf},
+      {"db +inf", &Weights::db, nullptr, 0, 1, kInf},
+      {"hw NaN", &Weights::hw, nullptr, 0, 1, kNaN},
+      {"hw -inf", &Weights::hw, nullptr, 0, 2, -kInf},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Model m = RandomModel(DefaultShape(), 7);
-    std::vector<float>& target = c.dense ? m.*c.dense : m.convs[c.layer].*c.part;
+    Weights w = RandomWeights(DefaultShape(), 7);
+    std::vector<float>& target = c.dense ? w.*c.dense : w.convs[c.layer].*c.part;
     testing_support::Plant(target, 11, c.count, c.value);
+    const Model m = MustCompile(std::move(w));
     for (int64_t steps : {4, 21}) {
       // With no zero pixels an infinite first-layer weight stays infinite
       // instead of meeting 0 x inf at once.
@@ -151,21 +156,30 @@ TEST(ForwardTest, NonFiniteWeightsMatchReference) {
 }
 
 TEST(ForwardTest, SizeCheck) {
-  Model defaults = RandomModel(DefaultShape(), 1);
-  Model plain = RandomModel(NoConvShape(), 1);
-  Model bins62 = plain;
-  bins62.meta.Bins = 62;
+  const Model defaults = RandomModel(DefaultShape(), 1);
+  const Model plain = RandomModel(NoConvShape(), 1);
+  Weights w = RandomWeights(NoConvShape(), 1);
+  w.meta.Bins = 62;
+  w.feat = 62;
+  w.dw.resize(static_cast<size_t>(62 * w.meta.Hidden));
+  const Model bins62 = MustCompile(w);
   // Products that wrap around or turn negative must never match.
-  Model huge;
-  huge.meta.Bins = (int64_t{1} << 62) + 16;  // x 4 wraps to 64
-  Model negative;
-  negative.meta.Bins = -16;  // x -4 = 64
-  Model zero_bins;
-  zero_bins.meta.Outputs = {"a"};
-  zero_bins.meta.Hidden = 1;
-  zero_bins.db = {0.5f};
-  zero_bins.hw = {2};
-  zero_bins.hb = {-1};
+  Weights wide;
+  wide.meta.Bins = 64;
+  wide.feat = 64;
+  const Model huge = MustCompile(wide);  // 2^58 + 1 steps x 64 wraps to 64
+  Weights negative_bins;
+  negative_bins.meta.Bins = -16;  // x -4 = 64; a layer with no outputs leaves no features
+  negative_bins.meta.Convs = {{1, 0, 1, 1}};
+  negative_bins.convs = {{{1, 0, 1, 1}, {}, {}}};
+  const Model negative = MustCompile(negative_bins);
+  Weights no_bins;
+  no_bins.meta.Outputs = {"a"};
+  no_bins.meta.Hidden = 1;
+  no_bins.db = {0.5f};
+  no_bins.hw = {2};
+  no_bins.hb = {-1};
+  const Model zero_bins = MustCompile(no_bins);
 
   struct Case {
     const char* name;
@@ -181,7 +195,8 @@ TEST(ForwardTest, SizeCheck) {
       {"one pixel short", &plain, 62, 1, "forward: 62 pixels for 1 steps \xC3\x97 63 bins (min 1 steps)"},
       {"no steps", &plain, 0, 0, "forward: 0 pixels for 0 steps \xC3\x97 63 bins (min 1 steps)"},
       {"negative steps", &plain, 0, -1, "forward: 0 pixels for -1 steps \xC3\x97 63 bins (min 1 steps)"},
-      {"overflow", &huge, 64, 4, "forward: 64 pixels for 4 steps \xC3\x97 4611686018427387920 bins (min 1 steps)"},
+      {"overflow", &huge, 64, (int64_t{1} << 58) + 1,
+       "forward: 64 pixels for 288230376151711745 steps \xC3\x97 64 bins (min 1 steps)"},
       {"negative bins", &negative, 64, -4, "forward: 64 pixels for -4 steps \xC3\x97 -16 bins (min 1 steps)"},
       {"zero bins", &zero_bins, 0, 3, ""},
   };
@@ -194,7 +209,7 @@ TEST(ForwardTest, SizeCheck) {
     } else {
       ASSERT_FALSE(p.has_value());
       EXPECT_EQ(p.error().message, c.err);
-      EXPECT_FALSE(forwardHidden(*c.m, px, c.steps).has_value());
+      EXPECT_FALSE(ForwardHidden(*c.m, px, c.steps).has_value());
     }
   }
   // No features at all: h = max(db, 0), so p = 1 / (1 + exp(-(0.5 * 2 - 1))).
@@ -207,10 +222,11 @@ TEST(ForwardTest, SizeCheck) {
 // pooling, and dense units that each pick one feature, so that h(j) is the
 // largest over time of feature j, channel-major.
 TEST(ForwardTest, DenseFeaturesAreChannelMajorAndMaximisedOverTime) {
-  Model m;
+  Weights m;
   m.meta.Scale = 2;
   m.meta.Bins = 2;
   m.meta.Hidden = 4;
+  m.meta.Convs = {{1, 2, 1, 1}};
   conv layer;
   layer.meta = {1, 2, 1, 1};
   layer.w.assign(18, 0.0f);
@@ -224,7 +240,7 @@ TEST(ForwardTest, DenseFeaturesAreChannelMajorAndMaximisedOverTime) {
   m.db.assign(4, 0.0f);
 
   const std::vector<uint8_t> px = {2, 8, 6, 4};  // step 0: 2 8, step 1: 6 4
-  auto h = forwardHidden(m, px, 2);
+  auto h = ForwardHidden(MustCompile(m), px, 2);
   ASSERT_TRUE(h.has_value()) << h.error().message;
   EXPECT_EQ(*h, (std::vector<float>{3, 4, 6, 8}));
 }
@@ -242,10 +258,10 @@ TEST(ForwardTest, DroppedBinAndStepStillCount) {
     SCOPED_TRACE(c.name);
     std::vector<uint8_t> px = RandomPixels(c.steps * 63, 4);
     auto before = m.Forward(px, c.steps);
-    auto hidden_before = forwardHidden(m, px, c.steps);
+    auto hidden_before = ForwardHidden(m, px, c.steps);
     px[c.step * 63 + c.bin] ^= 0xff;
     auto after = m.Forward(px, c.steps);
-    auto hidden_after = forwardHidden(m, px, c.steps);
+    auto hidden_after = ForwardHidden(m, px, c.steps);
     ASSERT_TRUE(before && after && hidden_before && hidden_after);
     EXPECT_NE(*hidden_before, *hidden_after);
     EXPECT_NE(*before, *after);
@@ -253,8 +269,9 @@ TEST(ForwardTest, DroppedBinAndStepStillCount) {
 }
 
 TEST(ForwardTest, ZeroScale) {
-  Model m = RandomModel(DefaultShape(), 5);
-  m.meta.Scale = 0;
+  Weights w = RandomWeights(DefaultShape(), 5);
+  w.meta.Scale = 0;
+  const Model m = MustCompile(std::move(w));
   // 0 / 0 is not a number and spreads to every output, without an error.
   auto p = m.Forward(std::vector<uint8_t>(20 * 63, 0), 20);
   ASSERT_TRUE(p.has_value()) << p.error().message;
@@ -265,16 +282,17 @@ TEST(ForwardTest, ZeroScale) {
 }
 
 TEST(ForwardTest, LogisticIsNotClamped) {
-  Model m;
-  m.meta.Scale = 1;
-  m.meta.Bins = 1;
-  m.meta.Hidden = 1;
-  m.meta.Outputs = {"a", "b", "c", "d", "e", "f"};
-  m.feat = 1;
-  m.dw = {0};
-  m.db = {0};
-  m.hw.assign(6, 0.0f);
-  m.hb = {17.5f, 17.0f, -104.0f, -103.0f, -90.0f, 0.0f};
+  Weights w;
+  w.meta.Scale = 1;
+  w.meta.Bins = 1;
+  w.meta.Hidden = 1;
+  w.meta.Outputs = {"a", "b", "c", "d", "e", "f"};
+  w.feat = 1;
+  w.dw = {0};
+  w.db = {0};
+  w.hw.assign(6, 0.0f);
+  w.hb = {17.5f, 17.0f, -104.0f, -103.0f, -90.0f, 0.0f};
+  const Model m = MustCompile(std::move(w));
   auto p = m.Forward(std::vector<uint8_t>{1}, 1);
   ASSERT_TRUE(p.has_value()) << p.error().message;
   ASSERT_EQ(p->size(), 6u);

@@ -1,10 +1,11 @@
 // The kernels for processors with AVX2 (and without FMA: every product and
 // sum is rounded on its own). Only called after the processor was checked.
+// The whole file is built for AVX2 (nn/CMakeLists.txt), so it includes no
+// header with inline functions: the linker could pick their AVX2 copies for
+// callers on any processor.
 #include "nn/kernels.h"
 
 #if defined(__x86_64__)
-
-#pragma GCC target("avx2")
 
 // The written-out block of 6 positions x 16 channels where the input
 // channel stride has a copy of it, 4 positions of the portable one else.
@@ -16,8 +17,8 @@
 
 namespace nn {
 
-const kernel_set& avx2Kernels() {
-  static constexpr kernel_set set{"avx2", convKernel, poolKernel, denseKernel, scaleKernel};
+const KernelSet& Avx2Kernels() {
+  static constexpr KernelSet set{"avx2", convKernel, poolKernel, denseKernel, scaleKernel};
   return set;
 }
 

@@ -10,8 +10,8 @@
 
 namespace nn {
 
-const kernel_set& baselineKernels() {
-  static constexpr kernel_set set{"baseline", convKernel, poolKernel, denseKernel, scaleKernel};
+const KernelSet& BaselineKernels() {
+  static constexpr KernelSet set{"baseline", convKernel, poolKernel, denseKernel, scaleKernel};
   return set;
 }
 

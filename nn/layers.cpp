@@ -39,7 +39,7 @@ std::vector<float> conv3x3(std::span<const float> x, int64_t channels, int64_t T
   return y;
 }
 
-pooled maxpool(std::vector<float> x, int64_t channels, int64_t T, int64_t F, int64_t PoolT,
+Pooled maxpool(std::vector<float> x, int64_t channels, int64_t T, int64_t F, int64_t PoolT,
                int64_t PoolF) {
   if (PoolT == 1 && PoolF == 1) return {std::move(x), T, F};
   const int64_t T2 = T / PoolT;

@@ -8,7 +8,6 @@
 #include <span>
 #include <vector>
 
-#include "base/error.h"
 #include "nn/model.h"
 
 namespace nn {
@@ -34,28 +33,16 @@ std::vector<float> conv3x3(std::span<const float> x, int64_t channels, int64_t T
                            const ConvMeta& meta, std::span<const float> w,
                            std::span<const float> b);
 
-struct pooled {
+struct Pooled {
   std::vector<float> y;
-  int64_t T = 0;
-  int64_t F = 0;
+  int64_t steps = 0;  // T'
+  int64_t bins = 0;   // F'
 };
 
 // Max pooling over windows of PoolT steps by PoolF bins; the steps and bins
 // that do not fill a whole window are dropped. With both factors 1 the input
 // array is handed back as it is.
-pooled maxpool(std::vector<float> x, int64_t channels, int64_t T, int64_t F, int64_t PoolT,
+Pooled maxpool(std::vector<float> x, int64_t channels, int64_t T, int64_t F, int64_t PoolT,
                int64_t PoolF);
-
-// The refusal of Forward for pixels that are not steps x Bins bytes of at
-// least MinSteps steps.
-base::Status checkSize(const Model& model, size_t pixel_count, int64_t steps);
-
-// Forward up to the dense layer: the Hidden maxima over time of the dense
-// units' ReLU values. Same checks and errors as Forward.
-base::Result<std::vector<float>> forwardHidden(const Model& model,
-                                               std::span<const uint8_t> pixels, int64_t steps);
-
-// The logistic output layer over the hidden maxima.
-std::vector<float> outputs(const Model& model, std::span<const float> h);
 
 }  // namespace nn

@@ -127,10 +127,10 @@ TEST(MaxpoolTest, FactorsOfOneHandBackTheSameArray) {
   std::vector<float> x = Numbered(2, 3, 5);
   const std::vector<float> copy = x;
   const float* data = x.data();
-  pooled p = maxpool(std::move(x), 2, 3, 5, 1, 1);
+  Pooled p = maxpool(std::move(x), 2, 3, 5, 1, 1);
   EXPECT_EQ(p.y.data(), data);
-  EXPECT_EQ(p.T, 3);
-  EXPECT_EQ(p.F, 5);
+  EXPECT_EQ(p.steps, 3);
+  EXPECT_EQ(p.bins, 5);
   EXPECT_EQ(p.y, copy);
 }
 
@@ -142,15 +142,15 @@ TEST(MaxpoolTest, PartialWindowsAreDropped) {
     for (int64_t f = 0; f < 3; f++) x[(c * 5 + 4) * 3 + f] = 1000;
     for (int64_t t = 0; t < 5; t++) x[(c * 5 + t) * 3 + 2] = 1000;
   }
-  pooled p = maxpool(x, 2, 5, 3, 2, 2);
-  EXPECT_EQ(p.T, 2);
-  EXPECT_EQ(p.F, 1);
+  Pooled p = maxpool(x, 2, 5, 3, 2, 2);
+  EXPECT_EQ(p.steps, 2);
+  EXPECT_EQ(p.bins, 1);
   // Window (c, i, 0) covers steps 2i, 2i+1 and bins 0, 1: its max is at (2i+1, 1).
   EXPECT_EQ(p.y, (std::vector<float>{1 + 10 + 1, 1 + 30 + 1, 101 + 10 + 1, 101 + 30 + 1}));
 
-  pooled q = maxpool(Numbered(1, 5, 3), 1, 5, 3, 2, 1);
-  EXPECT_EQ(q.T, 2);
-  EXPECT_EQ(q.F, 3);
+  Pooled q = maxpool(Numbered(1, 5, 3), 1, 5, 3, 2, 1);
+  EXPECT_EQ(q.steps, 2);
+  EXPECT_EQ(q.bins, 3);
   EXPECT_EQ(q.y, (std::vector<float>{11, 12, 13, 31, 32, 33}));
 }
 
@@ -158,7 +158,7 @@ TEST(MaxpoolTest, NaNAnywhereInTheWindowWins) {
   for (int pos = 0; pos < 4; pos++) {
     std::vector<float> x = {5, -kInf, 7, 1};
     x[pos] = kNaN;
-    pooled p = maxpool(x, 1, 2, 2, 2, 2);
+    Pooled p = maxpool(x, 1, 2, 2, 2, 2);
     ASSERT_EQ(p.y.size(), 1u);
     EXPECT_TRUE(std::isnan(p.y[0])) << "NaN at " << pos << " gave " << p.y[0];
   }
@@ -174,7 +174,7 @@ TEST(MaxpoolTest, SignedZerosAndInfinities) {
       {{-kInf, -kInf}, -kInf},   {{-kInf, -1}, -1},     {{kInf, 3}, kInf},
   };
   for (const Case& c : cases) {
-    pooled p = maxpool(c.window, 1, 1, 2, 1, 2);
+    Pooled p = maxpool(c.window, 1, 1, 2, 1, 2);
     ASSERT_EQ(p.y.size(), 1u);
     EXPECT_TRUE(SameFloat(p.y[0], c.want))
         << Show(c.window[0]) << ", " << Show(c.window[1]) << " gave " << Show(p.y[0]);

@@ -1,5 +1,5 @@
 // Reading a weights file: magic, JSON header, then the float arrays in file
-// order, with every shape check the forward pass relies on.
+// order, with every shape check the forward pass relies on; then Compile.
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -57,17 +57,17 @@ class Reader {
   std::span<const uint8_t> rest_;
 };
 
-std::string Text(const ConvMeta& c) {
+std::string text(const ConvMeta& c) {
   return "{In:" + std::to_string(c.In) + " Out:" + std::to_string(c.Out) +
          " PoolT:" + std::to_string(c.PoolT) + " PoolF:" + std::to_string(c.PoolF) + "}";
 }
 
 // a * b, or false when it overflows 64 bits.
-bool Mul(int64_t a, int64_t b, int64_t* product) {
+bool mul(int64_t a, int64_t b, int64_t* product) {
   return !__builtin_mul_overflow(a, b, product);
 }
 
-Status Magic(Reader* r) {
+Status readMagic(Reader* r) {
   std::string magic(kMagic.size(), '\0');
   auto got = r->Take(std::min(r->left(), magic.size()));
   std::memcpy(magic.data(), got->data(), got->size());
@@ -75,7 +75,7 @@ Status Magic(Reader* r) {
   return {};
 }
 
-base::Result<Meta> Header(Reader* r) {
+base::Result<Meta> readHeader(Reader* r) {
   auto n = r->Take(4);
   if (!n) return std::unexpected(n.error());
   const uint8_t* p = n->data();
@@ -90,47 +90,47 @@ base::Result<Meta> Header(Reader* r) {
 }
 
 // Reads the layers; leaves in *channels and *bins the shape after the last.
-Status Layers(Reader* r, Model* m, int64_t* channels, int64_t* bins) {
+Status readLayers(Reader* r, Weights* m, int64_t* channels, int64_t* bins) {
   for (const ConvMeta& c : m->meta.Convs) {
     if (c.In != *channels || c.PoolT <= 0 || c.PoolF <= 0)
-      return base::Fail("weights: conv " + Text(c) + " does not follow " +
+      return base::Fail("weights: conv " + text(c) + " does not follow " +
                         std::to_string(*channels) + " channels");
     int64_t taps;
-    if (!Mul(c.In, c.Out, &taps) || !Mul(taps, 9, &taps))
-      return base::Fail("weights: conv " + Text(c) + " is too large");
-    if (c.Out < 0) return base::Fail("weights: conv " + Text(c) + " has a negative size");
+    if (!mul(c.In, c.Out, &taps) || !mul(taps, 9, &taps))
+      return base::Fail("weights: conv " + text(c) + " is too large");
+    if (c.Out < 0) return base::Fail("weights: conv " + text(c) + " has a negative size");
     conv layer{c, {}, {}};
     if (auto s = r->Floats(taps, &layer.w); !s) return s;
     if (auto s = r->Floats(c.Out, &layer.b); !s) return s;
     m->convs.push_back(std::move(layer));
     *bins /= c.PoolF;
-    if (!Mul(m->tpool, c.PoolT, &m->tpool))
-      return base::Fail("weights: conv " + Text(c) + " makes the time pooling too large");
+    if (!mul(m->tpool, c.PoolT, &m->tpool))
+      return base::Fail("weights: conv " + text(c) + " makes the time pooling too large");
     *channels = c.Out;
   }
   return {};
 }
 
-Status Dense(Reader* r, Model* m) {
+Status readDense(Reader* r, Weights* m) {
   const int64_t hidden = m->meta.Hidden;
   const int64_t outputs = static_cast<int64_t>(m->meta.Outputs.size());
   if (m->feat < 0)
     return base::Fail("weights: negative feature count " + std::to_string(m->feat));
   if (hidden < 0) return base::Fail("weights: hidden " + std::to_string(hidden) + " is negative");
   int64_t size;
-  if (!Mul(m->feat, hidden, &size))
+  if (!mul(m->feat, hidden, &size))
     return base::Fail("weights: dense layer of " + std::to_string(m->feat) +
                       " features by " + std::to_string(hidden) + " units is too large");
   if (auto s = r->Floats(size, &m->dw); !s) return s;
   if (auto s = r->Floats(hidden, &m->db); !s) return s;
-  if (!Mul(outputs, hidden, &size))
+  if (!mul(outputs, hidden, &size))
     return base::Fail("weights: output layer of " + std::to_string(outputs) +
                       " outputs by " + std::to_string(hidden) + " units is too large");
   if (auto s = r->Floats(size, &m->hw); !s) return s;
   return r->Floats(outputs, &m->hb);
 }
 
-Status Thresholds(const Meta& meta) {
+Status checkThresholds(const Meta& meta) {
   for (const std::string& name : meta.Outputs) {
     std::array<float, 2> pair{0, 0};
     auto it = meta.Thresholds.find(name);
@@ -148,22 +148,22 @@ Status Thresholds(const Meta& meta) {
 
 base::Result<Model> Load(std::span<const uint8_t> bytes) {
   Reader r(bytes);
-  if (auto s = Magic(&r); !s) return std::unexpected(s.error());
-  auto meta = Header(&r);
+  if (auto s = readMagic(&r); !s) return std::unexpected(s.error());
+  auto meta = readHeader(&r);
   if (!meta) return std::unexpected(meta.error());
-  Model m;
+  Weights m;
   m.meta = std::move(*meta);
   m.tpool = 1;
   int64_t channels = 1, bins = m.meta.Bins;
-  if (auto s = Layers(&r, &m, &channels, &bins); !s) return std::unexpected(s.error());
-  if (!Mul(channels, bins, &m.feat))
+  if (auto s = readLayers(&r, &m, &channels, &bins); !s) return std::unexpected(s.error());
+  if (!mul(channels, bins, &m.feat))
     return base::Fail("weights: " + std::to_string(channels) + " channels by " +
                       std::to_string(bins) + " bins is too large");
-  if (auto s = Dense(&r, &m); !s) return std::unexpected(s.error());
-  if (auto s = Thresholds(m.meta); !s) return std::unexpected(s.error());
+  if (auto s = readDense(&r, &m); !s) return std::unexpected(s.error());
+  if (auto s = checkThresholds(m.meta); !s) return std::unexpected(s.error());
   if (r.left() > 0)
     return base::Fail("weights: " + std::to_string(r.left()) + " trailing bytes");
-  return m;
+  return Compile(std::move(m));
 }
 
 }  // namespace nn

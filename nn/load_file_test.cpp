@@ -20,8 +20,8 @@ using testing_support::TempDir;
 
 std::string messageOf(const base::Result<Model>& m) { return m ? "ok" : m.error().message; }
 
-Model tinyModel() {
-  Model m;
+Weights tinyModel() {
+  Weights m;
   m.meta.Version = "tiny";
   m.meta.Scale = 32;
   m.meta.Bins = 2;
@@ -36,8 +36,8 @@ TEST(LoadFileTest, LoadsAWeightsFile) {
   TempDir dir;
   auto m = LoadFile(dir.WriteFile("w", testing_support::WeightsFileFor(tinyModel())));
   ASSERT_TRUE(m) << m.error().message;
-  EXPECT_EQ(m->meta.Version, "tiny");
-  EXPECT_EQ(m->hb, std::vector<float>{0.5f});
+  EXPECT_EQ(m->meta().Version, "tiny");
+  EXPECT_EQ(m->weights().hb, std::vector<float>{0.5f});
 }
 
 // Every refusal is one line: the file system's for what cannot be read, the

@@ -16,7 +16,9 @@
 
 #include "base/json.h"
 #include "nn/meta_json.h"
+#include "nn/plan.h"
 #include "nn/save.h"
+#include "nn/stream.h"
 #include "tests/support/weights_file.h"
 #include "tests/support/small_stack.h"
 
@@ -144,21 +146,21 @@ TEST(LoadTest, FillsTheModel) {
   for (float f = 0; floats.size() < 18 + 2 + 54 + 3 + 24 + 4 + 8 + 2; f += 1) floats.push_back(f);
   auto m = LoadBytes(WeightsFile(header, floats));
   ASSERT_TRUE(m.has_value()) << m.error().message;
-  EXPECT_EQ(m->feat, 6);
+  EXPECT_EQ(m->weights().feat, 6);
   EXPECT_EQ(m->MinSteps(), 6);
-  ASSERT_EQ(m->convs.size(), 2u);
-  std::vector<const std::vector<float>*> arrays = {&m->convs[0].w, &m->convs[0].b,
-                                                    &m->convs[1].w, &m->convs[1].b,
-                                                    &m->dw, &m->db, &m->hw, &m->hb};
+  ASSERT_EQ(m->weights().convs.size(), 2u);
+  const Weights& w = m->weights();
+  std::vector<const std::vector<float>*> arrays = {&w.convs[0].w, &w.convs[0].b, &w.convs[1].w,
+                                                    &w.convs[1].b, &w.dw, &w.db, &w.hw, &w.hb};
   float next = 0;
   for (std::size_t i = 0; i < arrays.size(); ++i) {
     ASSERT_EQ(arrays[i]->size(), sizes[i]) << i;
     for (float f : *arrays[i]) EXPECT_EQ(f, next++);
   }
-  EXPECT_EQ(m->convs[1].meta.Out, 3);
-  EXPECT_EQ(m->convs[1].meta.PoolT, 3);
-  EXPECT_EQ(m->meta.Version, "t");
-  EXPECT_EQ(m->meta.Scale, 2.0f);
+  EXPECT_EQ(m->weights().convs[1].meta.Out, 3);
+  EXPECT_EQ(m->weights().convs[1].meta.PoolT, 3);
+  EXPECT_EQ(m->meta().Version, "t");
+  EXPECT_EQ(m->meta().Scale, 2.0f);
 }
 
 TEST(LoadTest, ReadsFloatsBitForBit) {
@@ -166,39 +168,53 @@ TEST(LoadTest, ReadsFloatsBitForBit) {
   file += std::string("\x01\x00\x80\x7f", 4);  // hb[0]: signalling NaN, payload 1
   auto m = LoadBytes(file);
   ASSERT_TRUE(m.has_value()) << m.error().message;
-  EXPECT_EQ(std::bit_cast<uint32_t>(m->hb[0]), 0x7f800001u);
-  EXPECT_EQ(std::bit_cast<uint32_t>(m->dw[0]), std::bit_cast<uint32_t>(0.25f));
+  EXPECT_EQ(std::bit_cast<uint32_t>(m->weights().hb[0]), 0x7f800001u);
+  EXPECT_EQ(std::bit_cast<uint32_t>(m->weights().dw[0]), std::bit_cast<uint32_t>(0.25f));
 }
 
 TEST(LoadTest, WithoutLayersOrScale) {
   auto m = LoadBytes(File(R"({"bins":63,"hidden":3})", 63 * 3 + 3));
   ASSERT_TRUE(m.has_value()) << m.error().message;
-  EXPECT_EQ(m->feat, 63);
+  EXPECT_EQ(m->weights().feat, 63);
   EXPECT_EQ(m->MinSteps(), 1);
-  EXPECT_EQ(m->dw.size(), 63u * 3);
-  EXPECT_EQ(m->db.size(), 3u);
-  EXPECT_TRUE(m->hw.empty());
-  EXPECT_EQ(m->meta.Scale, 0.0f);
+  EXPECT_EQ(m->weights().dw.size(), 63u * 3);
+  EXPECT_EQ(m->weights().db.size(), 3u);
+  EXPECT_TRUE(m->weights().hw.empty());
+  EXPECT_EQ(m->meta().Scale, 0.0f);
 
   for (const char* header : {"{}", "null", " null\n", "{\"unknown\":[1,{\"a\":null}]}"}) {
     auto e = LoadBytes(File(header, 0));
     ASSERT_TRUE(e.has_value()) << header << ": " << e.error().message;
-    EXPECT_TRUE(e->convs.empty());
-    EXPECT_TRUE(e->meta.Outputs.empty());
-    EXPECT_TRUE(e->meta.Version.empty());
-    EXPECT_EQ(e->meta.Bins, 0);
-    EXPECT_EQ(e->meta.Hidden, 0);
-    EXPECT_EQ(e->meta.Scale, 0.0f);
+    EXPECT_TRUE(e->weights().convs.empty());
+    EXPECT_TRUE(e->meta().Outputs.empty());
+    EXPECT_TRUE(e->meta().Version.empty());
+    EXPECT_EQ(e->meta().Bins, 0);
+    EXPECT_EQ(e->meta().Hidden, 0);
+    EXPECT_EQ(e->meta().Scale, 0.0f);
     EXPECT_EQ(e->MinSteps(), 1);
-    EXPECT_EQ(e->feat, 0);
+    EXPECT_EQ(e->weights().feat, 0);
   }
+}
+
+// A header of n one-channel layers on 63 bins, each with 10 floats.
+std::string ThinLayers(int n) {
+  std::string header = R"({"bins":63,"convs":[)";
+  for (int i = 0; i < n; i++) {
+    header += std::string(i ? "," : "") + R"({"In":1,"Out":1,"PoolT":1,"PoolF":1})";
+  }
+  return header + "]}";
 }
 
 TEST(LoadTest, RefusesSizesWithNoLayout) {
   // Sizes that fit in 64 bits but not in the file fail as a short read at
-  // once; allocating them first would exhaust memory.
+  // once; allocating them first would exhaust memory. Shapes whose files are
+  // small but whose forward pass would hold more per worker than the limit
+  // are refused: many thin layers, each keeping its rows; a time pooling
+  // whose band of rows is huge; bins that make every row huge.
+  const std::string over = " MiB per worker, over the limit of 64 MiB";
   struct Case {
     std::string header, message;
+    std::size_t floats = 3;
   } cases[] = {
       {R"({"convs":[{"In":1,"Out":4000000000,"PoolT":1,"PoolF":1}]})", "unexpected EOF"},
       {R"({"convs":[{"In":1,"Out":1,"PoolT":1,"PoolF":1},{"In":1,"Out":100000,"PoolT":1,"PoolF":1},)"
@@ -217,14 +233,23 @@ TEST(LoadTest, RefusesSizesWithNoLayout) {
        "weights: dense layer of 4611686018427387904 features by 4 units is too large"},
       {R"({"bins":-4,"hidden":1})", "weights: negative feature count -4"},
       {R"({"bins":2,"hidden":-1})", "weights: hidden -1 is negative"},
+      {ThinLayers(20000), "weights: the network needs 719" + over, 20000 * 10},
+      {ThinLayers(1800), "weights: the network needs 65" + over, 1800 * 10},
+      {ThinLayers(1700), "", 1700 * 10},  // 61 MiB
+      {R"({"bins":63,"convs":[{"In":1,"Out":1,"PoolT":4000000,"PoolF":1}]})",
+       "weights: the network needs 18357" + over, 10},
+      {R"({"bins":63,"convs":[{"In":1,"Out":1,"PoolT":4611686018427387904,"PoolF":1}]})",
+       "weights: the network needs 8796093022208" + over, 10},
+      {R"({"bins":100000000,"convs":[{"In":1,"Out":0,"PoolT":1,"PoolF":1}]})",
+       "weights: the network needs 4197" + over, 0},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(Message(LoadBytes(File(c.header, 3))), c.message) << c.header;
+    EXPECT_EQ(Message(LoadBytes(File(c.header, c.floats))), c.message) << c.header.substr(0, 100);
 
   // A layer with no outputs leaves no features, whatever the bins.
   auto m = LoadBytes(File(R"({"bins":-7,"hidden":2,"convs":[{"In":1,"Out":0,"PoolT":2,"PoolF":3}]})", 2));
   ASSERT_TRUE(m.has_value()) << m.error().message;
-  EXPECT_EQ(m->feat, 0);
+  EXPECT_EQ(m->weights().feat, 0);
   EXPECT_EQ(m->MinSteps(), 2);
 }
 
@@ -238,24 +263,27 @@ TEST(LoadTest, LoadsTheDefaultModel) {
   auto m = LoadBytes(bytes);
   ASSERT_TRUE(m.has_value()) << m.error().message;
   EXPECT_EQ(m->MinSteps(), 4);
-  EXPECT_EQ(m->feat, 448);
-  std::size_t floats = m->dw.size() + m->db.size() + m->hw.size() + m->hb.size();
-  for (const conv& c : m->convs) floats += c.w.size() + c.b.size();
+  EXPECT_EQ(m->weights().feat, 448);
+  const Weights& w = m->weights();
+  std::size_t floats = w.dw.size() + w.db.size() + w.hw.size() + w.hb.size();
+  for (const conv& c : w.convs) floats += c.w.size() + c.b.size();
   EXPECT_EQ(floats, 61475u);
-  EXPECT_EQ(m->meta.Version, "bat-tiny-v2-exp49-ep7");
-  EXPECT_EQ(m->meta.Scale, 32.0f);
-  EXPECT_EQ(m->meta.Bins, 63);
-  EXPECT_EQ(m->meta.Hidden, 64);
-  EXPECT_EQ(m->meta.Outputs, (std::vector<std::string>{"LT", "ST", "Bat"}));
-  EXPECT_EQ(m->meta.Thresholds.at("LT")[0], 0.4914231598377228f);
-  EXPECT_EQ(m->meta.Thresholds.at("ST")[0], 0.024698058143258095f);
-  EXPECT_EQ(m->meta.Thresholds.at("Bat")[1], 0.9321341514587402f);
-  ASSERT_EQ(m->convs.size(), 4u);
-  EXPECT_EQ(m->convs[2].w.size(), 9216u);
+  EXPECT_EQ(m->meta().Version, "bat-tiny-v2-exp49-ep7");
+  EXPECT_EQ(m->meta().Scale, 32.0f);
+  EXPECT_EQ(m->meta().Bins, 63);
+  EXPECT_EQ(m->meta().Hidden, 64);
+  EXPECT_EQ(m->meta().Outputs, (std::vector<std::string>{"LT", "ST", "Bat"}));
+  EXPECT_EQ(m->meta().Thresholds.at("LT")[0], 0.4914231598377228f);
+  EXPECT_EQ(m->meta().Thresholds.at("ST")[0], 0.024698058143258095f);
+  EXPECT_EQ(m->meta().Thresholds.at("Bat")[1], 0.9321341514587402f);
+  ASSERT_EQ(m->weights().convs.size(), 4u);
+  EXPECT_EQ(m->weights().convs[2].w.size(), 9216u);
+  // Far inside the limit on a call's memory.
+  EXPECT_LT(WorkspaceBytes(m->plan().stream), 512 * 1024);
 }
 
 TEST(LoadTest, SaveThenLoadGivesTheSameModel) {
-  Model model;
+  Weights model;
   model.meta.Version = "v\"1\\\n\t\x01 \xC3\xA9\xF0\x9F\xA6\x87";
   model.meta.Scale = 1.17549435e-38f;
   model.meta.Bins = 5;
@@ -291,20 +319,20 @@ TEST(LoadTest, SaveThenLoadGivesTheSameModel) {
 
   auto m = LoadBytes(Save(model));
   ASSERT_TRUE(m.has_value()) << m.error().message;
-  EXPECT_EQ(m->meta.Version, model.meta.Version);
-  EXPECT_EQ(std::bit_cast<uint32_t>(m->meta.Scale), std::bit_cast<uint32_t>(model.meta.Scale));
-  EXPECT_EQ(m->meta.Bins, 5);
-  EXPECT_EQ(m->meta.Hidden, 2);
-  EXPECT_EQ(m->meta.Outputs, model.meta.Outputs);
-  ASSERT_EQ(m->meta.Thresholds.size(), model.meta.Thresholds.size());
+  EXPECT_EQ(m->meta().Version, model.meta.Version);
+  EXPECT_EQ(std::bit_cast<uint32_t>(m->meta().Scale), std::bit_cast<uint32_t>(model.meta.Scale));
+  EXPECT_EQ(m->meta().Bins, 5);
+  EXPECT_EQ(m->meta().Hidden, 2);
+  EXPECT_EQ(m->meta().Outputs, model.meta.Outputs);
+  ASSERT_EQ(m->meta().Thresholds.size(), model.meta.Thresholds.size());
   for (const auto& [name, pair] : model.meta.Thresholds) {
-    ASSERT_TRUE(m->meta.Thresholds.contains(name)) << name;
+    ASSERT_TRUE(m->meta().Thresholds.contains(name)) << name;
     for (int i = 0; i < 2; ++i)
-      EXPECT_EQ(std::bit_cast<uint32_t>(m->meta.Thresholds.at(name)[i]),
+      EXPECT_EQ(std::bit_cast<uint32_t>(m->meta().Thresholds.at(name)[i]),
                 std::bit_cast<uint32_t>(pair[i]))
           << name << " " << i;
   }
-  EXPECT_EQ(m->feat, model.feat);
+  EXPECT_EQ(m->weights().feat, model.feat);
   EXPECT_EQ(m->MinSteps(), 2);
   auto same = [](const std::vector<float>& a, const std::vector<float>& b) {
     if (a.size() != b.size()) return false;
@@ -312,19 +340,19 @@ TEST(LoadTest, SaveThenLoadGivesTheSameModel) {
       if (std::bit_cast<uint32_t>(a[i]) != std::bit_cast<uint32_t>(b[i])) return false;
     return true;
   };
-  ASSERT_EQ(m->convs.size(), 2u);
+  ASSERT_EQ(m->weights().convs.size(), 2u);
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(m->convs[i].meta.In, model.convs[i].meta.In);
-    EXPECT_EQ(m->convs[i].meta.Out, model.convs[i].meta.Out);
-    EXPECT_EQ(m->convs[i].meta.PoolT, model.convs[i].meta.PoolT);
-    EXPECT_EQ(m->convs[i].meta.PoolF, model.convs[i].meta.PoolF);
-    EXPECT_TRUE(same(m->convs[i].w, model.convs[i].w)) << i;
-    EXPECT_TRUE(same(m->convs[i].b, model.convs[i].b)) << i;
+    EXPECT_EQ(m->weights().convs[i].meta.In, model.convs[i].meta.In);
+    EXPECT_EQ(m->weights().convs[i].meta.Out, model.convs[i].meta.Out);
+    EXPECT_EQ(m->weights().convs[i].meta.PoolT, model.convs[i].meta.PoolT);
+    EXPECT_EQ(m->weights().convs[i].meta.PoolF, model.convs[i].meta.PoolF);
+    EXPECT_TRUE(same(m->weights().convs[i].w, model.convs[i].w)) << i;
+    EXPECT_TRUE(same(m->weights().convs[i].b, model.convs[i].b)) << i;
   }
-  EXPECT_TRUE(same(m->dw, model.dw));
-  EXPECT_TRUE(same(m->db, model.db));
-  EXPECT_TRUE(same(m->hw, model.hw));
-  EXPECT_TRUE(same(m->hb, model.hb));
+  EXPECT_TRUE(same(m->weights().dw, model.dw));
+  EXPECT_TRUE(same(m->weights().db, model.db));
+  EXPECT_TRUE(same(m->weights().hw, model.hw));
+  EXPECT_TRUE(same(m->weights().hb, model.hb));
 }
 
 // Decoding rules, on the header alone.

@@ -16,56 +16,56 @@ using base::json::Kind;
 using base::json::Value;
 
 // A literal for a message; a header may hold absurdly long ones.
-std::string Shown(const std::string& literal) {
+std::string shown(const std::string& literal) {
   if (literal.size() <= 40) return literal;
   return literal.substr(0, 40) + "...";
 }
 
-std::unexpected<base::Error> Fail(const std::string& path, const std::string& what) {
+std::unexpected<base::Error> fail(const std::string& path, const std::string& what) {
   return base::Fail("json: " + path + ": " + what);
 }
 
-std::unexpected<base::Error> WrongType(const std::string& path, const char* want,
+std::unexpected<base::Error> wrongType(const std::string& path, const char* want,
                                        const Value& v) {
   std::string got = base::json::KindName(v.kind);
   if (v.kind == Kind::kNumber) {
     got.push_back(' ');
-    got.append(Shown(v.text));
+    got.append(shown(v.text));
   }
-  return Fail(path, std::string("want ") + want + ", got " + got);
+  return fail(path, std::string("want ") + want + ", got " + got);
 }
 
-Status DecodeInt(const Value& v, const std::string& path, int64_t* out) {
+Status decodeInt(const Value& v, const std::string& path, int64_t* out) {
   if (v.kind == Kind::kNull) return {};
-  if (v.kind != Kind::kNumber) return WrongType(path, "an integer", v);
+  if (v.kind != Kind::kNumber) return wrongType(path, "an integer", v);
   const std::string& t = v.text;
   int64_t n = 0;
   auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
   if (ec != std::errc() || end != t.data() + t.size())
-    return Fail(path, Shown(t) + " is not a 64-bit integer");
+    return fail(path, shown(t) + " is not a 64-bit integer");
   *out = n;
   return {};
 }
 
-Status DecodeFloat(const Value& v, const std::string& path, float* out) {
+Status decodeFloat(const Value& v, const std::string& path, float* out) {
   if (v.kind == Kind::kNull) return {};
-  if (v.kind != Kind::kNumber) return WrongType(path, "a number", v);
+  if (v.kind != Kind::kNumber) return wrongType(path, "a number", v);
   auto f = ParseFloat(v.text);
-  if (!f) return Fail(path, f.error().message);
+  if (!f) return fail(path, f.error().message);
   *out = *f;
   return {};
 }
 
-Status DecodeText(const Value& v, const std::string& path, std::string* out) {
+Status decodeText(const Value& v, const std::string& path, std::string* out) {
   if (v.kind == Kind::kNull) return {};
-  if (v.kind != Kind::kString) return WrongType(path, "a string", v);
+  if (v.kind != Kind::kString) return wrongType(path, "a string", v);
   *out = v.text;
   return {};
 }
 
-Status DecodeConv(const Value& v, const std::string& path, ConvMeta* c) {
+Status decodeConv(const Value& v, const std::string& path, ConvMeta* c) {
   if (v.kind == Kind::kNull) return {};
-  if (v.kind != Kind::kObject) return WrongType(path, "an object", v);
+  if (v.kind != Kind::kObject) return wrongType(path, "an object", v);
   struct Field {
     const char* name;
     int64_t* field;
@@ -75,7 +75,7 @@ Status DecodeConv(const Value& v, const std::string& path, ConvMeta* c) {
   for (const auto& m : v.members) {
     for (const Field& f : fields) {
       if (!FoldEqual(m.key, f.name)) continue;
-      if (auto s = DecodeInt(m.value, path + "." + f.name, f.field); !s) return s;
+      if (auto s = decodeInt(m.value, path + "." + f.name, f.field); !s) return s;
       break;
     }
   }
@@ -85,13 +85,13 @@ Status DecodeConv(const Value& v, const std::string& path, ConvMeta* c) {
 // A list takes the later list's length; each element is decoded onto the
 // element already at its position (a zero one past the earlier end).
 template <class T, class DecodeElement>
-Status DecodeList(const Value& v, const std::string& path, std::vector<T>* list,
+Status decodeList(const Value& v, const std::string& path, std::vector<T>* list,
                   DecodeElement decode) {
   if (v.kind == Kind::kNull) {
     list->clear();
     return {};
   }
-  if (v.kind != Kind::kArray) return WrongType(path, "an array", v);
+  if (v.kind != Kind::kArray) return wrongType(path, "an array", v);
   list->resize(v.items.size());
   for (std::size_t i = 0; i < v.items.size(); ++i) {
     std::string at = path + "[" + std::to_string(i) + "]";
@@ -101,50 +101,50 @@ Status DecodeList(const Value& v, const std::string& path, std::vector<T>* list,
 }
 
 // Values past the second are skipped without looking at them.
-Status DecodePair(const Value& v, const std::string& path, std::array<float, 2>* pair) {
+Status decodePair(const Value& v, const std::string& path, std::array<float, 2>* pair) {
   if (v.kind == Kind::kNull) return {};
-  if (v.kind != Kind::kArray) return WrongType(path, "an array", v);
+  if (v.kind != Kind::kArray) return wrongType(path, "an array", v);
   for (std::size_t i = 0; i < 2 && i < v.items.size(); ++i) {
     std::string at = path + "[" + std::to_string(i) + "]";
-    if (auto s = DecodeFloat(v.items[i], at, &(*pair)[i]); !s) return s;
+    if (auto s = decodeFloat(v.items[i], at, &(*pair)[i]); !s) return s;
   }
   return {};
 }
 
 // Names are kept exactly as written; a name that comes again takes its
 // later pair.
-Status DecodeThresholds(const Value& v, const std::string& path,
+Status decodeThresholds(const Value& v, const std::string& path,
                         std::map<std::string, std::array<float, 2>>* map) {
   if (v.kind == Kind::kNull) {
     map->clear();
     return {};
   }
-  if (v.kind != Kind::kObject) return WrongType(path, "an object", v);
+  if (v.kind != Kind::kObject) return wrongType(path, "an object", v);
   for (const auto& m : v.members) {
     std::array<float, 2> pair{0, 0};
-    if (auto s = DecodePair(m.value, path + "." + m.key, &pair); !s) return s;
+    if (auto s = decodePair(m.value, path + "." + m.key, &pair); !s) return s;
     (*map)[m.key] = pair;
   }
   return {};
 }
 
-Status DecodeMember(const base::json::Member& m, Meta* meta) {
+Status decodeMember(const base::json::Member& m, Meta* meta) {
   const Value& v = m.value;
-  if (FoldEqual(m.key, "version")) return DecodeText(v, "version", &meta->Version);
-  if (FoldEqual(m.key, "scale")) return DecodeFloat(v, "scale", &meta->Scale);
-  if (FoldEqual(m.key, "bins")) return DecodeInt(v, "bins", &meta->Bins);
-  if (FoldEqual(m.key, "convs")) return DecodeList(v, "convs", &meta->Convs, DecodeConv);
-  if (FoldEqual(m.key, "hidden")) return DecodeInt(v, "hidden", &meta->Hidden);
+  if (FoldEqual(m.key, "version")) return decodeText(v, "version", &meta->Version);
+  if (FoldEqual(m.key, "scale")) return decodeFloat(v, "scale", &meta->Scale);
+  if (FoldEqual(m.key, "bins")) return decodeInt(v, "bins", &meta->Bins);
+  if (FoldEqual(m.key, "convs")) return decodeList(v, "convs", &meta->Convs, decodeConv);
+  if (FoldEqual(m.key, "hidden")) return decodeInt(v, "hidden", &meta->Hidden);
   if (FoldEqual(m.key, "outputs"))
-    return DecodeList(v, "outputs", &meta->Outputs, DecodeText);
+    return decodeList(v, "outputs", &meta->Outputs, decodeText);
   if (FoldEqual(m.key, "thresholds"))
-    return DecodeThresholds(v, "thresholds", &meta->Thresholds);
+    return decodeThresholds(v, "thresholds", &meta->Thresholds);
   return {};  // no such field: skipped
 }
 
 // Whether the literal's magnitude is at least 1, from its digits and its
 // exponent alone, so that it is exact however far out of range it is.
-bool AtLeastOne(std::string_view t) {
+bool atLeastOne(std::string_view t) {
   std::size_t i = 0;
   if (i < t.size() && t[i] == '-') ++i;
   int64_t int_digits = 0, lead = -1, digits = 0;  // lead: first nonzero digit
@@ -198,11 +198,11 @@ base::Result<float> ParseFloat(std::string_view literal) {
   if (ec == std::errc() && ptr == end) return f;
   // from_chars reports overflow and underflow alike and leaves f alone.
   if (ec == std::errc::result_out_of_range && ptr == end) {
-    if (AtLeastOne(literal))
-      return base::Fail(Shown(std::string(literal)) + " is out of range for a float");
+    if (atLeastOne(literal))
+      return base::Fail(shown(std::string(literal)) + " is out of range for a float");
     return literal.starts_with('-') ? -0.0f : 0.0f;
   }
-  return base::Fail(Shown(std::string(literal)) + " is not a number");
+  return base::Fail(shown(std::string(literal)) + " is not a number");
 }
 
 Status DecodeMeta(const Value& value, Meta* meta) {
@@ -211,7 +211,7 @@ Status DecodeMeta(const Value& value, Meta* meta) {
     return base::Fail(std::string("json: header: want an object, got ") +
                       base::json::KindName(value.kind));
   for (const auto& m : value.members) {
-    if (auto s = DecodeMember(m, meta); !s) return s;
+    if (auto s = decodeMember(m, meta); !s) return s;
   }
   return {};
 }

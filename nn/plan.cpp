@@ -1,10 +1,36 @@
 #include "nn/plan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 namespace nn {
 namespace {
+
+constexpr int64_t kBandPositions = 96;
+
+// Sizes that stop at INT64_MAX instead of overflowing.
+int64_t add(int64_t a, int64_t b) {
+  int64_t r;
+  return __builtin_add_overflow(a, b, &r) ? INT64_MAX : r;
+}
+int64_t mul(int64_t a, int64_t b) {
+  int64_t r;
+  return __builtin_mul_overflow(a, b, &r) ? INT64_MAX : r;
+}
+int64_t roundUp(int64_t n, int64_t block) { return mul(n / block + (n % block != 0), block); }
+
+// About a hundred positions per band: enough to amortise the calls, few
+// enough to keep the band's input in the first-level cache; a multiple of
+// six, the convolution kernel's block, where one is near.
+int64_t bandRows(int64_t pool_t, int64_t bins) {
+  const int64_t per = mul(pool_t, std::max<int64_t>(1, bins));
+  const int64_t k = std::max<int64_t>(1, kBandPositions / per + (kBandPositions % per != 0));
+  for (int64_t kk = k; kk < k + 6; kk++) {
+    if (mul(kk, per) % 6 == 0) return mul(kk, pool_t);
+  }
+  return mul(k, pool_t);
+}
 
 bool allFinite(const std::vector<float>& v) {
   bool ok = true;
@@ -12,108 +38,92 @@ bool allFinite(const std::vector<float>& v) {
   return ok;
 }
 
-layer_plan planLayer(const conv& layer, int64_t bins, int64_t cs) {
-  layer_plan L;
-  L.C = layer.meta.In;
-  L.O = layer.meta.Out;
-  L.PT = layer.meta.PoolT;
-  L.PF = layer.meta.PoolF;
-  L.F = bins;
-  L.F2 = bins / L.PF;
-  L.CS = cs;
-  L.S = rowStride(bins, cs);
-  L.oblocks = (L.O + kConvBlock - 1) / kConvBlock;
-  L.Y = L.oblocks * kConvBlock;
-  L.w.assign(static_cast<size_t>(L.oblocks * L.C * 9 * kConvBlock), 0.0f);
-  L.b.assign(static_cast<size_t>(L.oblocks * kConvBlock), 0.0f);
-  for (int64_t o = 0; o < L.O; o++) {
-    const int64_t ob = o / kConvBlock, oi = o % kConvBlock;
-    for (int64_t c = 0; c < L.C; c++) {
+LayerPlan planLayer(const conv& layer, int64_t bins, int64_t channel_stride) {
+  LayerPlan lp;
+  lp.in_channels = layer.meta.In;
+  lp.out_channels = layer.meta.Out;
+  lp.pool_t = layer.meta.PoolT;
+  lp.pool_f = layer.meta.PoolF;
+  lp.bins = bins;
+  lp.pooled_bins = bins / lp.pool_f;
+  lp.channel_stride = channel_stride;
+  lp.row_stride = RowStride(bins, channel_stride);
+  lp.out_blocks = (lp.out_channels + kConvBlock - 1) / kConvBlock;
+  lp.out_stride = lp.out_blocks * kConvBlock;
+  lp.weights.assign(static_cast<size_t>(lp.out_blocks * lp.in_channels * 9 * kConvBlock), 0.0f);
+  lp.biases.assign(static_cast<size_t>(lp.out_stride), 0.0f);
+  for (int64_t o = 0; o < lp.out_channels; o++) {
+    const int64_t block = o / kConvBlock, lane = o % kConvBlock;
+    for (int64_t c = 0; c < lp.in_channels; c++) {
       for (int64_t tap = 0; tap < 9; tap++) {
-        L.w[static_cast<size_t>(((ob * L.C + c) * 9 + tap) * kConvBlock + oi)] =
-            layer.w[static_cast<size_t>((o * L.C + c) * 9 + tap)];
+        const int64_t at = ((block * lp.in_channels + c) * 9 + tap) * kConvBlock + lane;
+        lp.weights[static_cast<size_t>(at)] =
+            layer.w[static_cast<size_t>((o * lp.in_channels + c) * 9 + tap)];
       }
     }
-    L.b[static_cast<size_t>(o)] = layer.b[static_cast<size_t>(o)];
+    lp.biases[static_cast<size_t>(o)] = layer.b[static_cast<size_t>(o)];
   }
-  return L;
+  return lp;
 }
 
 }  // namespace
 
-std::unique_ptr<plan> makePlan(const Model& model) {
-  auto p = std::make_unique<plan>();
-  int64_t bins = model.meta.Bins;
-  int64_t channels = 1, cs = 1;
-  for (const conv& layer : model.convs) {
-    p->finite &= allFinite(layer.w);
-    p->layers.push_back(planLayer(layer, bins, cs));
-    cs = p->layers.back().Y;
-    p->sources.push_back({layer.w.data(), layer.w.size(), layer.b.data(), layer.meta});
-    bins = p->layers.back().F2;
+StreamLayout LayOutStream(int64_t bins, std::span<const ConvMeta> convs, int64_t hidden) {
+  StreamLayout out;
+  int64_t f = std::max<int64_t>(0, bins), channel_stride = 1;
+  // Rows that arrive at once at each layer: a chunk of pixel rows at the
+  // first, one pooled band after that.
+  out.chunk = convs.empty() ? 16 : bandRows(convs[0].PoolT, f);
+  int64_t arrive = out.chunk;
+  for (const ConvMeta& c : convs) {
+    StageLayout st;
+    st.band = bandRows(c.PoolT, f);
+    st.capacity = add(add(st.band, arrive), add(c.PoolT, 4));
+    st.stride = mul(add(f, 2), channel_stride);
+    const int64_t out_stride = roundUp(std::max<int64_t>(0, c.Out), kConvBlock);
+    out.band_floats = std::max(out.band_floats, mul(mul(st.band, f), out_stride));
+    out.stages.push_back(st);
+    arrive = st.band / c.PoolT;
+    f /= c.PoolF;
+    channel_stride = out_stride;
+  }
+  out.dense_rows = arrive;
+  out.dense_stride = mul(add(f, 2), channel_stride);
+  out.padded_hidden = roundUp(std::max<int64_t>(0, hidden), kDenseBlock);
+  return out;
+}
+
+Plan MakePlan(const Weights& weights, StreamLayout stream) {
+  Plan p;
+  int64_t bins = weights.meta.Bins;
+  int64_t channels = 1, channel_stride = 1;
+  for (const conv& layer : weights.convs) {
+    p.all_finite &= allFinite(layer.w);
+    p.layers.push_back(planLayer(layer, bins, channel_stride));
+    channel_stride = p.layers.back().out_stride;
+    bins = p.layers.back().pooled_bins;
     channels = layer.meta.Out;
   }
-  p->C = channels;
-  p->F = bins;
-  p->CS = cs;
-  p->S = rowStride(bins, cs);
-  p->hidden = model.meta.Hidden;
-  p->hpad = (p->hidden + kDenseBlock - 1) / kDenseBlock * kDenseBlock;
-  const int64_t feat = channels * bins;
-  p->dwT.assign(static_cast<size_t>(feat * p->hpad), 0.0f);
-  for (int64_t j = 0; j < p->hidden; j++) {
+  p.dense_channels = channels;
+  p.dense_bins = bins;
+  p.dense_channel_stride = channel_stride;
+  p.dense_row_stride = RowStride(bins, channel_stride);
+  p.hidden = weights.meta.Hidden;
+  p.padded_hidden = stream.padded_hidden;
+  const int64_t feat = weights.feat;
+  p.dense_weights.assign(static_cast<size_t>(feat * p.padded_hidden), 0.0f);
+  for (int64_t j = 0; j < p.hidden; j++) {
     for (int64_t k = 0; k < feat; k++) {
-      p->dwT[static_cast<size_t>(k * p->hpad + j)] = model.dw[static_cast<size_t>(j * feat + k)];
+      p.dense_weights[static_cast<size_t>(k * p.padded_hidden + j)] =
+          weights.dw[static_cast<size_t>(j * feat + k)];
     }
   }
-  p->db.assign(static_cast<size_t>(p->hpad), 0.0f);
-  for (int64_t j = 0; j < p->hidden; j++) p->db[static_cast<size_t>(j)] = model.db[static_cast<size_t>(j)];
-  p->dw = model.dw.data();
-  p->dwn = model.dw.size();
-  p->dbp = model.db.data();
-  p->bins = model.meta.Bins;
+  p.dense_biases.assign(static_cast<size_t>(p.padded_hidden), 0.0f);
+  for (int64_t j = 0; j < p.hidden; j++) {
+    p.dense_biases[static_cast<size_t>(j)] = weights.db[static_cast<size_t>(j)];
+  }
+  p.stream = std::move(stream);
   return p;
-}
-
-bool madeFrom(const plan& p, const Model& model) {
-  if (p.bins != model.meta.Bins || p.hidden != model.meta.Hidden || p.dw != model.dw.data() ||
-      p.dwn != model.dw.size() || p.dbp != model.db.data() ||
-      p.sources.size() != model.convs.size()) {
-    return false;
-  }
-  for (size_t i = 0; i < p.sources.size(); i++) {
-    const plan::source& s = p.sources[i];
-    const conv& c = model.convs[i];
-    if (s.w != c.w.data() || s.wn != c.w.size() || s.b != c.b.data() || s.meta.In != c.meta.In ||
-        s.meta.Out != c.meta.Out || s.meta.PoolT != c.meta.PoolT || s.meta.PoolF != c.meta.PoolF) {
-      return false;
-    }
-  }
-  return true;
-}
-
-plan_slot& plan_slot::operator=(const plan_slot& other) {
-  if (this != &other) delete plan_.exchange(nullptr);
-  return *this;
-}
-
-plan_slot::plan_slot(plan_slot&& other) noexcept : plan_(other.plan_.exchange(nullptr)) {}
-
-plan_slot& plan_slot::operator=(plan_slot&& other) noexcept {
-  if (this != &other) delete plan_.exchange(other.plan_.exchange(nullptr));
-  return *this;
-}
-
-plan_slot::~plan_slot() { delete plan_.load(); }
-
-const plan& plan_slot::get(const Model& model) const {
-  if (const plan* p = plan_.load(std::memory_order_acquire)) return *p;
-  std::unique_ptr<plan> made = makePlan(model);
-  const plan* expected = nullptr;
-  if (plan_.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) {
-    return *made.release();
-  }
-  return *expected;  // another thread was first; its plan is the same
 }
 
 }  // namespace nn

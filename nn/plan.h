@@ -1,12 +1,13 @@
-// What the forward pass needs to know about a Model beyond its arrays: the
-// shape of every layer's rows, the weights repacked for the kernels, and
-// whether zero padding may stand in for skipped taps. Made once per Model.
+// What the forward pass needs beyond the weights themselves: the shape of
+// every layer's rows, the weights repacked for the kernels, whether zero
+// padding may stand in for skipped taps, and how many rows the stream keeps
+// at each layer. Made once, by Compile, and then only read.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
-#include <memory>
+#include <cstdint>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "nn/model.h"
@@ -19,72 +20,89 @@ inline constexpr int64_t kConvBlock = 16;
 inline constexpr int64_t kDenseBlock = 32;
 
 // Rows hold their channels innermost: the value of channel c at column col
-// sits at col * CS + c, with column 0 and column bins + 1 zero (the zero
-// padding along frequency) and the bins in columns 1 .. bins. CS is 1 for
-// the pixels and the output width rounded up to kConvBlock after a
-// convolution, so that every vector of channels is whole and aligned.
-inline int64_t rowStride(int64_t bins, int64_t cs) { return (bins + 2) * cs; }
+// sits at col * channel_stride + c, with column 0 and column bins + 1 zero
+// (the zero padding along frequency) and the bins in columns 1 .. bins. The
+// channel stride is 1 for the pixels and the output width rounded up to
+// kConvBlock after a convolution, so that every vector of channels is whole
+// and aligned.
+inline int64_t RowStride(int64_t bins, int64_t channel_stride) {
+  return (bins + 2) * channel_stride;
+}
 
 // Memory aligned to a cache line, for rows and weights read by whole vectors.
 template <class T>
-struct aligned_allocator {
+struct AlignedAllocator {
   using value_type = T;
-  aligned_allocator() = default;
+  AlignedAllocator() = default;
   template <class U>
-  aligned_allocator(const aligned_allocator<U>&) {}
+  AlignedAllocator(const AlignedAllocator<U>&) {}
   T* allocate(size_t n) {
     return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{64}));
   }
   void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t{64}); }
   template <class U>
-  bool operator==(const aligned_allocator<U>&) const { return true; }
+  bool operator==(const AlignedAllocator<U>&) const { return true; }
 };
 template <class T>
-using aligned_vector = std::vector<T, aligned_allocator<T>>;
+using AlignedVector = std::vector<T, AlignedAllocator<T>>;
 
-struct layer_plan {
-  int64_t C = 0, O = 0, PT = 1, PF = 1;
-  int64_t F = 0;   // bins in
-  int64_t F2 = 0;  // bins after pooling
-  int64_t CS = 1;  // channel stride of the input rows
-  int64_t S = 0;   // row stride of the input, in floats
-  int64_t oblocks = 0;
-  int64_t Y = 0;   // channel stride of the output: oblocks * kConvBlock
-  // Per block of kConvBlock output channels: [c][ky * 3 + kx][o], zeros past O.
-  aligned_vector<float> w;
-  aligned_vector<float> b;  // oblocks * kConvBlock biases, zeros past O
+// How many rows of which stride the stream keeps at one layer's input.
+struct StageLayout {
+  int64_t band = 0;      // output rows computed together, a multiple of PoolT
+  int64_t capacity = 0;  // input rows held: a band's, its halo and what arrives
+  int64_t stride = 0;    // floats per input row
 };
 
-struct plan {
+// The stream's rows for a whole network, worked out from its shape alone.
+// Sizes stop at INT64_MAX instead of overflowing: Compile lays out shapes
+// that it goes on to refuse.
+struct StreamLayout {
+  std::vector<StageLayout> stages;  // one per convolution
+  int64_t chunk = 0;                // pixel rows scaled at once
+  int64_t dense_rows = 0;           // rows that reach the dense layer at once
+  int64_t dense_stride = 0;         // floats per row there
+  int64_t band_floats = 0;          // the largest band of convolution output
+  int64_t padded_hidden = 0;        // Hidden rounded up to kDenseBlock
+};
+
+StreamLayout LayOutStream(int64_t bins, std::span<const ConvMeta> convs, int64_t hidden);
+
+struct LayerPlan {
+  int64_t in_channels = 0;
+  int64_t out_channels = 0;
+  int64_t pool_t = 1;
+  int64_t pool_f = 1;
+  int64_t bins = 0;            // bins in
+  int64_t pooled_bins = 0;     // bins after pooling
+  int64_t channel_stride = 1;  // of the input rows
+  int64_t row_stride = 0;      // of the input rows, in floats
+  int64_t out_blocks = 0;      // blocks of kConvBlock output channels
+  int64_t out_stride = 0;      // channel stride of the output: out_blocks * kConvBlock
+  // Per block of kConvBlock output channels: [c][ky * 3 + kx][o], zeros past
+  // out_channels.
+  AlignedVector<float> weights;
+  AlignedVector<float> biases;  // out_blocks * kConvBlock, zeros past out_channels
+};
+
+struct Plan {
   // Every convolution weight finite: a product with a zero pad is then a
   // signed zero and adding it changes no sum (sums start at +0 and so are
   // never -0). Otherwise the taps outside the input must be skipped.
-  bool finite = true;
-  std::vector<layer_plan> layers;
-  int64_t C = 1, F = 0, CS = 1, S = 0;  // the rows entering the dense layer
+  bool all_finite = true;
+  std::vector<LayerPlan> layers;
+  // The rows entering the dense layer.
+  int64_t dense_channels = 1;
+  int64_t dense_bins = 0;
+  int64_t dense_channel_stride = 1;
+  int64_t dense_row_stride = 0;
   int64_t hidden = 0;
-  int64_t hpad = 0;             // hidden rounded up to kDenseBlock
-  aligned_vector<float> dwT;    // feat x hpad: k * hpad + j
-  aligned_vector<float> db;     // hpad
-
-  // Where the arrays it was made from lived, to notice a Model that was
-  // given new arrays after its plan was made.
-  struct source {
-    const float* w;
-    size_t wn;
-    const float* b;
-    ConvMeta meta;
-  };
-  std::vector<source> sources;
-  const float* dw = nullptr;
-  size_t dwn = 0;
-  const float* dbp = nullptr;
-  int64_t bins = 0;
+  int64_t padded_hidden = 0;          // hidden rounded up to kDenseBlock
+  AlignedVector<float> dense_weights;  // feat x padded_hidden: k * padded_hidden + j
+  AlignedVector<float> dense_biases;   // padded_hidden
+  StreamLayout stream;
 };
 
-std::unique_ptr<plan> makePlan(const Model& model);
-
-// Whether `p` was made from the arrays that `model` holds now.
-bool madeFrom(const plan& p, const Model& model);
+// For weights that Compile has checked.
+Plan MakePlan(const Weights& weights, StreamLayout stream);
 
 }  // namespace nn

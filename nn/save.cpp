@@ -8,11 +8,11 @@
 namespace nn {
 namespace {
 
-void AppendU32(std::string* out, uint32_t u) {
+void appendU32(std::string* out, uint32_t u) {
   for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
 }
 
-void AppendFloat(std::string* out, float f) {
+void appendFloat(std::string* out, float f) {
   if (!std::isfinite(f)) {
     out->append("null");
     return;
@@ -22,7 +22,7 @@ void AppendFloat(std::string* out, float f) {
   out->append(buf, end);
 }
 
-void AppendString(std::string* out, const std::string& s) {
+void appendString(std::string* out, const std::string& s) {
   static const char hex[] = "0123456789abcdef";
   out->push_back('"');
   for (char ch : s) {
@@ -56,9 +56,9 @@ void AppendConv(std::string* out, const ConvMeta& c) {
 
 std::string MetaJson(const Meta& meta) {
   std::string out = "{\"version\":";
-  AppendString(&out, meta.Version);
+  appendString(&out, meta.Version);
   out.append(",\"scale\":");
-  AppendFloat(&out, meta.Scale);
+  appendFloat(&out, meta.Scale);
   out.append(",\"bins\":" + std::to_string(meta.Bins) + ",\"convs\":[");
   for (std::size_t i = 0; i < meta.Convs.size(); ++i) {
     if (i > 0) out.push_back(',');
@@ -67,18 +67,18 @@ std::string MetaJson(const Meta& meta) {
   out.append("],\"hidden\":" + std::to_string(meta.Hidden) + ",\"outputs\":[");
   for (std::size_t i = 0; i < meta.Outputs.size(); ++i) {
     if (i > 0) out.push_back(',');
-    AppendString(&out, meta.Outputs[i]);
+    appendString(&out, meta.Outputs[i]);
   }
   out.append("],\"thresholds\":{");
   bool first = true;
   for (const auto& [name, pair] : meta.Thresholds) {
     if (!first) out.push_back(',');
     first = false;
-    AppendString(&out, name);
+    appendString(&out, name);
     out.append(":[");
-    AppendFloat(&out, pair[0]);
+    appendFloat(&out, pair[0]);
     out.push_back(',');
-    AppendFloat(&out, pair[1]);
+    appendFloat(&out, pair[1]);
     out.push_back(']');
   }
   out.append("}}");
@@ -86,22 +86,22 @@ std::string MetaJson(const Meta& meta) {
 }
 
 void AppendFloats(std::string* out, std::span<const float> floats) {
-  for (float f : floats) AppendU32(out, std::bit_cast<uint32_t>(f));
+  for (float f : floats) appendU32(out, std::bit_cast<uint32_t>(f));
 }
 
-std::string Save(const Model& model) {
-  std::string header = MetaJson(model.meta);
+std::string Save(const Weights& weights) {
+  std::string header = MetaJson(weights.meta);
   std::string out = "BATW1\n";
-  AppendU32(&out, static_cast<uint32_t>(header.size()));
+  appendU32(&out, static_cast<uint32_t>(header.size()));
   out.append(header);
-  for (const conv& c : model.convs) {
+  for (const conv& c : weights.convs) {
     AppendFloats(&out, c.w);
     AppendFloats(&out, c.b);
   }
-  AppendFloats(&out, model.dw);
-  AppendFloats(&out, model.db);
-  AppendFloats(&out, model.hw);
-  AppendFloats(&out, model.hb);
+  AppendFloats(&out, weights.dw);
+  AppendFloats(&out, weights.db);
+  AppendFloats(&out, weights.hw);
+  AppendFloats(&out, weights.hb);
   return out;
 }
 

@@ -15,10 +15,10 @@ namespace nn {
 // UTF-8 read back as U+FFFD.
 std::string MetaJson(const Meta& meta);
 
-// A complete weights file: magic, the length of MetaJson(model.meta), the
+// A complete weights file: magic, the length of MetaJson(weights.meta), the
 // header, then every array in file order (each layer's w and b, then dw, db,
 // hw, hb) as little-endian floats, bit for bit.
-std::string Save(const Model& model);
+std::string Save(const Weights& weights);
 
 // Appends floats little-endian, bit for bit.
 void AppendFloats(std::string* out, std::span<const float> floats);

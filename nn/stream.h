@@ -9,12 +9,21 @@
 #include <vector>
 
 #include "nn/model.h"
+#include "nn/plan.h"
 
 namespace nn {
 
 // The Hidden maxima over time of the dense units' ReLU values. pixels must
-// hold steps x Bins bytes with steps >= tpool (checkSize).
-std::vector<float> streamHidden(const Model& model, std::span<const uint8_t> pixels,
-                                int64_t steps);
+// hold steps x Bins bytes with steps >= tpool (CheckSize). With winners, also
+// the dense layer's time step at which each maximum was reached: the first
+// step that holds the final value, or for a maximum that is not a number the
+// first step that was not a number. The maxima are the same bits either way.
+std::vector<float> StreamHidden(const Model& model, std::span<const uint8_t> pixels,
+                                int64_t steps, std::vector<int64_t>* winners = nullptr);
+
+// The bytes that one call of StreamHidden holds for a network of this
+// layout, whatever the number of steps (the pixels and the shared repacked
+// weights not counted); INT64_MAX for any count that does not fit.
+int64_t WorkspaceBytes(const StreamLayout& layout);
 
 }  // namespace nn

@@ -1,7 +1,8 @@
 // The streamed forward pass against the plain reference, bit for bit, with
 // both kernel sets: model shapes whose bands, halos and pooling windows fall
 // differently, step counts around every boundary, long images, weights that
-// force the tap-skipping path, and models that change after being planned.
+// force the tap-skipping path, and models compiled from weights that change
+// afterwards.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "nn/kernels.h"
+#include "nn/forward.h"
 #include "nn/layers.h"
 #include "nn/model.h"
 #include "tests/support/random_model.h"
@@ -23,7 +25,9 @@ namespace {
 
 using testing_support::DefaultShape;
 using testing_support::ModelShape;
+using testing_support::MustCompile;
 using testing_support::RandomModel;
+using testing_support::RandomWeights;
 using testing_support::RandomPixels;
 using testing_support::ReferenceForward;
 using testing_support::SameFloat;
@@ -45,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Both, KernelSets, testing::Values(false, true),
 
 void ExpectSame(const Model& m, const std::vector<uint8_t>& px, int64_t steps) {
   const testing_support::ReferenceResult ref = ReferenceForward(m, px, steps);
-  auto h = forwardHidden(m, px, steps);
+  auto h = ForwardHidden(m, px, steps);
   ASSERT_TRUE(h.has_value()) << h.error().message;
   ASSERT_EQ(h->size(), ref.hidden.size());
   for (size_t j = 0; j < ref.hidden.size(); j++) {
@@ -125,9 +129,10 @@ TEST_P(KernelSets, NonFiniteConvWeightsMatchReference) {
   for (const ShapeCase& c : Shapes()) {
     if (c.shape.convs.empty()) continue;
     for (float value : {kInf, -kInf, kNaN}) {
-      Model m = RandomModel(c.shape, 5);
-      testing_support::Plant(m.convs.back().w, 2, 1, value);
-      testing_support::Plant(m.convs.front().w, 3, 1, value);
+      Weights w = RandomWeights(c.shape, 5);
+      testing_support::Plant(w.convs.back().w, 2, 1, value);
+      testing_support::Plant(w.convs.front().w, 3, 1, value);
+      const Model m = MustCompile(std::move(w));
       for (int64_t steps : {c.steps.front(), c.steps.back()}) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(value) + " steps " +
                      std::to_string(steps));
@@ -147,19 +152,20 @@ TEST_P(KernelSets, NonFiniteBiasesAndDenseWeightsMatchReference) {
   };
   for (const Case& c : {Case{"+inf", kInf}, Case{"-inf", -kInf}, Case{"NaN", kNaN}}) {
     SCOPED_TRACE(c.name);
-    Model m = RandomModel(DefaultShape(), 6);
-    testing_support::Plant(m.convs[1].b, 1, 2, c.value);
-    testing_support::Plant(m.dw, 2, 3, c.value);
-    testing_support::Plant(m.db, 3, 1, c.value);
-    ExpectSame(m, RandomPixels(41 * 63, 4), 41);
+    Weights w = RandomWeights(DefaultShape(), 6);
+    testing_support::Plant(w.convs[1].b, 1, 2, c.value);
+    testing_support::Plant(w.dw, 2, 3, c.value);
+    testing_support::Plant(w.db, 3, 1, c.value);
+    ExpectSame(MustCompile(std::move(w)), RandomPixels(41 * 63, 4), 41);
   }
 }
 
 TEST_P(KernelSets, ZeroAndNegativeScaleMatchReference) {
   for (float scale : {0.0f, -32.0f, 1e-30f}) {
     SCOPED_TRACE(scale);
-    Model m = RandomModel(DefaultShape(), 7);
-    m.meta.Scale = scale;
+    Weights w = RandomWeights(DefaultShape(), 7);
+    w.meta.Scale = scale;
+    const Model m = MustCompile(std::move(w));
     ExpectSame(m, RandomPixels(37 * 63, 5), 37);
     ExpectSame(m, std::vector<uint8_t>(8 * 63, 0), 8);
   }
@@ -168,11 +174,11 @@ TEST_P(KernelSets, ZeroAndNegativeScaleMatchReference) {
 // A -0 dense bias with weights that keep every sum at -0: the ReLU must give
 // +0, as the reference's max does.
 TEST_P(KernelSets, NegativeZeroDenseSumBecomesPlusZero) {
-  Model m = RandomModel(DefaultShape(), 8);
+  Weights m = RandomWeights(DefaultShape(), 8);
   for (float& w : m.dw) w = -std::abs(w);
   for (float& b : m.db) b = -0.0f;
   for (float& b : m.convs.back().b) b = -100;  // every feature +0
-  ExpectSame(m, RandomPixels(12 * 63, 6), 12);
+  ExpectSame(MustCompile(std::move(m)), RandomPixels(12 * 63, 6), 12);
 }
 
 // Nothing from one image or model shape leaks into the next call on the
@@ -186,36 +192,70 @@ TEST_P(KernelSets, CallsAfterOtherShapesMatchReference) {
   ExpectSame(small, RandomPixels(3 * 9, 4), 3);
 }
 
-TEST(PlanTest, CopyOfPlannedModelPlansAfresh) {
-  Model m = RandomModel(DefaultShape(), 10);
+// A Model keeps what it was compiled from: weights edited afterwards, in
+// place or replaced, change only a model compiled from them anew.
+TEST(CompileTest, LaterEditsOfTheWeightsChangeNoModel) {
+  Weights w = RandomWeights(DefaultShape(), 10);
+  const Model m = MustCompile(w);
   const std::vector<uint8_t> px = RandomPixels(20 * 63, 1);
-  ASSERT_TRUE(m.Forward(px, 20).has_value());
-  Model copy = m;  // m's plan is made; the copy's must not be its
-  testing_support::Plant(copy.convs[2].w, 1, 1, kInf);
-  for (float& w : copy.dw) w = w * 2;
-  ExpectSame(copy, px, 20);
+  const auto before = m.Forward(px, 20);
+  ASSERT_TRUE(before.has_value());
+  testing_support::Plant(w.convs[2].w, 1, 1, kInf);
+  for (float& x : w.dw) x = x * 2;
+  w.convs[0].w = std::vector<float>(w.convs[0].w.size(), kInf);
+  const Model edited = MustCompile(w);
+  ExpectSame(edited, px, 20);
   ExpectSame(m, px, 20);
+  EXPECT_EQ(*m.Forward(px, 20), *before);
+  EXPECT_NE(*edited.Forward(px, 20), *before);
 }
 
-TEST(PlanTest, ArraysReplacedAfterPlanningAreNoticed) {
-  Model m = RandomModel(DefaultShape(), 11);
-  const std::vector<uint8_t> px = RandomPixels(20 * 63, 2);
-  ASSERT_TRUE(m.Forward(px, 20).has_value());
-  m.convs[0].w = std::vector<float>(m.convs[0].w.size(), kInf);
-  m.dw = RandomModel(DefaultShape(), 12).dw;
-  ExpectSame(m, px, 20);
-}
-
-TEST(PlanTest, MovedModelKeepsWorking) {
+TEST(CompileTest, CopiedAndMovedModelsKeepWorking) {
   Model m = RandomModel(DefaultShape(), 13);
   const std::vector<uint8_t> px = RandomPixels(20 * 63, 3);
   ASSERT_TRUE(m.Forward(px, 20).has_value());
+  const Model copy = m;
   Model moved = std::move(m);
   ExpectSame(moved, px, 20);
+  ExpectSame(copy, px, 20);
 }
 
-// Many threads on one fresh model: they race to make its plan, and each
-// has its own rows.
+// Weights built by hand whose arrays do not fit their header are refused:
+// the kernels index by the header alone.
+TEST(CompileTest, RefusesArraysThatDoNotFitTheHeader) {
+  struct Case {
+    const char* name;
+    void (*spoil)(Weights&);
+    std::string message;
+  } cases[] = {
+      {"layer count", [](Weights& w) { w.convs.pop_back(); },
+       "weights: 3 layers for a header of 4"},
+      {"layer differs", [](Weights& w) { w.convs[1].meta.Out = 31; },
+       "weights: conv {In:16 Out:31 PoolT:2 PoolF:2} where the header has {In:16 Out:32 PoolT:2 PoolF:2}"},
+      {"chain", [](Weights& w) { w.convs[1].meta.In = w.meta.Convs[1].In = 8; },
+       "weights: conv {In:8 Out:32 PoolT:2 PoolF:2} does not follow 16 channels"},
+      {"short w", [](Weights& w) { w.convs[2].w.pop_back(); },
+       "weights: conv {In:32 Out:32 PoolT:1 PoolF:2} w has 9215 floats, want 288 x 32"},
+      {"long b", [](Weights& w) { w.convs[0].b.push_back(0); },
+       "weights: conv {In:1 Out:16 PoolT:2 PoolF:2} b has 17 floats, want 16 x 1"},
+      {"feat", [](Weights& w) { w.feat = 447; }, "weights: feat 447 for 64 channels by 7 bins"},
+      {"tpool", [](Weights& w) { w.tpool = 1; }, "weights: tpool 1 for time pooling 4"},
+      {"dw", [](Weights& w) { w.dw.pop_back(); }, "weights: dw has 28671 floats, want 448 x 64"},
+      {"db", [](Weights& w) { w.db.clear(); }, "weights: db has 0 floats, want 64 x 1"},
+      {"hw", [](Weights& w) { w.meta.Outputs.push_back("x"); },
+       "weights: hw has 192 floats, want 4 x 64"},
+      {"hb", [](Weights& w) { w.hb.push_back(0); }, "weights: hb has 4 floats, want 3 x 1"},
+  };
+  for (const Case& c : cases) {
+    Weights w = RandomWeights(DefaultShape(), 1);
+    c.spoil(w);
+    auto m = Compile(std::move(w));
+    ASSERT_FALSE(m.has_value()) << c.name;
+    EXPECT_EQ(m.error().message, c.message) << c.name;
+  }
+}
+
+// Many threads on one model: they share its plan, each with rows of its own.
 TEST(PlanTest, ThreadsShareOneModel) {
   const Model m = RandomModel(DefaultShape(), 14);
   std::vector<std::vector<uint8_t>> images;
@@ -244,10 +284,10 @@ TEST(PlanTest, ThreadsShareOneModel) {
 
 TEST(DispatchTest, ForceBaselineSwitchesSets) {
   ForceBaseline(true);
-  EXPECT_EQ(std::string(activeKernels().name), "baseline");
+  EXPECT_EQ(std::string(ActiveKernels().name), "baseline");
   ForceBaseline(false);
 #if defined(__x86_64__)
-  EXPECT_EQ(std::string(activeKernels().name),
+  EXPECT_EQ(std::string(ActiveKernels().name),
             __builtin_cpu_supports("avx2") ? "avx2" : "baseline");
 #endif
 }

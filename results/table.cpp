@@ -78,7 +78,8 @@ base::Result<Table> Table::Parse(std::string_view text,
 }
 
 base::Result<Table> ReadTable(const std::string& path, std::span<const std::string_view> wanted) {
-  auto text = base::ReadFile(path);
+  // A device or FIFO named as a table would be read for ever.
+  auto text = base::ReadRegularFile(path);
   if (!text) return base::Fail(std::move(text.error()));
   auto table = Table::Parse(*text, wanted);
   if (!table) return base::Fail(path + ": " + table.error().message);

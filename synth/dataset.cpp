@@ -10,6 +10,7 @@
 #include "base/csv.h"
 #include "base/fs.h"
 #include "base/path.h"
+#include "base/replace_file.h"
 #include "synth/bmp_writer.h"
 
 namespace synth {
@@ -60,9 +61,10 @@ std::string FormatSnr(double snr_db) {
 base::Result<SetSummary> WriteSet(const std::string& folder, int64_t count, uint64_t seed,
                                   const Options& options, double clear_db) {
   if (auto status = makeDir(folder); !status) return base::Fail(status.error());
-  auto labels = base::OutputFile::Create(base::Join(folder, "labels.csv"));
+  // An earlier set's labels stay whole until the new ones are complete.
+  auto labels = base::ReplacementFile::Create(base::Join(folder, "labels.csv"));
   if (!labels) return base::Fail(labels.error());
-  base::BufferedWriter buffer(&*labels, 1 << 16);
+  base::BufferedWriter buffer(&labels->file(), 1 << 16);
   base::CsvWriter csv(&buffer);
   buffer.Write("\xEF\xBB\xBF");
   csv.Write({"Folder", "Filename", "Category", "SNR"});
@@ -86,11 +88,8 @@ base::Result<SetSummary> WriteSet(const std::string& folder, int64_t count, uint
     // Judged on the recorded value, as anyone reading the labels will.
     if (std::round(sample.snr_db * 10.0) / 10.0 >= clear_db) summary.clear[k] += 1;
   }
-  if (auto status = csv.Flush(); !status) {
-    (void)labels->Close();
-    return base::Fail(status.error());
-  }
-  if (auto status = labels->Close(); !status) return base::Fail(status.error());
+  if (auto status = csv.Flush(); !status) return base::Fail(status.error());
+  if (auto status = labels->Commit(); !status) return base::Fail(status.error());
   return summary;
 }
 

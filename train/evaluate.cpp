@@ -63,7 +63,7 @@ base::Result<Predictions> PredictModel(const nn::Model& model, std::span<const S
   Predictions out;
   out.p.resize(samples.size());
   std::vector<double> loss(samples.size());
-  const size_t n_out = model.meta.Outputs.size();
+  const size_t n_out = model.meta().Outputs.size();
   auto ran = base::ParallelFor(static_cast<int64_t>(samples.size()), workers, [&](int64_t i, int) {
     const Sample& s = samples[static_cast<size_t>(i)];
     auto p = model.Forward(ex7::Normalise(s.steps, s.pixels), s.steps);
@@ -159,9 +159,16 @@ std::string Table(const nn::Meta& meta, const Predictions& predictions,
       const int k = v == results::Verdict::kYes ? 0 : v == results::Verdict::kPossible ? 1 : 2;
       count[samples[s].targets[i] > 0.5f ? 1 : 0][k]++;
     }
-    auto share = [&](int cls, int k) {
+    // A share of no images at all is "-", not a percentage.
+    auto share = [&](int cls, int k, int width) {
       const double n = count[cls][0] + count[cls][1] + count[cls][2];
-      return n > 0 ? 100.0 * count[cls][k] / n : kNaN;
+      char text[32];
+      if (n > 0) {
+        std::snprintf(text, sizeof text, "%*.1f%%", width - 1, 100.0 * count[cls][k] / n);
+      } else {
+        std::snprintf(text, sizeof text, "%*s", width, "-");
+      }
+      return std::string(text);
     };
     const double auc = metrics::Auc(column(predictions, i), targetColumn(samples, i));
     char auc_text[16];
@@ -170,11 +177,11 @@ std::string Table(const nn::Meta& meta, const Predictions& predictions,
     } else {
       std::snprintf(auc_text, sizeof auc_text, "%.4f", auc);
     }
-    std::snprintf(line, sizeof line,
-                  "%-8s %7s  %9.0f %5.1f%% %7.1f%% %5.1f%%  %9.0f %5.1f%% %7.1f%% %5.1f%%\n",
-                  name.c_str(), auc_text, count[1][0] + count[1][1] + count[1][2], share(1, 0),
-                  share(1, 1), share(1, 2), count[0][0] + count[0][1] + count[0][2],
-                  share(0, 0), share(0, 1), share(0, 2));
+    std::snprintf(line, sizeof line, "%-8s %7s  %9.0f %s %s %s  %9.0f %s %s %s\n", name.c_str(),
+                  auc_text, count[1][0] + count[1][1] + count[1][2], share(1, 0, 6).c_str(),
+                  share(1, 1, 8).c_str(), share(1, 2, 6).c_str(),
+                  count[0][0] + count[0][1] + count[0][2], share(0, 0, 6).c_str(),
+                  share(0, 1, 8).c_str(), share(0, 2, 6).c_str());
     out += line;
   }
   return out;

@@ -124,7 +124,7 @@ TEST(Forward, FloatEqualsModelForward) {
     for (const Slice& b : shape->b) {
       for (size_t i = 0; i < b.size; i++) params[b.offset + i] = static_cast<float>(0.05 * rng.Normal());
     }
-    const nn::Model model = ToModel(m, *shape, params);
+    const nn::Model model = *nn::Compile(ToWeights(m, *shape, params));
     for (int64_t steps : {shape->tpool, int64_t{21}, int64_t{40}}) {
       std::vector<uint8_t> px(static_cast<size_t>(steps * 63));
       for (uint8_t& v : px) v = static_cast<uint8_t>(rng.Below(4) == 0 ? rng.Below(256) : 0);

@@ -194,12 +194,12 @@ std::vector<float> HeInit(const Shape& shape, uint64_t seed) {
   return p;
 }
 
-nn::Model ToModel(const nn::Meta& meta, const Shape& shape, std::span<const float> params) {
+nn::Weights ToWeights(const nn::Meta& meta, const Shape& shape, std::span<const float> params) {
   auto copy = [&](Slice s) {
     return std::vector<float>(params.begin() + static_cast<std::ptrdiff_t>(s.offset),
                               params.begin() + static_cast<std::ptrdiff_t>(s.offset + s.size));
   };
-  nn::Model m;
+  nn::Weights m;
   m.meta = meta;
   for (size_t l = 0; l < shape.convs.size(); l++) {
     m.convs.push_back(nn::conv{shape.convs[l], copy(shape.w[l]), copy(shape.b[l])});

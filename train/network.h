@@ -42,8 +42,8 @@ base::Result<Shape> ShapeOf(const nn::Meta& meta);
 // He initialisation (normal, variance 2 / fan-in) from the seed; biases 0.
 std::vector<float> HeInit(const Shape& shape, uint64_t seed);
 
-// The model for meta with the parameters; meta must be the one shape came from.
-nn::Model ToModel(const nn::Meta& meta, const Shape& shape, std::span<const float> params);
+// The weights for meta with the parameters; meta must be the one shape came from.
+nn::Weights ToWeights(const nn::Meta& meta, const Shape& shape, std::span<const float> params);
 
 // What one forward pass leaves for the backward pass.
 template <class T>

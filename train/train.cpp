@@ -68,7 +68,7 @@ base::Result<Loaded> LoadSamples(const Labels& labels, const std::vector<int>& i
     const Label& label = labels.items[static_cast<size_t>(i)];
     auto image = ex7::Read(label.path);
     if (!image) {
-      errors[static_cast<size_t>(i)] = std::move(image.error());
+      errors[static_cast<size_t>(i)] = ex7::NamingFile(label.path, std::move(image.error()));
       return;
     }
     if (image->steps < min_steps) return;

@@ -18,6 +18,7 @@
 #include "base/fs.h"
 #include "base/main.h"
 #include "base/parallel.h"
+#include "base/replace_file.h"
 #include "base/stderr.h"
 #include "cmd/roost-eval/labels.h"
 #include "cmd/roost-eval/report.h"
@@ -36,13 +37,6 @@ struct Source {
   std::string path;  // file to read; empty for a generated image
   uint64_t index = 0;
 };
-
-base::Status writeFile(const std::string& path, const std::string& text) {
-  auto file = base::OutputFile::Create(path);
-  if (!file) return base::Fail(std::move(file.error()));
-  if (auto w = file->Write(text); !w) return w;
-  return file->Close();
-}
 
 int evalMain(const std::vector<std::string>& args) {
   std::string weights, labels, rows;
@@ -98,6 +92,18 @@ int evalMain(const std::vector<std::string>& args) {
     }
   }
 
+  if (!rows.empty()) {
+    std::vector<std::string> inputs = {weights};
+    if (!labels.empty()) inputs.push_back(labels);
+    for (const Source& src : sources) {
+      if (!src.path.empty()) inputs.push_back(src.path);
+    }
+    if (auto own = base::RefuseInputAsOutput(rows, inputs); !own) {
+      std::fprintf(stderr, "roost-eval: %s\n", own.error().message.c_str());
+      return 2;
+    }
+  }
+
   const synth::Options options;
   std::vector<std::string> errors(items.size());
   auto ran = base::ParallelFor(static_cast<int64_t>(items.size()),
@@ -116,7 +122,7 @@ int evalMain(const std::vector<std::string>& args) {
     } else {
       auto image = ex7::Read(src.path);
       if (!image) {
-        errors[static_cast<size_t>(k)] = image.error().message;
+        errors[static_cast<size_t>(k)] = ex7::NamingFile(src.path, image.error()).message;
         return;
       }
       steps = image->steps;
@@ -124,11 +130,11 @@ int evalMain(const std::vector<std::string>& args) {
     }
     auto p = model->Forward(ex7::Normalise(steps, pixels), steps);
     if (!p) {
-      errors[static_cast<size_t>(k)] = p.error().message;
+      errors[static_cast<size_t>(k)] = it.name + ": " + p.error().message;
       return;
     }
     it.p = *p;
-    it.category = evalmodel::Category(model->meta, it.p);
+    it.category = evalmodel::Category(model->meta(), it.p);
   });
   if (!ran) {
     base::WriteStderr("roost-eval: " + ran.error().message + "\n");
@@ -144,21 +150,23 @@ int evalMain(const std::vector<std::string>& args) {
   if (!rows.empty()) {
     std::ostringstream out;
     out << "Name,Label,SNR,Category";
-    for (const std::string& o : model->meta.Outputs) out << "," << o;
+    for (const std::string& o : model->meta().Outputs) out << "," << o;
     out << "\n";
     for (const evalmodel::Item& it : items) {
       out << it.name << "," << it.label << "," << it.snr_db << "," << it.category;
       for (float v : it.p) out << "," << v;
       out << "\n";
     }
-    if (auto written = writeFile(rows, out.str()); !written) {
+    if (auto written = base::ReplaceWith(rows, out.str()); !written) {
       base::WriteStderr("roost-eval: " + written.error().message + "\n");
       return 1;
     }
   }
-  const std::string report = evalmodel::Report(model->meta, items, clear);
+  const std::string report = evalmodel::Report(model->meta(), items, clear);
   std::fwrite(report.data(), 1, report.size(), stdout);
-  return 0;
+  // The report covers the images that were read; a measurement that lost
+  // some must not pass for a whole one.
+  return failed > 0 ? 1 : 0;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "base/flags.h"
 #include "base/main.h"
+#include "base/replace_file.h"
 #include "base/stderr.h"
 #include "cmd/roost-review/review.h"
 
@@ -51,7 +52,7 @@ int reviewMain(const std::vector<std::string>& args) {
                                 : review::WriteSummaryOnly(table, summary);
   if (!status) {
     base::WriteStderr("roost-review: " + status.error().message + "\n");
-    return 1;
+    return status.error().Is(base::ErrOutputIsInput) ? 2 : 1;
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "base/fs.h"
 #include "base/path.h"
+#include "base/replace_file.h"
 #include "base/stderr.h"
 #include "cmd/roost-review/image_url.h"
 #include "cmd/roost-review/page.h"
@@ -30,6 +31,7 @@ results::Summary CountGroups(const results::Table& table) {
 }
 
 base::Status WriteSummaryOnly(const std::string& table_path, const std::string& summary_path) {
+  if (auto own = base::RefuseInputAsOutput(summary_path, {table_path}); !own) return own;
   auto table = results::ReadTable(table_path, results::kColumnNames);
   if (!table) return base::Fail(std::move(table.error()));
   if (auto written = WriteSummary(Summarise(*table), summary_path); !written) return written;
@@ -39,6 +41,10 @@ base::Status WriteSummaryOnly(const std::string& table_path, const std::string& 
 
 base::Status Review(const std::string& table_path, const std::string& page_path,
                     const SurveyOptions& survey) {
+  const std::string summary_path = base::Split(page_path).first + kDefaultSummary;
+  for (const std::string& output : {page_path, summary_path}) {
+    if (auto own = base::RefuseInputAsOutput(output, {table_path}); !own) return own;
+  }
   auto table = results::ReadTable(table_path, results::kColumnNames);
   if (!table) return base::Fail(std::move(table.error()));
   auto known = KnownModels(survey.weights);
@@ -50,19 +56,15 @@ base::Status Review(const std::string& table_path, const std::string& page_path,
   info.table_name = base::Split(table_path).second;
   info.prefix = TablePrefix(page_path, table_path);
 
-  auto file = base::OutputFile::Create(page_path);
+  auto file = base::ReplacementFile::Create(page_path);
   if (!file) return base::Fail(file.error());
   std::optional<base::Error> failed;  // the first write error; later pieces are dropped
   WritePage(*table, info, [&](std::string_view piece) {
     if (failed) return;
-    if (auto written = file->Write(piece); !written) failed = written.error();
+    if (auto written = file->file().Write(piece); !written) failed = written.error();
   }, survey_data);
-  if (failed) {
-    (void)file->Close();  // the write error is the one worth reporting
-    return base::Fail(*failed);
-  }
-  if (auto closed = file->Close(); !closed) return closed;
-  const std::string summary_path = base::Split(page_path).first + kDefaultSummary;
+  if (failed) return base::Fail(*failed);  // the temporary file goes, the old page stays
+  if (auto committed = file->Commit(); !committed) return committed;
   if (auto written = WriteSummary(Summarise(*table), summary_path); !written) return written;
   // The same lines as roost's own summary, so the two can be compared.
   base::WriteStderr(CountGroups(*table).Lines() + "wrote " + page_path + "\nwrote " +

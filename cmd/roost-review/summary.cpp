@@ -4,7 +4,7 @@
 
 #include "base/buffered_writer.h"
 #include "base/csv.h"
-#include "base/fs.h"
+#include "base/replace_file.h"
 #include "results/category.h"
 #include "results/columns.h"
 #include "results/summary.h"
@@ -92,23 +92,17 @@ std::vector<std::vector<std::string>> SummaryRecords(const Summary& summary) {
 }
 
 base::Status WriteSummary(const Summary& summary, const std::string& path) {
-  auto file = base::OutputFile::Create(path);
+  auto file = base::ReplacementFile::Create(path);
   if (!file) return base::Fail(file.error());
-  if (auto bom = file->Write("\xEF\xBB\xBF"); !bom) {
-    (void)file->Close();
-    return bom;
-  }
-  base::BufferedWriter out(&*file, 4096);
+  if (auto bom = file->file().Write("\xEF\xBB\xBF"); !bom) return bom;
+  base::BufferedWriter out(&file->file(), 4096);
   base::CsvWriter csv(&out);
   for (const auto& record : SummaryRecords(summary)) {
     std::vector<std::string_view> fields(record.begin(), record.end());
     csv.Write(fields);
   }
-  if (auto flushed = csv.Flush(); !flushed) {
-    (void)file->Close();  // the write error is the one worth reporting
-    return flushed;
-  }
-  return file->Close();
+  if (auto flushed = csv.Flush(); !flushed) return flushed;  // the old file stays
+  return file->Commit();
 }
 
 }  // namespace review

@@ -16,11 +16,11 @@ base::Result<std::vector<nn::Meta>> KnownModels(const std::string& weights_path)
   std::vector<nn::Meta> known;
   auto builtin = nn::Load(default_model::Weights());
   if (!builtin) return base::Fail("default model: " + builtin.error().message);
-  known.push_back(std::move(builtin->meta));
+  known.push_back(builtin->meta());
   if (weights_path.empty()) return known;
   auto model = nn::LoadFile(weights_path);
   if (!model) return base::Fail(model.error());
-  known.insert(known.begin(), std::move(model->meta));  // -weights wins over the default
+  known.insert(known.begin(), model->meta());  // -weights wins over the default
   return known;
 }
 

@@ -24,11 +24,12 @@ std::string pair(const nn::Meta& meta, const std::string& output) {
 TEST(SurveyData, NamesEachModelInTableOrderWithTheThresholdsItKnows) {
   auto model = nn::Load(default_model::Weights());
   ASSERT_TRUE(model) << model.error().message;
-  const nn::Meta builtin = model->meta;
-  model->meta.Version = "local-1";
-  model->meta.Thresholds["ST"] = {0.125f, 0.75f};
+  const nn::Meta builtin = model->meta();
+  nn::Weights local = model->weights();
+  local.meta.Version = "local-1";
+  local.meta.Thresholds["ST"] = {0.125f, 0.75f};
   testing_support::TempDir dir;
-  const std::string weights = dir.WriteFile("local.weights", testing_support::WeightsFileFor(*model));
+  const std::string weights = dir.WriteFile("local.weights", testing_support::WeightsFileFor(local));
 
   auto known = KnownModels(weights);
   ASSERT_TRUE(known) << known.error().message;
@@ -41,7 +42,7 @@ TEST(SurveyData, NamesEachModelInTableOrderWithTheThresholdsItKnows) {
   EXPECT_EQ(SurveyData(table, 1767139200, *known),
             "{\"tableTime\":1767139200,\"models\":["
             "{\"version\":\"local-1\",\"lines\":2,\"thresholds\":[" +
-                pair(model->meta, "LT") + ",[\"ST\",\"0.125\",\"0.75\"]," + pair(model->meta, "Bat") +
+                pair(local.meta, "LT") + ",[\"ST\",\"0.125\",\"0.75\"]," + pair(local.meta, "Bat") +
                 "]},"
                 "{\"version\":\"other-3\",\"lines\":1,\"thresholds\":null},"
                 "{\"version\":\"" + builtin.Version + "\",\"lines\":1,\"thresholds\":[" +

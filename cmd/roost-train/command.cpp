@@ -12,7 +12,11 @@
 #include "base/flags.h"
 #include "base/fs.h"
 #include "base/parallel.h"
+#include "base/replace_file.h"
 #include "base/stderr.h"
+#include "train/evaluate.h"
+#include "train/labels.h"
+#include "train/network.h"
 #include "cmd/roost-train/template_meta.h"
 #include "nn/load_file.h"
 #include "train/evaluate.h"
@@ -76,11 +80,12 @@ void printEpoch(const nn::Meta& meta, int64_t epochs, const EpochStats& e) {
 base::Result<std::vector<float>> initialParams(const std::string& path, const Shape& shape) {
   auto m = nn::LoadFile(path);
   if (!m) return base::Fail("-init: " + m.error().message);
-  bool same = m->convs.size() == shape.convs.size() && m->meta.Hidden == shape.hidden &&
-              static_cast<int64_t>(m->meta.Outputs.size()) == shape.outputs &&
-              m->meta.Bins == shape.bins;
+  const nn::Weights& w = m->weights();
+  bool same = w.convs.size() == shape.convs.size() && w.meta.Hidden == shape.hidden &&
+              static_cast<int64_t>(w.meta.Outputs.size()) == shape.outputs &&
+              w.meta.Bins == shape.bins;
   for (size_t l = 0; same && l < shape.convs.size(); l++) {
-    const nn::ConvMeta &a = m->convs[l].meta, &b = shape.convs[l];
+    const nn::ConvMeta &a = w.convs[l].meta, &b = shape.convs[l];
     same = a.In == b.In && a.Out == b.Out && a.PoolT == b.PoolT && a.PoolF == b.PoolF;
   }
   if (!same) return base::Fail("-init " + path + ": its network differs from the template's");
@@ -89,14 +94,29 @@ base::Result<std::vector<float>> initialParams(const std::string& path, const Sh
     std::copy(v.begin(), v.end(), p.begin() + static_cast<std::ptrdiff_t>(at.offset));
   };
   for (size_t l = 0; l < shape.convs.size(); l++) {
-    put(shape.w[l], m->convs[l].w);
-    put(shape.b[l], m->convs[l].b);
+    put(shape.w[l], w.convs[l].w);
+    put(shape.b[l], w.convs[l].b);
   }
-  put(shape.dw, m->dw);
-  put(shape.db, m->db);
-  put(shape.hw, m->hw);
-  put(shape.hb, m->hb);
+  put(shape.dw, w.dw);
+  put(shape.db, w.db);
+  put(shape.hw, w.hw);
+  put(shape.hb, w.hb);
   return p;
+}
+
+// An output whose training images are all positive or all negative cannot
+// be learnt, and its thresholds cannot be chosen.
+base::Status hasBothKinds(const nn::Meta& meta, const std::vector<Sample>& samples) {
+  for (size_t i = 0; i < meta.Outputs.size(); i++) {
+    size_t positives = 0;
+    for (const Sample& sample : samples) positives += sample.targets[i] > 0.5f ? 1 : 0;
+    if (positives == 0 || positives == samples.size()) {
+      return base::Fail("all " + std::to_string(samples.size()) + " training images are " +
+                        (positives == 0 ? "negative" : "positive") + " for " + meta.Outputs[i] +
+                        "; each output needs images of both kinds");
+    }
+  }
+  return {};
 }
 
 base::Status run(const Settings& s) {
@@ -123,6 +143,13 @@ base::Status run(const Settings& s) {
 
   auto labels = ReadLabels(s.labels);
   if (!labels) return base::Fail(std::move(labels.error()));
+  // Before hours of training, not after: the weights must not land on a file
+  // the run reads.
+  std::vector<std::string> inputs = {s.labels};
+  if (!s.template_path.empty()) inputs.push_back(s.template_path);
+  if (!s.init.empty()) inputs.push_back(s.init);
+  for (const Label& label : labels->items) inputs.push_back(label.path);
+  if (auto own = base::RefuseInputAsOutput(s.out, inputs); !own) return own;
   if (std::string note = SkipNote(*labels); !note.empty()) {
     base::WriteStderr("roost-train: " + note + "\n");
   }
@@ -136,6 +163,7 @@ base::Status run(const Settings& s) {
   std::vector<Sample> train_set, val_set;
   SplitSamples(std::move(loaded->samples), s.val, s.options.seed, &train_set, &val_set);
   if (train_set.empty()) return base::Fail("no training images in " + s.labels);
+  if (auto both = hasBothKinds(meta, train_set); !both) return both;
   if ((choose || fit) && val_set.empty()) {
     return base::Fail("no validation images to choose thresholds on; raise -val");
   }
@@ -152,22 +180,27 @@ base::Status run(const Settings& s) {
     if (!p) return base::Fail(std::move(p.error()));
     start = std::move(*p);
   }
+  // A network too large to run is refused now, not after the training; the
+  // compiles below are then of the same shape.
+  if (auto m = nn::Compile(ToWeights(meta, *shape, start)); !m) {
+    return base::Fail(std::move(m.error()));
+  }
   auto trained = Train(*shape, std::move(start), train_set, val_set, s.options,
                        [&](const EpochStats& e) { printEpoch(meta, s.options.epochs, e); });
   if (!trained) return base::Fail(std::move(trained.error()));
   std::vector<float> params = std::move(*trained);
 
-  nn::Model model = ToModel(meta, *shape, params);
+  nn::Weights weights = ToWeights(meta, *shape, params);
   if (choose) {
-    auto pr = PredictModel(model, val_set, workers);
+    auto pr = PredictModel(*nn::Compile(weights), val_set, workers);
     if (!pr) return base::Fail(std::move(pr.error()));
     for (size_t i = 0; i < meta.Outputs.size(); i++) {
-      model.meta.Thresholds[meta.Outputs[i]] = chosenLevels(*pr, val_set, i, s);
+      weights.meta.Thresholds[meta.Outputs[i]] = chosenLevels(*pr, val_set, i, s);
     }
   } else if (fit) {
     // The levels the rule picks are moved onto the template's fixed ones by
     // an affine change of each output's logit, which keeps every ranking.
-    auto pr = PredictModel(model, val_set, workers);
+    auto pr = PredictModel(*nn::Compile(weights), val_set, workers);
     if (!pr) return base::Fail(std::move(pr.error()));
     for (size_t i = 0; i < meta.Outputs.size(); i++) {
       const std::array<float, 2> chosen = chosenLevels(*pr, val_set, i, s);
@@ -178,15 +211,10 @@ base::Status run(const Settings& s) {
                     chosen[0], chosen[1], fixed[0], fixed[1]);
       base::WriteStderr("roost-train: " + meta.Outputs[i] + ": " + levels + "\n");
     }
-    model = ToModel(meta, *shape, params);
+    weights = ToWeights(meta, *shape, params);
   }
 
-  {
-    auto file = base::OutputFile::Create(s.out);
-    if (!file) return base::Fail(std::move(file.error()));
-    if (auto w = file->Write(nn::Save(model)); !w) return w;
-    if (auto c = file->Close(); !c) return c;
-  }
+  if (auto written = base::ReplaceWith(s.out, nn::Save(weights)); !written) return written;
   // Read back what was written, as roost -weights will.
   auto loaded_model = nn::LoadFile(s.out);
   if (!loaded_model) {
@@ -197,7 +225,7 @@ base::Status run(const Settings& s) {
     if (!pr) return base::Fail(std::move(pr.error()));
     base::WriteStderr("validation (" + std::to_string(val_set.size()) + " images, thresholds " +
                       (choose ? "chosen" : fit ? "of the template, fitted" : "of the template") +
-                      "):\n" + Table(loaded_model->meta, *pr, val_set));
+                      "):\n" + Table(loaded_model->meta(), *pr, val_set));
   }
   base::WriteStderr("wrote " + s.out + "\n");
   return {};
@@ -245,7 +273,7 @@ int Main(const std::vector<std::string>& args) {
   o.workers = static_cast<int>(threads);
   if (auto ok = run(s); !ok) {
     base::WriteStderr("roost-train: " + ok.error().message + "\n");
-    return 1;
+    return ok.error().Is(base::ErrOutputIsInput) ? 2 : 1;
   }
   return 0;
 }

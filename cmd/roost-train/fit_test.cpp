@@ -82,7 +82,8 @@ TEST(Main, InitWithoutEpochsFitsTheThresholdsAndKeepsTheHeader) {
   ASSERT_EQ(Main({"-labels", labels, "-o", fitted, "-template", tmpl, "-init", first,
                   "-epochs", "0", "-val", "0.5", "-thresholds", "fit", "-threads", "2"}),
             0);
-  const nn::Model a = load(first), b = load(fitted);
+  const nn::Model first_model = load(first), fitted_model = load(fitted);
+  const nn::Weights &a = first_model.weights(), &b = fitted_model.weights();
   EXPECT_EQ(b.meta.Thresholds, a.meta.Thresholds);  // the template's
   EXPECT_EQ(b.convs[0].w, a.convs[0].w);            // only the output layer changes
   EXPECT_EQ(b.dw, a.dw);

@@ -34,7 +34,7 @@ base::Result<nn::Meta> ReadTemplate(const std::string& path) {
     auto model = nn::Load(std::span<const uint8_t>(
         reinterpret_cast<const uint8_t*>(text->data()), text->size()));
     if (!model) return base::Fail("template " + path + ": " + model.error().message);
-    return std::move(model->meta);
+    return model->meta();
   }
   auto meta = nn::ParseMeta(*text);
   if (!meta) return base::Fail("template " + path + ": " + meta.error().message);

@@ -110,8 +110,8 @@ TEST(Main, WritesAWeightsFileThatLoadsAndClassifies) {
   auto model = nn::Load(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes->data()),
                                                   bytes->size()));
   ASSERT_TRUE(model.has_value()) << model.error().message;
-  EXPECT_EQ(model->meta.Version, "tiny-trained");
-  EXPECT_EQ(model->meta.Thresholds.size(), 3u);  // chosen: the template has none
+  EXPECT_EQ(model->meta().Version, "tiny-trained");
+  EXPECT_EQ(model->meta().Thresholds.size(), 3u);  // chosen: the template has none
 
   auto image = ex7::Read(dir.Path("img,0.bmp"));  // an LT image
   ASSERT_TRUE(image.has_value());

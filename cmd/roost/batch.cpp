@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
 
 #include "base/parallel.h"
 #include "base/processors.h"
+#include "base/replace_file.h"
 #include "base/stderr.h"
 #include "cmd/roost/results.h"
 #include "cmd/roost/scan.h"
@@ -39,21 +41,41 @@ class Progress {
 
 }  // namespace
 
-row classify(const nn::Model& model, const std::string& path) {
+row classify(const nn::Model& model, const std::string& path, base::MemoryBudget* budget) {
   row r;
-  auto image = ex7::Read(path);
-  if (!image) {
-    r.err = std::move(image.error());
+  auto file = ex7::ImageFile::Open(path);
+  if (!file) {
+    r.err = std::move(file.error());
     return r;
   }
-  const std::vector<uint8_t> pixels = ex7::Normalise(image->steps, image->pixels);
-  r.layout = std::move(image->layout);
-  auto p = model.Forward(pixels, image->steps);
-  if (p) {
-    r.p = std::move(*p);
-  } else {
-    r.err = std::move(p.error());
+  // The pixels and their normalised copy; the file's rows are read through
+  // a small block, and the forward pass's working set is the model's.
+  const int64_t steps = file->steps();
+  const int64_t bytes = 2 * 63 * steps;
+  if (budget != nullptr && !budget->Take(bytes)) {
+    r.err = ex7::OutOfMemory(steps);
+    return r;
   }
+  try {
+    auto image = file->ReadPixels();
+    if (!image) {
+      r.err = std::move(image.error());
+    } else {
+      std::vector<uint8_t> pixels = ex7::Normalise(image->steps, image->pixels);
+      std::vector<uint8_t>().swap(image->pixels);
+      r.layout = std::move(image->layout);
+      auto p = model.Forward(pixels, image->steps);
+      if (p) {
+        r.p = std::move(*p);
+      } else {
+        r.err = std::move(p.error());
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    r = row{};
+    r.err = ex7::OutOfMemory(steps);
+  }
+  if (budget != nullptr) budget->Give(bytes);
   return r;
 }
 
@@ -64,8 +86,9 @@ base::Status batch(const nn::Model& model, const std::string& folder,
   auto files = findBmps(folder);
   if (!files) return base::Fail(files.error());
   if (files->empty()) return base::Fail("no .bmp files under " + folder);
+  if (auto own = base::RefuseInputAsOutput(results_path, *files); !own) return own;
   const size_t n = files->size();
-  base::WriteStderr("roost " + model.meta.Version + ": " + std::to_string(n) +
+  base::WriteStderr("roost " + model.meta().Version + ": " + std::to_string(n) +
                     " .bmp files under " + folder + "\n");
 
   // The pool hands the indices out in list order through an unbuffered
@@ -73,9 +96,10 @@ base::Status batch(const nn::Model& model, const std::string& folder,
   // read only after every worker has been joined. Should the system allow
   // fewer threads, the ones running share the work.
   std::vector<row> rows(n);
+  base::MemoryBudget budget(base::ImageMemoryBudget());
   Progress progress(n);
   auto ran = base::ParallelFor(static_cast<int64_t>(n), workerCount(), [&](int64_t i, int) {
-    rows[static_cast<size_t>(i)] = classify(model, (*files)[static_cast<size_t>(i)]);
+    rows[static_cast<size_t>(i)] = classify(model, (*files)[static_cast<size_t>(i)], &budget);
     progress.Done();
   });
   if (!ran) return base::Fail(std::move(ran.error()));

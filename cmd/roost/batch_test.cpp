@@ -22,14 +22,14 @@ TEST(WorkerCountTest, FollowsTheAffinityMask) {
 }
 
 nn::Model noLayerModel(int64_t bins) {
-  nn::Model model;
+  nn::Weights model;
   model.meta.Version = "tiny";
   model.meta.Scale = 32;
   model.meta.Bins = bins;
   model.meta.Outputs = {"LT", "ST", "Bat"};
   model.feat = bins;
   model.hb = {0, 0, 0};
-  return model;
+  return *nn::Compile(std::move(model));
 }
 
 TEST(ClassifyTest, Outcomes) {

@@ -6,6 +6,7 @@
 #include "base/flags.h"
 #include "base/main.h"
 #include "base/path.h"
+#include "base/replace_file.h"
 #include "base/stderr.h"
 #include "cmd/roost/run.h"
 
@@ -39,7 +40,7 @@ int roostMain(const std::vector<std::string>& args) {
   if (results.empty()) results = base::Join(folder, "roost_v2_results.csv");
   if (auto status = roost::run(folder, results, weights); !status) {
     base::WriteStderr("roost: " + status.error().message + "\n");
-    return 1;
+    return status.error().Is(base::ErrOutputIsInput) ? 2 : 1;
   }
   return 0;
 }

@@ -7,6 +7,8 @@
 #include "base/csv.h"
 #include "base/fs.h"
 #include "base/number.h"
+#include "base/path.h"
+#include "base/replace_file.h"
 #include "base/stderr.h"
 #include "results/category.h"
 #include "results/columns.h"
@@ -18,8 +20,8 @@ namespace roost {
 namespace {
 
 std::array<float, 2> thresholds(const nn::Model& model, const std::string& output) {
-  auto it = model.meta.Thresholds.find(output);
-  if (it == model.meta.Thresholds.end()) return {NAN, NAN};  // Load never lets this happen
+  auto it = model.meta().Thresholds.find(output);
+  if (it == model.meta().Thresholds.end()) return {NAN, NAN};  // Load never lets this happen
   return it->second;
 }
 
@@ -32,17 +34,19 @@ float probability(const row& r, size_t i) { return i < r.p.size() ? r.p[i] : NAN
 base::Status write(const std::string& results_path, const std::string& folder,
                    const std::vector<std::string>& files, const nn::Model& model,
                    const std::vector<row>& rows) {
-  auto file = base::OutputFile::Create(results_path);
+  // The table goes to a new file beside the old one and replaces it only
+  // when complete, so a failed write leaves an earlier table whole.
+  auto file = base::ReplacementFile::Create(results_path);
   if (!file) return base::Fail(file.error());
   // Spreadsheets take the byte-order mark as the sign of UTF-8; a file that
   // cannot take it will fail at the flush anyway.
-  (void)file->Write("\xEF\xBB\xBF");
+  (void)file->file().Write("\xEF\xBB\xBF");
 
-  base::BufferedWriter out(&*file, 4096);
+  base::BufferedWriter out(&file->file(), 4096);
   base::CsvWriter csv(&out);
   csv.Write(results::kColumnNames);
 
-  const std::string& version = model.meta.Version;
+  const std::string& version = model.meta().Version;
   const auto lt_pair = thresholds(model, "LT");
   const auto st_pair = thresholds(model, "ST");
   const auto bat_pair = thresholds(model, "Bat");
@@ -80,11 +84,9 @@ base::Status write(const std::string& results_path, const std::string& folder,
     csv.Write(fields);
   }
 
-  if (auto flushed = csv.Flush(); !flushed) {
-    (void)file->Close();  // the write error is the one worth reporting
-    return flushed;
-  }
-  if (auto closed = file->Close(); !closed) return closed;
+  // On a failure the temporary file is closed and removed, the target left.
+  if (auto flushed = csv.Flush(); !flushed) return flushed;
+  if (auto committed = file->Commit(); !committed) return committed;
 
   base::WriteStderr(summary.Lines() + "wrote " + results_path + "\n");
   if (const int not_read = summary.Count(results::kNotRead); not_read >= 1) {

@@ -50,11 +50,12 @@ class StderrCapture {
 };
 
 nn::Model testModel() {
-  nn::Model model;
+  nn::Weights model;
   model.meta.Version = "m1";
   model.meta.Outputs = {"LT", "ST", "Bat"};
   model.meta.Thresholds = {{"LT", {0.25f, 0.75f}}, {"ST", {0.1f, 0.6f}}, {"Bat", {0.5f, 0.5f}}};
-  return model;
+  model.hb = {0, 0, 0};
+  return *nn::Compile(std::move(model));
 }
 
 row classified(std::vector<float> p, std::string layout = "w64") {

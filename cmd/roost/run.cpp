@@ -1,6 +1,7 @@
 #include "cmd/roost/run.h"
 
 #include "base/fs.h"
+#include "base/replace_file.h"
 #include "cmd/roost/batch.h"
 #include "default_model/weights.h"
 #include "nn/load_file.h"
@@ -35,9 +36,12 @@ base::Status run(const std::string& folder, const std::string& results_path,
                  const std::string& weights_path) {
   auto model = loadModel(weights_path);
   if (!model) return base::Fail(model.error());
-  if (!hasRoostOutputs(model->meta)) {
-    return base::Fail("weights " + model->meta.Version + " have outputs " +
-                      outputList(model->meta.Outputs) + ", want LT,ST,Bat");
+  if (!weights_path.empty()) {
+    if (auto own = base::RefuseInputAsOutput(results_path, {weights_path}); !own) return own;
+  }
+  if (!hasRoostOutputs(model->meta())) {
+    return base::Fail("weights " + model->meta().Version + " have outputs " +
+                      outputList(model->meta().Outputs) + ", want LT,ST,Bat");
   }
   auto info = base::Stat(folder);
   if (!info || !info->is_dir) return base::Fail(folder + " is not a folder");

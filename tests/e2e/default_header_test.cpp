@@ -32,7 +32,7 @@ nn::Meta metaOf(const std::string& weights) {
   auto model = nn::Load(std::span<const uint8_t>(
       reinterpret_cast<const uint8_t*>(weights.data()), weights.size()));
   EXPECT_TRUE(model.has_value()) << model.error().message;
-  return model ? model->meta : nn::Meta{};
+  return model ? model->meta() : nn::Meta{};
 }
 
 void expectSameMeta(const nn::Meta& got, const nn::Meta& want) {

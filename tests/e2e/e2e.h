@@ -97,10 +97,10 @@ struct Thresholds {
 
 // Bins 63, no layers, no hidden units: output i is 1 / (exp(-hb[i]) + 1)
 // whatever the image.
-inline nn::Model TinyModel(std::array<float, 3> hb, const Thresholds& t = {},
-                           std::vector<std::string> outputs = {"LT", "ST", "Bat"},
-                           std::string version = kTiny) {
-  nn::Model model;
+inline nn::Weights TinyModel(std::array<float, 3> hb, const Thresholds& t = {},
+                             std::vector<std::string> outputs = {"LT", "ST", "Bat"},
+                             std::string version = kTiny) {
+  nn::Weights model;
   model.meta.Version = std::move(version);
   model.meta.Scale = 32;
   model.meta.Bins = 63;

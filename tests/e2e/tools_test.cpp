@@ -115,7 +115,7 @@ TEST(ToolsTest, BadNumbersAreRefusedWithOneLine) {
 TEST(ToolsTest, BoundsAreTaken) {
   TempDir dir;
   const RunResult synth = runTool(
-      "roost-synth", {"-n", "2", "-seed", "18446744073709551615", "-o", "set", "-confusable",
+      "roost-synth", {"-n", "20", "-seed", "18446744073709551615", "-o", "set", "-confusable",
                       "1", "-clear", "-100", "-snr", "-20,60"},
       {.cwd = dir.path()});
   ASSERT_EQ(synth.status, 0) << synth.err;

@@ -1,15 +1,24 @@
 // Faults from outside: trees deeper and paths longer than the system allows,
 // files that vanish or shrink after the scan, a results file that cannot be
-// written, and a weights file that asks for terabytes.
+// written, a weights file that asks for terabytes, and, for every tool's
+// output, links and FIFOs planted at its name, a closed pipe on standard
+// error, a full disk and an output that is an input.
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "nn/model.h"
 #include "tests/robustness/robustness.h"
+#include "tests/support/random_model.h"
 #include "tests/support/weights_file.h"
 
 namespace robustness {
@@ -221,6 +230,233 @@ TEST(FaultTest, EndlessDeviceNamedBmpIsRefused) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1][1], "zero.bmp");
   EXPECT_NE(lines[1][8], "");
+}
+
+// Every output of every tool, run against a small world: a folder of images
+// with a labels file, weights and roost's table of the folder. Each output
+// goes through a temporary file renamed over its name, so that what was
+// planted at the name is replaced, never followed, and a failure leaves the
+// earlier file whole.
+class ToolsTest : public testing::Test {
+ protected:
+  struct Tool {
+    std::string name;               // the binary, as it prefixes its messages
+    std::vector<std::string> args;  // "OUT" stands for the output's path
+    std::string out;                // where the output goes
+    int status = 0;                 // of a run that works
+  };
+
+  void SetUp() override {
+    const char* categories[] = {"LT", "ST", "Both", "Bat", "Non-bat"};
+    std::string labels = "Folder,Filename,Category,SNR\n";
+    for (int i = 0; i < 10; ++i) {
+      std::string name = "a";
+      name += std::to_string(i) + ".bmp";
+      dir_.WriteFile("t/" + name, testing_support::MakeEx7(64, "w64", [i](int64_t s, int b) {
+                       return static_cast<uint8_t>((s * (i + 3) + b * 7 + i * i) % 251);
+                     }));
+      labels += std::string(",") + name + "," + categories[i % 5] + ",20.0\n";
+    }
+    labels_ = dir_.WriteFile("t/labels.csv", labels);
+    testing_support::ModelShape shape;
+    shape.convs = {{1, 2, 2, 2}};
+    shape.hidden = 3;
+    nn::Weights model = testing_support::RandomWeights(shape, 7);
+    model.meta.Version = "out-1";
+    model.meta.Outputs = {"LT", "ST", "Bat"};
+    model.meta.Thresholds = {{"LT", {0.3f, 0.7f}}, {"ST", {0.3f, 0.7f}}, {"Bat", {0.3f, 0.7f}}};
+    weights_ = dir_.WriteFile("w.weights", testing_support::WeightsFileFor(model));
+    table_ = dir_.Path("table.csv");
+    ASSERT_EQ(Roost({"-weights", weights_, "-o", table_, dir_.Path("t")}).status, 0);
+  }
+
+  // One run of every tool with its output in folder out_dir.
+  std::vector<Tool> tools(const std::string& out_dir) const {
+    return {
+        {"roost", {"-weights", weights_, "-o", "OUT", dir_.Path("t")}, out_dir + "/r.csv"},
+        {"roost-review", {"-o", "OUT", table_}, out_dir + "/page.html"},
+        {"roost-train", {"-labels", labels_, "-o", "OUT", "-epochs", "1", "-val", "0.4"},
+         out_dir + "/new.weights"},
+        {"roost-eval", {"-weights", weights_, "-labels", labels_, "-rows", "OUT"},
+         out_dir + "/rows.csv"},
+        {"roost-synth", {"-n", "2", "-o", out_dir + "/synth"}, out_dir + "/synth/labels.csv"},
+    };
+  }
+
+  static Measured run(const Tool& tool, const Limits& limits = {}) {
+    std::vector<std::string> argv = {ToolBinary(tool.name)};
+    for (const std::string& arg : tool.args) argv.push_back(arg == "OUT" ? tool.out : arg);
+    return RunMeasured(argv, limits);
+  }
+
+  static bool isRegularFile(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
+
+  // Names in a folder that look like a temporary file left behind.
+  static std::vector<std::string> leftovers(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name.ends_with(".tmp")) found.push_back(name);
+    }
+    return found;
+  }
+
+  TempDir dir_;
+  std::string labels_, weights_, table_;
+};
+
+TEST_F(ToolsTest, PlantedLinkOrFifoAtTheNameIsReplaced) {
+  const std::string precious = dir_.WriteFile("precious", "keep me");
+  for (const std::string plant : {"link", "fifo"}) {
+    const std::string out_dir = dir_.MakeDir("out-" + plant);
+    dir_.MakeDir("out-" + plant + "/synth");
+    for (const Tool& tool : tools(out_dir)) {
+      if (plant == "link") {
+        ASSERT_EQ(symlink(precious.c_str(), tool.out.c_str()), 0) << tool.out;
+      } else {
+        ASSERT_EQ(mkfifo(tool.out.c_str(), 0644), 0) << tool.out;
+      }
+      const Measured m = run(tool, {.timeout_seconds = 60});
+      EXPECT_EQ(m.status, tool.status) << tool.name << " over a " << plant << "\n" << m.err;
+      EXPECT_TRUE(isRegularFile(tool.out)) << tool.name << " over a " << plant;
+      EXPECT_GT(testing_support::ReadWholeFile(tool.out).size(), 0u) << tool.name;
+      EXPECT_EQ(testing_support::ReadWholeFile(precious), "keep me") << tool.name;
+    }
+    EXPECT_EQ(leftovers(out_dir), std::vector<std::string>{});
+  }
+}
+
+// `tool 2>&1 | head -c 10`: the messages are lost, nothing else.
+TEST_F(ToolsTest, ClosedPipeOnStandardErrorCostsOnlyTheMessages) {
+  const std::string out_dir = dir_.MakeDir("out");
+  for (const Tool& tool : tools(out_dir)) {
+    const Measured m = run(tool, {.timeout_seconds = 60, .stderr_closed_pipe = true});
+    EXPECT_EQ(m.status, tool.status) << tool.name;
+    EXPECT_TRUE(isRegularFile(tool.out)) << tool.name;
+  }
+  // Same bytes as a run whose messages were read.
+  const std::string table = testing_support::ReadWholeFile(out_dir + "/r.csv");
+  EXPECT_EQ(table, testing_support::ReadWholeFile(table_));
+}
+
+// A disk that fills while the output is written: the error names the output,
+// and the earlier file is still there, whole.
+TEST_F(ToolsTest, FullDiskLeavesTheEarlierFileWhole) {
+  const std::string disk = dir_.MakeDir("disk");
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  mkdir((disk + "/synth").c_str(), 0755);
+  const std::string earlier = "an earlier file\n" + std::string(20000, 'x');
+  std::vector<Tool> outputs = tools(disk);
+  for (const Tool& tool : outputs) {
+    std::ofstream(tool.out, std::ios::binary) << earlier;
+  }
+  // Fill what is left, so that the first block of any new file fails.
+  {
+    std::ofstream filler(disk + "/filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), block.size())) {
+    }
+  }
+  for (const Tool& tool : outputs) {
+    const Measured m = run(tool, {.timeout_seconds = 60});
+    EXPECT_EQ(m.status, 1) << tool.name << "\n" << m.err;
+    if (tool.name != "roost-synth") {  // its images fail first, under their own names
+      EXPECT_TRUE(m.err.ends_with(tool.name + ": write " + tool.out +
+                                  ": no space left on device\n"))
+          << m.err;
+    }
+    EXPECT_EQ(m.err.find("wrote"), std::string::npos) << tool.name;
+    EXPECT_EQ(testing_support::ReadWholeFile(tool.out), earlier) << tool.name;
+  }
+  EXPECT_EQ(leftovers(disk), std::vector<std::string>{});
+}
+
+// Runs that must be refused before anything is written: an output that is
+// one of the run's inputs (by its path written another way, or by a hard
+// link), and a table that is a device.
+TEST_F(ToolsTest, OutputThatIsAnInputIsRefusedFirst) {
+  const std::string t = dir_.Path("t");
+  const std::string image = t + "/a3.bmp";
+  const std::string linked = dir_.Path("linked.csv");
+  ASSERT_EQ(link(image.c_str(), linked.c_str()), 0);
+  struct Case {
+    Tool tool;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"roost", {"-o", "OUT", t}, t + "/./a3.bmp", 2},
+       "roost: output " + t + "/./a3.bmp is the input " + image + "\n"},
+      {{"roost", {"-o", "OUT", t}, linked, 2},
+       "roost: output " + linked + " is the input " + image + "\n"},
+      {{"roost", {"-weights", weights_, "-o", "OUT", t}, weights_, 2},
+       "roost: output " + weights_ + " is the input " + weights_ + "\n"},
+      {{"roost-review", {"-o", "OUT", table_}, table_, 2},
+       "roost-review: output " + table_ + " is the input " + table_ + "\n"},
+      {{"roost-review", {"OUT"}, "/dev/zero", 1},
+       "roost-review: read /dev/zero: not a regular file\n"},
+      {{"roost-train", {"-labels", labels_, "-o", "OUT"}, labels_, 2},
+       "roost-train: output " + labels_ + " is the input " + labels_ + "\n"},
+      {{"roost-train", {"-labels", labels_, "-o", "OUT"}, image, 2},
+       "roost-train: output " + image + " is the input " + image + "\n"},
+      {{"roost-train", {"-labels", labels_, "-init", weights_, "-o", "OUT"}, weights_, 2},
+       "roost-train: output " + weights_ + " is the input " + weights_ + "\n"},
+      {{"roost-eval", {"-weights", weights_, "-labels", labels_, "-rows", "OUT"}, labels_, 2},
+       "roost-eval: output " + labels_ + " is the input " + labels_ + "\n"},
+      {{"roost-eval", {"-weights", weights_, "-labels", labels_, "-rows", "OUT"}, linked, 2},
+       "roost-eval: output " + linked + " is the input " + image + "\n"},
+  };
+  const std::string image_bytes = testing_support::ReadWholeFile(image);
+  const std::string labels_bytes = testing_support::ReadWholeFile(labels_);
+  const std::string weights_bytes = testing_support::ReadWholeFile(weights_);
+  const std::string table_bytes = testing_support::ReadWholeFile(table_);
+  for (const Case& c : cases) {
+    const Measured m = run(c.tool, {.timeout_seconds = 60});
+    EXPECT_EQ(m.status, c.tool.status) << c.err;
+    EXPECT_EQ(m.err, c.err);
+    EXPECT_EQ(m.out, "");
+  }
+  EXPECT_EQ(testing_support::ReadWholeFile(image), image_bytes);
+  EXPECT_EQ(testing_support::ReadWholeFile(labels_), labels_bytes);
+  EXPECT_EQ(testing_support::ReadWholeFile(weights_), weights_bytes);
+  EXPECT_EQ(testing_support::ReadWholeFile(table_), table_bytes);
+  EXPECT_EQ(leftovers(t), std::vector<std::string>{});
+  EXPECT_EQ(leftovers(dir_.path()), std::vector<std::string>{});
+}
+
+// A labels file naming an image that is not one, and one whose images are
+// all of one kind: the tools that read them say which file, and fail.
+TEST_F(ToolsTest, BadImagesAndOneKindLabelsFailNamingTheCause) {
+  const std::string t = dir_.Path("t");
+  const std::string junk = dir_.WriteFile("t/junk.bmp", std::string(1294, 'j'));
+  const std::string with_junk = dir_.WriteFile(
+      "t/junk.csv", "Folder,Filename,Category,SNR\n,a0.bmp,LT,20.0\n,junk.bmp,ST,20.0\n");
+  const std::string one_kind = dir_.WriteFile(
+      "t/one.csv", "Folder,Filename,Category,SNR\n,a0.bmp,LT,20.0\n,a1.bmp,Both,20.0\n");
+  const std::string refusal = junk + ": not an EX7 bat bmp: no BM header (1294 bytes)\n";
+  const std::vector<std::pair<Tool, std::string>> cases = {
+      {{"roost-train", {"-labels", with_junk, "-o", "OUT", "-epochs", "1"}, t + "/w", 1},
+       "roost-train: " + refusal},
+      {{"roost-eval", {"-weights", weights_, "-labels", with_junk}, "", 1},
+       "roost-eval: " + refusal + "roost-eval: 1 images failed\n"},
+      {{"roost-train", {"-labels", one_kind, "-o", "OUT", "-epochs", "1", "-val", "0"}, t + "/w", 1},
+       "roost-train: all 2 training images are positive for LT; each output needs images of "
+       "both kinds\n"},
+  };
+  for (const auto& [tool, err] : cases) {
+    const Measured m = run(tool, {.timeout_seconds = 60});
+    EXPECT_EQ(m.status, tool.status) << err;
+    EXPECT_EQ(m.err, err);
+    EXPECT_FALSE(Exists(t + "/w")) << err;
+  }
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ std::string smallWeights() {
   testing_support::ModelShape shape;
   shape.convs = {{1, 2, 2, 2}};
   shape.hidden = 3;
-  nn::Model model = testing_support::RandomModel(shape, 7);
+  nn::Weights model = testing_support::RandomWeights(shape, 7);
   model.meta.Version = "long-1";
   model.meta.Outputs = {"LT", "ST", "Bat"};
   model.meta.Thresholds = {{"LT", {0.3f, 0.7f}}, {"ST", {0.3f, 0.7f}}, {"Bat", {0.3f, 0.7f}}};

@@ -39,12 +39,21 @@ Measured RunMeasured(const std::vector<std::string>& argv, const Limits& limits)
   const int out_fd = memfd_create("stdout", MFD_CLOEXEC);
   const int err_fd = memfd_create("stderr", MFD_CLOEXEC);
   if (out_fd < 0 || err_fd < 0) return m;
+  int dead_pipe[2] = {-1, -1};
+  if (limits.stderr_closed_pipe) {
+    if (pipe2(dead_pipe, O_CLOEXEC) != 0) return m;
+    close(dead_pipe[0]);  // the reader is gone before the program starts
+  }
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
     const int null_fd = open("/dev/null", O_RDONLY);
-    if (null_fd < 0 || dup2(null_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0)
+    const int stderr_fd = limits.stderr_closed_pipe ? dead_pipe[1] : err_fd;
+    if (null_fd < 0 || dup2(null_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(stderr_fd, 2) < 0)
       _exit(127);
+    // Whatever the test runner does with SIGPIPE, the program starts as a
+    // shell would start it.
+    signal(SIGPIPE, SIG_DFL);
     if (limits.address_space_mib > 0) {
       const rlim_t bytes = static_cast<rlim_t>(limits.address_space_mib) << 20;
       const struct rlimit cap = {bytes, bytes};
@@ -53,6 +62,7 @@ Measured RunMeasured(const std::vector<std::string>& argv, const Limits& limits)
     execv(c_args[0], c_args.data());
     _exit(127);
   }
+  if (dead_pipe[1] >= 0) close(dead_pipe[1]);
   int wait_status = 0;
   struct rusage usage = {};
   bool killed = false;

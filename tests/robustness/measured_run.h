@@ -18,6 +18,10 @@ struct Limits {
   bool as_nobody = false;      // run through setpriv as nobody:nogroup
   double timeout_seconds = 0;  // then killed (status 128 + 9); 0: none
   long address_space_mib = 0;  // RLIMIT_AS of the child; 0: none
+  // Standard error a pipe whose reader has gone, as after `2>&1 | head -c 10`:
+  // every write to it raises SIGPIPE (left at its default, which kills) or
+  // fails. Measured::err is then empty.
+  bool stderr_closed_pipe = false;
 };
 
 // argv[0] is a path. setpriv execs the program, so the figures are its own;

@@ -29,6 +29,15 @@ inline Measured Roost(const std::vector<std::string>& args, const Limits& limits
   return m;
 }
 
+// The tools beside roost, by the name they print before their messages.
+inline std::string ToolBinary(const std::string& name) {
+  if (name == "roost-review") return ROOST_REVIEW_BINARY;
+  if (name == "roost-train") return ROOST_TRAIN_BINARY;
+  if (name == "roost-eval") return ROOST_EVAL_BINARY;
+  if (name == "roost-synth") return ROOST_SYNTH_BINARY;
+  return ROOST_BINARY;
+}
+
 // The lines of a results table, each split into its fields (quoted fields
 // unquoted); the byte-order mark and the header are checked and dropped.
 inline std::vector<std::vector<std::string>> Lines(const std::string& text) {

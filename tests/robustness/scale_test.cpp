@@ -1,9 +1,11 @@
-// Large inputs: a tree of 50 000 files of every kind, and one image two
-// million time steps long. Each test prints the run's peak memory and time.
+// Large inputs: a tree of 50 000 files of every kind, and files far larger
+// than the memory. Each test prints the run's peak memory and time.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -144,6 +146,76 @@ TEST(ScaleTest, FiftyThousandFilesEachGetOneSortedLine) {
   // something per file is being kept. A sanitizer's quarantine and shadow
   // memory come on top.
   EXPECT_LT(run.peak_kib, kSanitized ? 1024 * 1024 : 256 * 1024);
+}
+
+// A file of width 64 and the given height with a valid header and palette,
+// sparse beyond them: as long as its rows, but taking no room on the disk.
+void writeSparseEx7(const std::string& path, int32_t height, int64_t length) {
+  std::string head = MakeEx7(1, "w64", [](int64_t, int) { return 0; }).substr(0, 1078);
+  for (int k = 0; k < 4; ++k) head[22 + k] = static_cast<char>((height >> (8 * k)) & 0xFF);
+  writeFile(path, head);
+  ASSERT_EQ(truncate(path.c_str(), length), 0) << path;
+}
+
+// Files far larger than the memory: each is its own line's problem, read
+// only as far as its headers, and the rest of the folder is classified. A
+// run's images may hold at most half the memory (or half the address-space
+// limit) at once, so the same holds however many such files there are.
+TEST(ScaleTest, ImagesLargerThanMemoryAreTheirLinesProblems) {
+  TempDir dir;
+  const std::string t = dir.MakeDir("t");
+  writeFile(t + "/good.bmp", MakeEx7(64, "w64", pattern));
+  // 100 GB of nothing; every row of the highest image the format allows
+  // (137 GB, 2^31 - 2 steps); one of 2.5 GB.
+  writeFile(t + "/huge_zero.bmp", "");
+  ASSERT_EQ(truncate((t + "/huge_zero.bmp").c_str(), int64_t{100} << 30), 0);
+  writeSparseEx7(t + "/huge_rows.bmp", INT32_MAX, 1078 + int64_t{64} * INT32_MAX);
+  writeSparseEx7(t + "/large.bmp", 40'000'001, 1078 + int64_t{64} * 40'000'001);
+  const std::vector<std::string> problems = {
+      "",
+      "out of memory for an image of 2147483646 time steps",
+      "not an EX7 bat bmp: no BM header (107374182400 bytes)",
+  };
+
+  struct Case {
+    const char* what;
+    Limits limits;
+    std::string large_problem;  // that of the 2.5 GB image
+  };
+  std::vector<Case> cases;
+  // Without a limit, whether the 2.5 GB image is classified depends on the
+  // machine's memory; it takes minutes either way, so it is left out there.
+  if (!kSanitized) {
+    cases.push_back({"address space 2 GiB", {.timeout_seconds = 120, .address_space_mib = 2048},
+                     "out of memory for an image of 40000000 time steps"});
+  }
+  for (const Case& c : cases) {
+    const Measured run = Roost({"-o", dir.Path("out.csv"), t}, c.limits);
+    std::printf("[ figures  ] images larger than memory, %s: peak RSS %s, %.2f s\n", c.what,
+                Mib(run.peak_kib).c_str(), run.seconds);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(run.err.ends_with("roost: 3 files could not be read as EX7 bat bmps; see the "
+                                  "Problem column\n"))
+        << run.err;
+    const auto lines = Lines(testing_support::ReadWholeFile(dir.Path("out.csv")));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0][1], "good.bmp");
+    EXPECT_NE(lines[0][2], "");
+    for (std::size_t i = 0; i < problems.size(); ++i) EXPECT_EQ(lines[i][8], problems[i]);
+    EXPECT_EQ(lines[3][1], "large.bmp");
+    EXPECT_EQ(lines[3][8], c.large_problem);
+    EXPECT_LT(run.peak_kib, 64 * 1024) << c.what;
+  }
+  // Without a limit, the two huge files alone.
+  std::filesystem::remove(t + "/large.bmp");
+  const Measured run = Roost({"-o", dir.Path("out.csv"), t}, {.timeout_seconds = 120});
+  std::printf("[ figures  ] images larger than memory: peak RSS %s, %.2f s\n",
+              Mib(run.peak_kib).c_str(), run.seconds);
+  EXPECT_EQ(run.status, 1) << run.err;
+  const auto lines = Lines(testing_support::ReadWholeFile(dir.Path("out.csv")));
+  ASSERT_EQ(lines.size(), 3u);
+  for (std::size_t i = 0; i < problems.size(); ++i) EXPECT_EQ(lines[i][8], problems[i]);
+  EXPECT_LT(run.peak_kib, kSanitized ? 1024 * 1024 : 64 * 1024);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "tests/support/random_model.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <utility>
@@ -25,9 +27,9 @@ ModelShape DefaultShape() {
   return s;
 }
 
-nn::Model RandomModel(const ModelShape& shape, uint64_t seed) {
+nn::Weights RandomWeights(const ModelShape& shape, uint64_t seed) {
   std::mt19937_64 rng(seed);
-  nn::Model m;
+  nn::Weights m;
   m.meta.Version = "random-" + std::to_string(seed);
   m.meta.Scale = shape.scale;
   m.meta.Bins = shape.bins;
@@ -58,6 +60,19 @@ nn::Model RandomModel(const ModelShape& shape, uint64_t seed) {
   m.hw = uniform(rng, shape.outputs * shape.hidden, heLimit(shape.hidden));
   m.hb = uniform(rng, shape.outputs, 0.1);
   return m;
+}
+
+nn::Model RandomModel(const ModelShape& shape, uint64_t seed) {
+  return MustCompile(RandomWeights(shape, seed));
+}
+
+nn::Model MustCompile(nn::Weights weights) {
+  auto model = nn::Compile(std::move(weights));
+  if (!model) {
+    std::fprintf(stderr, "MustCompile: %s\n", model.error().message.c_str());
+    std::abort();
+  }
+  return std::move(*model);
 }
 
 void Plant(std::vector<float>& array, uint64_t seed, int count, float value) {

@@ -23,7 +23,13 @@ ModelShape DefaultShape();
 
 // Weights uniform in +-sqrt(6 / fan-in), biases uniform in +-0.1; feat and
 // tpool worked out as the loader does; outputs named o0, o1, ...
+nn::Weights RandomWeights(const ModelShape& shape, uint64_t seed);
+
+// RandomWeights compiled.
 nn::Model RandomModel(const ModelShape& shape, uint64_t seed);
+
+// The weights compiled, or the test program ends with Compile's message.
+nn::Model MustCompile(nn::Weights weights);
 
 // Overwrites `count` randomly chosen entries of `array` with `value`.
 void Plant(std::vector<float>& array, uint64_t seed, int count, float value);

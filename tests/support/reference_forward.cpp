@@ -65,8 +65,9 @@ act refPool(const act& x, int64_t pt, int64_t pf) {
 
 }  // namespace
 
-ReferenceResult ReferenceForward(const nn::Model& model, std::span<const uint8_t> pixels,
+ReferenceResult ReferenceForward(const nn::Model& compiled, std::span<const uint8_t> pixels,
                                  int64_t steps) {
+  const nn::Weights& model = compiled.weights();
   ReferenceResult r;
   act x{{}, 1, steps, model.meta.Bins};
   for (uint8_t px : pixels) x.v.push_back(static_cast<float>(px) / model.meta.Scale);
@@ -83,10 +84,12 @@ ReferenceResult ReferenceForward(const nn::Model& model, std::span<const uint8_t
     for (int64_t c = 0; c < x.C; c++) {
       for (int64_t f = 0; f < x.F; f++) v[c * x.F + f] = x.at(c, t, f);
     }
+    std::vector<float>& at_t = r.dense.emplace_back(hidden);
     for (int64_t j = 0; j < hidden; j++) {
       float e = model.db[j];
       for (int64_t k = 0; k < feat; k++) e = e + v[k] * model.dw[j * feat + k];
-      r.hidden[j] = refMax(r.hidden[j], refMax(e, 0.0f));
+      at_t[j] = refMax(e, 0.0f);
+      r.hidden[j] = refMax(r.hidden[j], at_t[j]);
     }
   }
 

@@ -14,6 +14,7 @@ namespace testing_support {
 
 struct ReferenceResult {
   std::vector<std::vector<float>> layers;  // activations after each conv + pool
+  std::vector<std::vector<float>> dense;  // each dense step's max(e, 0) of every unit
   std::vector<float> hidden;  // the dense units' maxima over time
   std::vector<float> p;       // one probability per output
 };

@@ -17,6 +17,6 @@ std::string WeightsFile(std::string_view header_json, std::span<const float> flo
 
 std::string MetaJson(const nn::Meta& meta) { return nn::MetaJson(meta); }
 
-std::string WeightsFileFor(const nn::Model& model) { return nn::Save(model); }
+std::string WeightsFileFor(const nn::Weights& weights) { return nn::Save(weights); }
 
 }  // namespace testing_support

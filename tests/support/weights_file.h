@@ -19,6 +19,6 @@ std::string MetaJson(const nn::Meta& meta);
 
 // A complete weights file for the model: MetaJson, then every array in file
 // order (each layer's w and b, then dw, db, hw, hb).
-std::string WeightsFileFor(const nn::Model& model);
+std::string WeightsFileFor(const nn::Weights& weights);
 
 }  // namespace testing_support

@@ -1,0 +1,110 @@
+#include "base/replace_file.h"
+
+#include <atomic>
+#include <chrono>
+#include <utility>
+
+#include "base/path.h"
+
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
+#include <unistd.h>
+#endif
+
+namespace base {
+namespace {
+
+// A name beside the target that no other writer picks: the process, a
+// counter and the clock, and CreateNew refuses a name that exists anyway.
+// The target's own name is cut short (at a character's start) so that the
+// temporary one stays within the 255 bytes a name may have.
+std::string temporaryName(const std::string& target, int attempt) {
+  static std::atomic<unsigned> counter{0};
+  auto [dir, name] = Split(target);
+  if (name.size() > 200) {
+    std::size_t cut = 200;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+  return dir + "." + name + "." + std::to_string(getpid()) + "-" +
+         std::to_string(counter.fetch_add(1)) + "-" + std::to_string((ticks + attempt) % 1000000) +
+         ".tmp";
+}
+
+}  // namespace
+
+Result<ReplacementFile> ReplacementFile::Create(const std::string& path) {
+  if (auto info = Lstat(path); info && (info->is_dir || info->is_device)) {
+    // A device is written in place. A folder is refused by the system's
+    // open, so that the message is the system's own, as for any output.
+    auto file = OutputFile::Create(path);
+    if (!file) return Fail(file.error());
+    if (info->is_dir) return Fail("open " + path + ": is a directory");
+    return ReplacementFile(path, "", std::move(*file));
+  }
+  for (int attempt = 0;; ++attempt) {
+    std::string temporary = temporaryName(path, attempt);
+    auto file = OutputFile::CreateNew(temporary, path);
+    if (file) return ReplacementFile(path, std::move(temporary), std::move(*file));
+    // Another file took the name first: try another; any other failure
+    // (no such folder, no permission) is the target's.
+    if (attempt >= 100 || !file.error().message.ends_with("file exists")) return Fail(file.error());
+  }
+}
+
+ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
+    : target_(std::move(other.target_)),
+      temporary_(std::move(other.temporary_)),
+      file_(std::move(other.file_)),
+      done_(std::exchange(other.done_, true)) {}
+
+ReplacementFile::~ReplacementFile() {
+  if (done_) return;
+  (void)file_.Close();
+  if (!temporary_.empty()) RemoveQuietly(temporary_);
+}
+
+Status ReplacementFile::Commit() {
+  done_ = true;
+  auto finish = [&]() -> Status {
+    if (auto synced = file_.Sync(); !synced) {
+      (void)file_.Close();
+      return synced;
+    }
+    if (auto closed = file_.Close(); !closed) return closed;
+    if (temporary_.empty()) return {};
+    return RenameOver(temporary_, target_, target_);
+  };
+  Status status = finish();
+  if (!status && !temporary_.empty()) RemoveQuietly(temporary_);
+  return status;
+}
+
+Status ReplaceWith(const std::string& path, std::string_view data) {
+  auto out = ReplacementFile::Create(path);
+  if (!out) return Fail(out.error());
+  if (auto written = out->file().Write(data); !written) return written;
+  return out->Commit();
+}
+
+const Sentinel ErrOutputIsInput{"output is an input"};
+
+Status RefuseInputAsOutput(const std::string& output, const std::vector<std::string>& inputs) {
+  const std::string clean_output = Clean(output);
+  const auto output_id = Lidentity(output);
+  for (const std::string& input : inputs) {
+    bool same = Clean(input) == clean_output;
+    if (!same && output_id) {
+      const auto input_id = Identity(input);
+      same = input_id && *input_id == *output_id;
+    }
+    if (same) return std::unexpected(
+          Error{"output " + output + " is the input " + input, &ErrOutputIsInput});
+  }
+  return {};
+}
+
+}  // namespace base

@@ -1,0 +1,63 @@
+// Outputs that replace their target whole or not at all. The bytes go to a
+// new file beside the target; only when it is written, put on the disk and
+// closed is it renamed over the target. A failure on the way (a full disk)
+// leaves the earlier file as it was, and a link or FIFO planted at the name
+// is replaced, never followed. A device named as the output (/dev/null, NUL)
+// is written directly, since a device cannot be replaced.
+//
+// Every message names the path the caller gave, never the temporary one.
+// Not safe for use by several threads at once.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "base/fs.h"
+
+namespace base {
+
+class ReplacementFile {
+ public:
+  // Fails with "open <path>: <reason>", the system's reason (a folder at the
+  // name: "is a directory" on Linux, "access denied" on Windows).
+  static Result<ReplacementFile> Create(const std::string& path);
+  ReplacementFile(ReplacementFile&& other) noexcept;
+  ReplacementFile& operator=(ReplacementFile&&) = delete;
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+  // Without a successful Commit the temporary file is removed and the
+  // target left alone.
+  ~ReplacementFile();
+
+  // Where the bytes go; wrap it in a BufferedWriter for buffering.
+  OutputFile& file() { return file_; }
+  // Puts the bytes on the disk, closes the file and renames it over the
+  // target. The first failure is returned; the target is then untouched.
+  Status Commit();
+
+ private:
+  ReplacementFile(std::string target, std::string temporary, OutputFile file)
+      : target_(std::move(target)), temporary_(std::move(temporary)), file_(std::move(file)) {}
+  std::string target_;
+  std::string temporary_;  // empty when writing to a device directly
+  OutputFile file_;
+  bool done_ = false;
+};
+
+// Replaces path with data through a ReplacementFile.
+Status ReplaceWith(const std::string& path, std::string_view data);
+
+// Errors of RefuseInputAsOutput carry this sentinel, so that a command can
+// end with its usage status.
+extern const Sentinel ErrOutputIsInput;
+
+// Fails with "output <output> is the input <input>" when output names the same
+// file as one of the inputs, by identity (one a link or hard link to the
+// other, "./a.bmp" and "a.bmp") or, when the output does not exist yet, by
+// its cleaned path. Inputs that cannot be examined are passed over.
+Status RefuseInputAsOutput(const std::string& output, const std::vector<std::string>& inputs);
+
+}  // namespace base
