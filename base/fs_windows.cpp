@@ -449,6 +449,9 @@ Status MakeDirs(const std::string& path) {
   if (!CreateDirectoryW(name.c_str(), nullptr)) {
     const DWORD err = GetLastError();
     if (err != ERROR_ALREADY_EXISTS) return failure("mkdir", path, err);
+  }
+  return {};
+}
 
 Status RenameOver(const std::string& from, const std::string& to, const std::string& shown) {
   if (!MoveFileExW(systemName(from).c_str(), systemName(to).c_str(),
