@@ -97,6 +97,13 @@ TEST(RoostReviewSummary, WritesOnlyTheSummaryForScripts) {
             "(all folders),0,0,1,0,0,0,0,0,0,1,2,as classified\n");
   EXPECT_EQ(testing_support::ReadWholeFile(dir.Path("run/roost_review.html")), "");  // no page
 
+  // The table itself is never the summary.
+  const std::string before = testing_support::ReadWholeFile(table);
+  auto over = testing_support::Run({ROOST_REVIEW_BINARY, "-summary", table, table});
+  EXPECT_EQ(over.status, 2);
+  EXPECT_EQ(over.err, "roost-review: output " + table + " is the input " + table + "\n");
+  EXPECT_EQ(testing_support::ReadWholeFile(table), before);
+
   auto both = testing_support::Run({ROOST_REVIEW_BINARY, "-summary", out, "-o", "p.html", table});
   EXPECT_EQ(both.status, 2);
   EXPECT_TRUE(both.err.starts_with("-summary writes only the summary; it takes no -o or -weights\n"));
