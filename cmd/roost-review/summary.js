@@ -115,10 +115,11 @@ window.roostSummary = (() => {
     t.append(el('thead'));
     t.tHead.append(head);
     const body = el('tbody');
-    for (const row of s.rows) {
-      const tr = el('tr', row.folder === ALL && row === s.rows[s.rows.length - 1] ? 'all' : '');
+    s.rows.forEach((row, k) => {
+      const whole = k === s.rows.length - 1;  // a folder may be named like the whole survey
+      const tr = el('tr', whole ? 'all' : '');
       const name = el('td', 'folder');
-      if (tr.className === 'all') {
+      if (whole) {
         name.textContent = 'Whole survey';
       } else {
         const b = el('button', 'link', folderLabel(row.folder));
@@ -131,7 +132,7 @@ window.roostSummary = (() => {
       for (const n of row.counts) tr.append(el('td', n === 0 ? 'zero' : '', String(n)));
       tr.append(el('td', 'total', String(row.total)));
       body.append(tr);
-    }
+    });
     t.append(body);
     return t;
   }
