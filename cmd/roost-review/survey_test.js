@@ -10,6 +10,7 @@
 //   start               starts the walk and stays on the cards (for pictures)
 //   estimate:JSON       the audit's arithmetic on strata given as JSON
 //   paper=A4            (for printing; summary.js sets the paper size)
+//   time                how long the summary and the audit take
 (() => {
   if (!location.hash.startsWith('#survey-test')) return;
   const R = window.roostReview, S = window.roostSummary, A = window.roostAudit;
@@ -68,6 +69,11 @@
       R.render();
       stayOnCards = true;
       return { shown: cards() };
+    }
+    if (kind === 'time') {  // figures to print, never to judge
+      const ms = (f) => { const t = performance.now(); f(); return Math.round((performance.now() - t) * 10) / 10; };
+      return { summariseMs: ms(() => S.summarise()), renderMs: ms(() => S.render()),
+        csvMs: ms(() => S.csv()), drawMs: ms(() => A.draw(20, 1)), resultMs: ms(() => A.result()) };
     }
     if (kind === 'estimate') {
       return { estimate: A.estimate(JSON.parse(args.join(':'))) };
