@@ -19,8 +19,9 @@ struct HeadlessOptions {
 // The DOM after the page has loaded (or, with a screenshot, an empty text).
 base::Result<std::string> Headless(const std::string& url, const HeadlessOptions& options);
 
-// The page printed to a PDF file (no header or footer), after the options'
-// timers and loads; the paper is the page's own choice, else Letter.
+// The page printed to a PDF file (no header or footer) once its timers and
+// image loads have had options.virtual_time_ms; the paper is the page's own
+// choice, else Letter.
 base::Status PrintToPdf(const std::string& url, const HeadlessOptions& options,
                         const std::string& pdf);
 
