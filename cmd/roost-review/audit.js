@@ -120,7 +120,7 @@ window.roostAudit = (() => {
 
   // ---- the page's audit ----
 
-  const audit = { size: 20, seed: 1, sample: null, order: [], walking: false };
+  const audit = { size: 20, seed: 1, sample: null, order: [], walking: false, unsaved: false };
   const truth = new Map();  // row -> category a person chose
   let onChange = () => {};
 
@@ -175,6 +175,7 @@ window.roostAudit = (() => {
   R.hooks.keep.push((i) => !audit.walking || audit.inSample.has(i));
   R.hooks.chose.push((i, c) => {
     if (TRUE.includes(c)) truth.set(i, c); else truth.delete(i);
+    if (audit.sample && audit.inSample.has(i)) audit.unsaved = true;
     // After the page has applied the choice.
     setTimeout(() => {
       onChange();
@@ -219,8 +220,13 @@ window.roostAudit = (() => {
   }
 
   function csv() {
+    audit.unsaved = false;
     return '\ufeff' + records().map((r) => r.map(R.csvField).join(',') + '\n').join('');
   }
+
+  // Confirmations live only in the page: leaving it asks first, as the
+  // page does for corrections, until the audit is exported.
+  window.addEventListener('beforeunload', (e) => { if (audit.unsaved) e.preventDefault(); });
 
   return { predicted, drawSample, wilson, estimate, draw, result, walk, records, csv, audit,
     truth, nextUnreviewed, reviewed, share, count, TRUE,
