@@ -51,6 +51,11 @@ struct DirEntry {
 // examined with Lstat.
 Result<std::vector<DirEntry>> ReadDir(const std::string& path);
 
+// Makes the folder path (not its parents), or finds it already there:
+// "mkdir <path>: <reason>" otherwise, and "mkdir <path>: not a directory"
+// when something else has the name.
+Status MakeDir(const std::string& path);
+
 // Which file a path names: equal for two paths of the same file (one a link
 // to the other, "./a.bmp" and "a.bmp", two hard links).
 struct FileId {

@@ -422,6 +422,17 @@ Status RenameOver(const std::string& from, const std::string& to, const std::str
 
 void RemoveQuietly(const std::string& path) { (void)unlink(path.c_str()); }
 
+Status MakeDir(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) == 0) return {};
+  const int err = errno;
+  struct stat st;
+  if (err == EEXIST) {
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
+    return failure("mkdir", path, "not a directory");
+  }
+  return failure("mkdir", path, err);
+}
+
 }  // namespace base
 
 #endif  // _WIN32

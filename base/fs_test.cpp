@@ -272,4 +272,27 @@ TEST_F(FsTest, OutputFileMovesItsDescriptor) {
 
 }  // namespace
 }  // namespace base
+namespace base {
+namespace {
+
+// A new folder, one already there, a file in the way, a missing parent.
+TEST(MakeDir, MakesOrFindsTheFolder) {
+  testing_support::TempDir dir;
+  dir.WriteFile("file", "x");
+  EXPECT_TRUE(MakeDir(dir.Path("new")));
+  auto info = Stat(dir.Path("new"));
+  ASSERT_TRUE(info);
+  EXPECT_TRUE(info->is_dir);
+  EXPECT_TRUE(MakeDir(dir.Path("new")));
+  auto file = MakeDir(dir.Path("file"));
+  ASSERT_FALSE(file);
+  EXPECT_EQ(file.error().message, "mkdir " + dir.Path("file") + ": not a directory");
+  auto orphan = MakeDir(dir.Path("none/new"));
+  ASSERT_FALSE(orphan);
+  EXPECT_EQ(orphan.error().message, "mkdir " + dir.Path("none/new") + ": no such file or directory");
+}
+
+}  // namespace
+}  // namespace base
+
 #endif

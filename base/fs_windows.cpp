@@ -512,6 +512,18 @@ Result<long long> ModifiedTime(const std::string& path) {
 
 void RemoveQuietly(const std::string& path) { (void)DeleteFileW(systemName(path).c_str()); }
 
+Status MakeDir(const std::string& path) {
+  const std::wstring name = systemName(path);
+  if (CreateDirectoryW(name.c_str(), nullptr)) return {};
+  const DWORD err = GetLastError();
+  if (err == ERROR_ALREADY_EXISTS) {
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
+    return failure("mkdir", path, "not a directory");
+  }
+  return failure("mkdir", path, err);
+}
+
 }  // namespace base
 
 #endif  // _WIN32

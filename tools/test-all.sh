@@ -8,7 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-# What the tests need beyond a fresh machine, installed only when missing.
+# What the build and the tests need beyond a fresh machine, installed only
+# when missing.
+bash tools/install-build-libs.sh
 bash tools/install-browser-tools.sh
 
 suite() {  # folder, cmake options..., then ctest options after "--"

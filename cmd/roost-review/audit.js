@@ -3,12 +3,14 @@
 // the same seed, that a person reviews card by card; from it, the share of
 // each predicted category that a person confirmed (precision, Wilson
 // interval) and an estimate of how many images of each true category the
-// whole survey holds (stratified estimator, 95 % interval). The arithmetic
-// is in plain functions (wilson, estimate) so that a test can check it
-// against a worked example.
+// whole survey holds (stratified estimator, 95 % interval). A person's
+// answers are the page's own review decisions (saved with the rest of the
+// work); the sample's size and seed are kept in the browser beside them.
+// The arithmetic is in plain functions (wilson, estimate) so that a test
+// can check it against a worked example.
 window.roostAudit = (() => {
   const R = window.roostReview;
-  const C = R.C;
+  const C = R.columns;
   const Z = 1.96;  // two-sided 95 %
   const TRUE = ['LT', 'ST', 'Both', 'Bat', 'Non-bat'];  // what a person can say an image is
 
@@ -120,8 +122,8 @@ window.roostAudit = (() => {
 
   // ---- the page's audit ----
 
-  const audit = { size: 20, seed: 1, sample: null, order: [], walking: false, unsaved: false };
-  const truth = new Map();  // row -> category a person chose
+  const audit = { size: 20, seed: 1, sample: null, order: [], walking: false };
+  const storeKey = R.storeKey + ':audit';
   let onChange = () => {};
 
   function strataOfTable() {
@@ -135,13 +137,9 @@ window.roostAudit = (() => {
     return new Map([...strata].sort((a, b) => R.byCodePoints(a[0], b[0])));
   }
 
-  // A line whose category differs from what its verdicts give was corrected
-  // by a person, here or before the table was loaded (a corrected export).
-  function reviewed(i) {
-    const r = R.rows[i];
-    return truth.has(i) || R.current[i] !== predicted(r[C.lt], r[C.st], r[C.bat]);
-  }
-  function truthOf(i) { return truth.has(i) ? truth.get(i) : R.current[i]; }
+  // A person's decision, confirmed or corrected, is the truth of an image.
+  function reviewed(i) { return R.reviewOf(i) > 0; }
+  function truthOf(i) { return R.current[i]; }
 
   function draw(size, seed) {
     audit.size = size;
@@ -150,6 +148,7 @@ window.roostAudit = (() => {
     audit.sample = drawSample(audit.strata, size, seed);
     audit.order = [...audit.sample.values()].flat();
     audit.inSample = new Set(audit.order);
+    try { localStorage.setItem(storeKey, JSON.stringify({ size, seed })); } catch (e) { /* kept for this visit only */ }
     onChange();
   }
 
@@ -172,11 +171,8 @@ window.roostAudit = (() => {
 
   function nextUnreviewed() { return audit.order.find((i) => !reviewed(i)); }
 
-  R.hooks.keep.push((i) => !audit.walking || audit.inSample.has(i));
-  R.hooks.chose.push((i, c) => {
-    if (TRUE.includes(c)) truth.set(i, c); else truth.delete(i);
-    if (audit.sample && audit.inSample.has(i)) audit.unsaved = true;
-    // After the page has applied the choice.
+  R.onChange((i) => {
+    // After the page has moved on from the card.
     setTimeout(() => {
       onChange();
       if (!audit.walking || !audit.inSample.has(i)) return;
@@ -187,7 +183,7 @@ window.roostAudit = (() => {
 
   function walk(on) {
     audit.walking = on && audit.sample !== null;
-    R.buildView();
+    R.addFilter('audit', audit.walking ? (i) => audit.inSample.has(i) : null);
     onChange();
     if (audit.walking) {
       const next = nextUnreviewed();
@@ -220,15 +216,16 @@ window.roostAudit = (() => {
   }
 
   function csv() {
-    audit.unsaved = false;
     return '\ufeff' + records().map((r) => r.map(R.csvField).join(',') + '\n').join('');
   }
 
-  // Confirmations live only in the page: leaving it asks first, as the
-  // page does for corrections, until the audit is exported.
-  window.addEventListener('beforeunload', (e) => { if (audit.unsaved) e.preventDefault(); });
+  // The sample of an earlier visit, drawn again.
+  try {
+    const saved = JSON.parse(localStorage.getItem(storeKey) || 'null');
+    if (saved && saved.size > 0 && saved.seed >= 0) draw(saved.size, saved.seed);
+  } catch (e) { /* none */ }
 
   return { predicted, drawSample, wilson, estimate, draw, result, walk, records, csv, audit,
-    truth, nextUnreviewed, reviewed, share, count, TRUE,
+    nextUnreviewed, reviewed, share, count, TRUE,
     set onChange(f) { onChange = f; } };
 })();

@@ -62,17 +62,21 @@ std::string ImageUrl(std::string_view prefix, std::string_view folder, std::stri
   return url + EncodeSegment(filename);
 }
 
-std::string TablePrefix(const std::string& page_path, const std::string& table_path) {
+std::string FolderPrefix(const std::string& page_path, const std::string& folder) {
   const std::string page_dir = absolute(folderOf(page_path));
-  const std::string table_dir = absolute(folderOf(table_path));
-  auto rel = base::Rel(page_dir, table_dir);
+  const std::string target = absolute(base::Clean(folder.empty() ? "." : folder));
+  auto rel = base::Rel(page_dir, target);
   if (rel) return *rel == "." ? "" : EncodePath(*rel) + "/";
   // Another volume on Windows: only an absolute URL reaches it.
-  const bool drive = table_dir.size() >= 2 && table_dir[1] == ':';
+  const bool drive = target.size() >= 2 && target[1] == ':';
   std::string url = "file:///";
-  if (drive) url += table_dir.substr(0, 2) + "/";
-  const std::string rest = EncodePath(drive ? table_dir.substr(2) : table_dir);
+  if (drive) url += target.substr(0, 2) + "/";
+  const std::string rest = EncodePath(drive ? target.substr(2) : target);
   return rest.empty() ? url : url + rest + "/";
+}
+
+std::string TablePrefix(const std::string& page_path, const std::string& table_path) {
+  return FolderPrefix(page_path, folderOf(table_path));
 }
 
 }  // namespace review

@@ -18,6 +18,11 @@ std::string EncodePath(std::string_view path);
 // "" or ending in "/"), then Folder's levels, then Filename.
 std::string ImageUrl(std::string_view prefix, std::string_view folder, std::string_view filename);
 
+// The prefix for a page written at page_path that reaches folder: "" when
+// the page is in it, a relative path such as "../runs/" otherwise, or a
+// file:// URL when no relative path exists.
+std::string FolderPrefix(const std::string& page_path, const std::string& folder);
+
 // The prefix for a page written at page_path that shows the table at
 // table_path: "" when both are in one folder, a relative path such as
 // "../runs/" otherwise, or a file:// URL when no relative path exists.

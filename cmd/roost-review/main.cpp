@@ -1,7 +1,8 @@
 // roost-review RESULTS.csv: writes a page that shows every image of roost's
-// results table, lets a person correct the categories and exports the
-// corrected table, and the per-folder summary beside it; with -summary FILE
-// only the summary. Everything is reported on standard error.
+// results table cleaned as the network sees it, with where the network found
+// its evidence, lets a person confirm or correct each category and exports
+// the reviewed table, and the per-folder summary beside the page; with
+// -summary FILE only the summary. Everything is reported on standard error.
 #include <string>
 #include <vector>
 
@@ -14,18 +15,19 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: roost-review [-o page.html] [-weights FILE] <results.csv>\n"
+    "usage: roost-review [-o page.html] [-images FOLDER] [-weights FILE] <results.csv>\n"
     "       roost-review -summary summary.csv <results.csv>\n";
 
 void printUsage() { base::WriteStderr(kUsage); }
 
 int reviewMain(const std::vector<std::string>& args) {
-  std::string page, summary;
-  review::SurveyOptions survey;
+  review::ReviewOptions options;
+  std::string summary;
   base::FlagSet flags;
-  flags.String("o", &page);
   flags.String("summary", &summary);
-  flags.String("weights", &survey.weights);
+  flags.String("o", &options.page);
+  flags.String("images", &options.images);
+  flags.String("weights", &options.weights);
   switch (flags.Parse(args)) {
     case base::FlagSet::Outcome::kHelp:
       printUsage();
@@ -41,15 +43,14 @@ int reviewMain(const std::vector<std::string>& args) {
     printUsage();
     return 2;
   }
-  const std::string& table = flags.args()[0];
-  if (!summary.empty() && (!page.empty() || !survey.weights.empty())) {
-    base::WriteStderr("-summary writes only the summary; it takes no -o or -weights\n");
+  options.table = flags.args()[0];
+  if (!summary.empty() && (flags.Given("o") || flags.Given("images") || flags.Given("weights"))) {
+    base::WriteStderr("-summary writes only the summary; it takes no -o, -images or -weights\n");
     printUsage();
     return 2;
   }
-  if (page.empty()) page = review::DefaultPagePath(table);
-  auto status = summary.empty() ? review::Review(table, page, survey)
-                                : review::WriteSummaryOnly(table, summary);
+  auto status = summary.empty() ? review::Review(options)
+                                : review::WriteSummaryOnly(options.table, summary);
   if (!status) {
     base::WriteStderr("roost-review: " + status.error().message + "\n");
     return status.error().Is(base::ErrOutputIsInput) ? 2 : 1;

@@ -43,7 +43,7 @@ std::vector<Line> hostileLines() {
 results::Table hostile() { return TableOf(hostileLines()); }
 
 TEST(RenderPage, IsOneSelfContainedDocument) {
-  const std::string page = RenderPage(hostile(), {"results.csv", ""});
+  const std::string page = RenderPage(hostile(), {.table_name = "results.csv"});
   EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">"));
   EXPECT_TRUE(page.ends_with("</body>\n</html>\n"));
   EXPECT_NE(page.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
@@ -57,7 +57,7 @@ TEST(RenderPage, IsOneSelfContainedDocument) {
   EXPECT_EQ(count(page, "</style"), 1u);
   EXPECT_EQ(page.find("http:"), std::string::npos);
   EXPECT_EQ(page.find("https:"), std::string::npos);
-  const std::string frame = RenderPage(results::Table(results::kColumnCount), {"results.csv", ""});
+  const std::string frame = RenderPage(results::Table(results::kColumnCount), {.table_name = "results.csv"});
   EXPECT_EQ(frame.find(" src="), std::string::npos);  // nothing is loaded but the images
   EXPECT_EQ(frame.find("<link"), std::string::npos);
   for (const char* id : {"id=\"list\"", "id=\"groups\"", "id=\"export\"", "id=\"possible\"",
@@ -67,7 +67,7 @@ TEST(RenderPage, IsOneSelfContainedDocument) {
 }
 
 TEST(RenderPage, HostileTextCannotLeaveTheDataElement) {
-  const std::string page = RenderPage(hostile(), {"a<b>.csv", ""});
+  const std::string page = RenderPage(hostile(), {.table_name = "a<b>.csv"});
   for (const char* raw : {"<script>alert", "alert(1)</script>", "<img", "a<b>.csv",
                           "\xFF\xFE"}) {
     EXPECT_EQ(page.find(raw), std::string::npos) << raw;
@@ -92,14 +92,30 @@ std::vector<std::string> textsOf(const base::json::Value& list) {
   return out;
 }
 
-TEST(PageData, HoldsEveryFieldAndTheImageUrl) {
+// What the page reads of a line: the twelve fields, the image's URL, then
+// what roost-review found: the cleaned image, why it is missing, its steps,
+// the contrast of both views, the evidence marks, and whether the model
+// agrees with the table.
+TEST(PageData, HoldsEveryFieldTheImageUrlAndTheFacts) {
   const std::vector<Line> lines = hostileLines();
-  auto value = base::json::Parse(PageData(TableOf(lines), {"results.csv", "../t/"}));
+  PageInfo info{.table_name = "results.csv", .prefix = "../t/", .table_key = "/s/results.csv",
+                .fingerprint = "00ff", .images_folder = "/s", .model = "tiny-1", .span = 4,
+                .outputs = {"LT", "ST", "Bat"}};
+  info.facts.resize(lines.size());
+  info.facts[0] = {.steps = 40, .gain = 21.3f, .smooth_gain = 40.5f, .floor = 3, .smooth_floor = 1,
+                   .cleaned = true, .matches_table = false, .reason = 0,
+                   .marks = {{{5, 2.5f}, {2, 0.125f}}, {}, {{0, 1}}}};
+  info.facts[1].reason = 2;
+  info.cleaned_prefix = "results_review/";
+  info.reasons = {"not an EX7 bat bmp: too short", "open: no such file"};
+  auto value = base::json::Parse(PageData(TableOf(lines), info));
   ASSERT_TRUE(value) << value.error().message;
   std::vector<std::string> keys;
   for (const auto& m : value->members) keys.push_back(m.key);
   EXPECT_EQ(keys, (std::vector<std::string>{"table", "sep", "columns", "choices", "notRead",
-                                            "possible", "rows", "raw"}));
+                                            "possible", "reviewColumns", "confirmed", "corrected",
+                                            "key", "fingerprint", "images", "model", "span",
+                                            "outputs", "rows", "raw"}));
   EXPECT_EQ(member(*value, "table").text, "results.csv");
   EXPECT_EQ(member(*value, "sep").text, std::string(1, base::kSeparator));
   // The page finds every column, category and text it needs by these.
@@ -109,15 +125,38 @@ TEST(PageData, HoldsEveryFieldAndTheImageUrl) {
             (std::vector<std::string>{"LT", "ST", "Both", "Bat", "Non-bat"}));
   EXPECT_EQ(member(*value, "notRead").text, "not read");
   EXPECT_EQ(member(*value, "possible").text, "Possible");
+  EXPECT_EQ(textsOf(member(*value, "reviewColumns")), (std::vector<std::string>{"Reviewed", "Note"}));
+  EXPECT_EQ(member(*value, "confirmed").text, "confirmed");
+  EXPECT_EQ(member(*value, "corrected").text, "corrected");
+  EXPECT_EQ(member(*value, "key").text, "/s/results.csv");
+  EXPECT_EQ(member(*value, "fingerprint").text, "00ff");
+  EXPECT_EQ(member(*value, "images").text, "/s");
+  EXPECT_EQ(member(*value, "model").text, "tiny-1");
+  EXPECT_EQ(member(*value, "span").text, "4");
+  EXPECT_EQ(textsOf(member(*value, "outputs")), (std::vector<std::string>{"LT", "ST", "Bat"}));
   const auto& rows = member(*value, "rows").items;
   ASSERT_EQ(rows.size(), lines.size());
   for (size_t i = 0; i < 3; ++i) {
-    ASSERT_EQ(rows[i].items.size(), 13u);
+    ASSERT_EQ(rows[i].items.size(), 22u);
     for (size_t c = 0; c < results::kColumnCount; ++c) EXPECT_EQ(rows[i].items[c].text, lines[i][c]);
   }
   EXPECT_EQ(rows[0].items[12].text, "../t/%3Cscript%3Ealert%281%29%3C%2Fscript%3E.bmp");
   EXPECT_EQ(rows[1].items[12].text, "../t/sub/a%22b.bmp");
   EXPECT_EQ(rows[2].items[12].text, "../t/sub/c.bmp");
+  std::vector<std::string> facts;
+  for (size_t c = 13; c < 22; ++c) facts.push_back(rows[0].items[c].text);
+  EXPECT_EQ(facts, (std::vector<std::string>{"results_review/000001.png", "", "40", "3", "21.3",
+                                             "1", "40.5", "", "0"}));
+  const auto& marks = rows[0].items[20].items;
+  ASSERT_EQ(marks.size(), 3u);
+  ASSERT_EQ(marks[0].items.size(), 2u);
+  EXPECT_EQ(marks[0].items[0].items[0].text, "5");
+  EXPECT_EQ(marks[0].items[0].items[1].text, "2.5");
+  EXPECT_EQ(marks[0].items[1].items[1].text, "0.125");
+  EXPECT_EQ(marks[1].items.size(), 0u);
+  EXPECT_EQ(rows[1].items[13].text, "");
+  EXPECT_EQ(rows[1].items[14].text, "open: no such file");
+  EXPECT_EQ(rows[1].items[21].text, "1");
   // Not valid UTF-8: the text has U+FFFD, the URL and "raw" keep the bytes.
   EXPECT_EQ(rows[3].items[1].text, "\xEF\xBF\xBD\xEF\xBF\xBDodd.bmp");
   EXPECT_EQ(rows[3].items[12].text, "../t/%FF%FEodd.bmp");
@@ -144,12 +183,12 @@ TEST(PageData, ManyLinesInPieces) {
   const results::Table table = TableOf(lines);
   std::vector<size_t> pieces;
   std::string joined;
-  WritePageData(table, {"t.csv", ""}, [&](std::string_view piece) {
+  WritePageData(table, {.table_name = "t.csv"}, [&](std::string_view piece) {
     pieces.push_back(piece.size());
     joined += piece;
   });
   EXPECT_GT(pieces.size(), 2u);
-  const std::string data = PageData(table, {"t.csv", ""});
+  const std::string data = PageData(table, {.table_name = "t.csv"});
   EXPECT_EQ(joined, data);
   auto value = base::json::Parse(data);
   ASSERT_TRUE(value) << value.error().message;
@@ -161,18 +200,21 @@ TEST(PageData, ManyLinesInPieces) {
   EXPECT_EQ(raw.members[0].value.members[0].key, "0");
   EXPECT_EQ(raw.members[0].value.members[1].key, "9");
   EXPECT_EQ(raw.members[1].key, "2999");
-  EXPECT_EQ(RenderPage(table, {"t.csv", ""}).find(data) != std::string::npos, true);
+  EXPECT_EQ(RenderPage(table, {.table_name = "t.csv"}).find(data) != std::string::npos, true);
 }
 
 TEST(PageData, EmptyTable) {
   // The platform's separator as a JSON string: "/" or "\\".
   const std::string sep = base::kSeparator == '/' ? "/" : "\\\\";
-  EXPECT_EQ(PageData(results::Table(results::kColumnCount), {"r.csv", ""}),
+  EXPECT_EQ(PageData(results::Table(results::kColumnCount), {.table_name = "r.csv"}),
             "{\"table\":\"r.csv\",\"sep\":\"" + sep +
                 "\",\"columns\":[\"Folder\",\"Filename\",\"Category\",\"LT\",\"ST\",\"p_LT\","
                 "\"p_ST\",\"Layout\",\"Problem\",\"Model\",\"Bat\",\"p_Bat\"],"
                 "\"choices\":[\"LT\",\"ST\",\"Both\",\"Bat\",\"Non-bat\"],"
-                "\"notRead\":\"not read\",\"possible\":\"Possible\",\"rows\":[],\"raw\":{}}");
+                "\"notRead\":\"not read\",\"possible\":\"Possible\","
+                "\"reviewColumns\":[\"Reviewed\",\"Note\"],\"confirmed\":\"confirmed\","
+                "\"corrected\":\"corrected\",\"key\":\"\",\"fingerprint\":\"\",\"images\":\"\","
+                "\"model\":\"\",\"span\":1,\"outputs\":[],\"rows\":[],\"raw\":{}}");
 }
 
 TEST(RenderPage, CountsOfTheGroups) {

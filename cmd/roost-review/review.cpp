@@ -1,20 +1,137 @@
 #include "cmd/roost-review/review.h"
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
-#include <utility>
+#include <span>
+#include <system_error>
+#include <vector>
 
 #include "base/fs.h"
+#include "base/number.h"
+#include "base/parallel.h"
 #include "base/path.h"
 #include "base/replace_file.h"
 #include "base/stderr.h"
+#include "cmd/roost-review/cleaned_image.h"
 #include "cmd/roost-review/image_url.h"
 #include "cmd/roost-review/page.h"
 #include "cmd/roost-review/summary.h"
 #include "cmd/roost-review/survey_data.h"
 #include "results/columns.h"
+#include "results/review_columns.h"
+#include "default_model/weights.h"
+#include "nn/load_file.h"
+#include "nn/model.h"
 
 namespace review {
+namespace {
+
+// Evidence positions kept per output and image.
+constexpr int kMarks = 6;
+
+base::Result<nn::Model> loadModel(const std::string& weights_path) {
+  if (weights_path.empty()) return nn::Load(default_model::Weights());
+  return nn::LoadFile(weights_path);
+}
+
+std::string absolute(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path abs = std::filesystem::absolute(path, ec);
+  return ec ? path : base::Clean(abs.string());
+}
+
+std::string folderOf(const std::string& path) {
+  auto [dir, name] = base::Split(path);
+  return base::Clean(dir.empty() ? "." : dir);
+}
+
+// FNV-1a over the table's bytes, as 16 hex digits.
+std::string fingerprint(std::string_view bytes) {
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : bytes) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+// The model gives what the table says: its version and the three
+// probabilities as roost prints them.
+bool matchesTable(const results::Table& table, size_t i, const nn::Model& model,
+                  const std::vector<float>& p) {
+  if (table.Field(i, results::kModel) != model.weights().meta.Version || p.size() != 3) return false;
+  return base::FormatFixed3(p[0]) == table.Field(i, results::kPLt) &&
+         base::FormatFixed3(p[1]) == table.Field(i, results::kPSt) &&
+         base::FormatFixed3(p[2]) == table.Field(i, results::kPBat);
+}
+
+struct Job {
+  const results::Table& table;
+  const nn::Model& model;
+  std::string images;       // folder the lines' paths start from
+  std::string cleaned_dir;  // where the PNG files go
+  std::vector<LineFacts>& facts;
+  std::mutex reasons_mutex{};
+  std::vector<std::string> reasons = {};  // distinct, in the order first met
+  std::atomic<size_t> write_failures{0};
+  std::string first_write_error = {};  // set under the first failure's count
+};
+
+// 1 + the index of reason in job.reasons, adding it when it is new. The
+// image's own path is left out: the page shows the line's path beside it.
+uint32_t reasonOf(Job& job, std::string reason, const std::string& path) {
+  if (size_t at = reason.find(" " + path); !path.empty() && at != std::string::npos) {
+    reason.erase(at, path.size() + 1);
+  }
+  std::lock_guard<std::mutex> lock(job.reasons_mutex);
+  auto it = std::find(job.reasons.begin(), job.reasons.end(), reason);
+  if (it != job.reasons.end()) return static_cast<uint32_t>(it - job.reasons.begin()) + 1;
+  job.reasons.push_back(std::move(reason));
+  return static_cast<uint32_t>(job.reasons.size());
+}
+
+void prepare(Job& job, size_t i) {
+  const results::Table& table = job.table;
+  if (!table.Field(i, results::kProblem).empty()) return;  // roost could not read it either
+  LineFacts& facts = job.facts[i];
+  const std::string path =
+      base::Join(job.images, base::Join(table.Field(i, results::kFolder), table.Field(i, results::kFilename)));
+  CleanedImage image = MakeCleanedImage(job.model, path, kMarks);
+  if (!image.problem.empty()) {
+    facts.reason = reasonOf(job, std::move(image.problem), path);
+    return;
+  }
+  const std::string file_path = base::Join(job.cleaned_dir, CleanedName(i));
+  if (auto written = base::ReplaceWith(file_path, image.png); !written) {
+    if (job.write_failures++ == 0) job.first_write_error = written.error().message;
+    facts.reason = reasonOf(job, written.error().message, "");
+    return;
+  }
+  facts.cleaned = true;
+  facts.steps = image.steps;
+  facts.floor = static_cast<uint8_t>(image.contrast.floor);
+  facts.gain = image.contrast.gain;
+  facts.smooth_floor = static_cast<uint8_t>(image.smoothed.floor);
+  facts.smooth_gain = image.smoothed.gain;
+  facts.marks.reserve(image.evidence.marks.size());
+  for (auto& marks : image.evidence.marks) facts.marks.push_back(std::move(marks));
+  facts.matches_table = matchesTable(table, i, job.model, image.evidence.p);
+}
+
+base::Status prepareAll(Job& job) {
+  auto ran = base::ParallelFor(static_cast<int64_t>(job.table.size()), base::Workers(0),
+                               [&job](int64_t i, int) { prepare(job, static_cast<size_t>(i)); });
+  if (!ran) return base::Fail(std::move(ran.error()));
+  return {};
+}
+
+}  // namespace
 
 std::string DefaultPagePath(const std::string& table_path) {
   auto [dir, name] = base::Split(table_path);
@@ -30,6 +147,13 @@ results::Summary CountGroups(const results::Table& table) {
   return summary;
 }
 
+std::string CleanedFolderName(const std::string& table_path) {
+  std::string name = base::Split(table_path).second;
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name + "_review";
+}
+
 base::Status WriteSummaryOnly(const std::string& table_path, const std::string& summary_path) {
   if (auto own = base::RefuseInputAsOutput(summary_path, {table_path}); !own) return own;
   auto table = results::ReadTable(table_path, results::kColumnNames);
@@ -39,22 +163,67 @@ base::Status WriteSummaryOnly(const std::string& table_path, const std::string& 
   return {};
 }
 
-base::Status Review(const std::string& table_path, const std::string& page_path,
-                    const SurveyOptions& survey) {
+base::Status Review(const ReviewOptions& options) {
+  const std::string page_path = options.page.empty() ? DefaultPagePath(options.table) : options.page;
   const std::string summary_path = base::Split(page_path).first + kDefaultSummary;
   for (const std::string& output : {page_path, summary_path}) {
-    if (auto own = base::RefuseInputAsOutput(output, {table_path}); !own) return own;
+    if (auto own = base::RefuseInputAsOutput(output, {options.table}); !own) return own;
   }
-  auto table = results::ReadTable(table_path, results::kColumnNames);
-  if (!table) return base::Fail(std::move(table.error()));
-  auto known = KnownModels(survey.weights);
-  if (!known) return base::Fail(known.error());
-  const std::string survey_data =
-      SurveyData(*table, base::ModifiedTime(table_path).value_or(-1), *known);
+  // The bytes only as long as it takes to parse and fingerprint them.
+  std::string table_fingerprint;
+  base::Result<results::Table> table = results::Table();
+  {
+    auto bytes = base::ReadRegularFile(options.table);
+    if (!bytes) return base::Fail(bytes.error());
+    table_fingerprint = fingerprint(*bytes);
+    // A reviewed table (roost-review's export) brings its decisions along.
+    std::vector<std::string_view> reviewed(results::kColumnNames.begin(), results::kColumnNames.end());
+    reviewed.insert(reviewed.end(), results::kReviewColumnNames.begin(),
+                    results::kReviewColumnNames.end());
+    table = results::Table::Parse(*bytes, reviewed);
+    if (!table) table = results::Table::Parse(*bytes, results::kColumnNames);
+    if (!table) return base::Fail(options.table + ": " + table.error().message);
+  }
+  auto model = loadModel(options.weights);
+  if (!model) return base::Fail(model.error());
+
+  const std::string images = options.images.empty() ? folderOf(options.table) : options.images;
+  if (!options.images.empty()) {
+    auto info = base::Stat(images);
+    if (!info || !info->is_dir) return base::Fail("-images " + images + " is not a folder");
+  }
+  const std::string cleaned_name = CleanedFolderName(options.table);
+  const std::string cleaned_dir = base::Join(folderOf(page_path), cleaned_name);
+  // Only the folder itself: the page's folder must exist, as for the page.
+  if (auto made = base::MakeDir(cleaned_dir); !made) return made;
+
+  std::vector<LineFacts> facts(table->size());
+  Job job{*table, *model, images, cleaned_dir, facts};
+  if (auto prepared = prepareAll(job); !prepared) return prepared;
+  if (job.write_failures > 0) return base::Fail(job.first_write_error);
 
   PageInfo info;
-  info.table_name = base::Split(table_path).second;
-  info.prefix = TablePrefix(page_path, table_path);
+  info.table_name = base::Split(options.table).second;
+  info.prefix = FolderPrefix(page_path, images);
+  info.table_key = absolute(options.table);
+  info.fingerprint = table_fingerprint;
+  info.images_folder = absolute(images);
+  info.model = model->weights().meta.Version;
+  info.span = model->MinSteps();
+  info.outputs = model->weights().meta.Outputs;
+  size_t missing = 0, read = 0, mismatched = 0;
+  for (size_t i = 0; i < facts.size(); ++i) {
+    if (!table->Field(i, results::kProblem).empty()) continue;
+    ++read;
+    if (!facts[i].cleaned) ++missing;
+    else if (!facts[i].matches_table) ++mismatched;
+  }
+  info.facts = std::move(facts);
+  info.cleaned_prefix = EncodeSegment(cleaned_name) + "/";
+  info.reasons = std::move(job.reasons);
+  auto known = KnownModels(options.weights);
+  if (!known) return base::Fail(known.error());
+  info.survey = SurveyData(*table, base::ModifiedTime(options.table).value_or(-1), *known);
 
   auto file = base::ReplacementFile::Create(page_path);
   if (!file) return base::Fail(file.error());
@@ -62,13 +231,26 @@ base::Status Review(const std::string& table_path, const std::string& page_path,
   WritePage(*table, info, [&](std::string_view piece) {
     if (failed) return;
     if (auto written = file->file().Write(piece); !written) failed = written.error();
-  }, survey_data);
+  });
   if (failed) return base::Fail(*failed);  // the temporary file goes, the old page stays
   if (auto committed = file->Commit(); !committed) return committed;
+  // Counted from the first twelve columns: a reviewed table's Category is
+  // the person's.
   if (auto written = WriteSummary(Summarise(*table), summary_path); !written) return written;
   // The same lines as roost's own summary, so the two can be compared.
-  base::WriteStderr(CountGroups(*table).Lines() + "wrote " + page_path + "\nwrote " +
-                    summary_path + "\n");
+  std::string report = CountGroups(*table).Lines();
+  if (missing > 0) {
+    report += std::to_string(missing) + " of " + std::to_string(read) +
+              " images not found or unreadable below " + info.images_folder +
+              "; if they are elsewhere, give their folder (the one roost was run on) with "
+              "-images FOLDER\n";
+  }
+  if (mismatched > 0) {
+    report += std::to_string(mismatched) + " images give other probabilities with model " +
+              info.model + " than the table's: the table was made with another model (give it "
+              "with -weights FILE)\n";
+  }
+  base::WriteStderr(report + "wrote " + page_path + "\nwrote " + summary_path + "\n");
   return {};
 }
 

@@ -1,8 +1,10 @@
 // roost-review as a user runs it.
 #include "cmd/roost-review/review.h"
 
+#include "base/path.h"
 #include "gtest/gtest.h"
 #include "cmd/roost-review/test_table.h"
+#include "tests/support/bmp_file.h"
 #include "tests/support/process.h"
 #include "tests/support/system_error.h"
 
@@ -16,7 +18,7 @@ using testing_support::ReadWholeFile;
 using testing_support::TempDir;
 
 constexpr char kUsage[] =
-    "usage: roost-review [-o page.html] [-weights FILE] <results.csv>\n"
+    "usage: roost-review [-o page.html] [-images FOLDER] [-weights FILE] <results.csv>\n"
     "       roost-review -summary summary.csv <results.csv>\n";
 
 std::vector<Line> lines() {
@@ -39,6 +41,9 @@ TEST(RoostReview, WritesThePageBesideTheTableAndPrintsTheSummary) {
             "  LT              2\n"
             "  Non-bat         1\n"
             "  not read        1\n"
+            "3 of 3 images not found or unreadable below " + dir.Path("run") +
+            "; if they are elsewhere, give their folder (the one roost was run on) with "
+            "-images FOLDER\n"
             "wrote " + page + "\n"
             "wrote " + dir.Path("run/roost_summary.csv") + "\n");
   const std::string html = ReadWholeFile(page);
@@ -86,8 +91,71 @@ TEST(RoostReview, Refusals) {
   ASSERT_NE(review_test::WriteTable(table, lines()), "");
   auto unwritable = testing_support::Run({ROOST_REVIEW_BINARY, "-o", dir.Path("no/such/p.html"), table});
   EXPECT_EQ(unwritable.status, 1);
-  EXPECT_TRUE(unwritable.err.starts_with("roost-review: open " + dir.Path("no/such/p.html")))
+  EXPECT_EQ(unwritable.err, "roost-review: mkdir " + base::Clean(dir.Path("no/such/t_review")) +
+                               ": " + testing_support::PathNotFound() + "\n")
       << unwritable.err;
+}
+
+uint8_t ramp(int64_t step, int bin) { return static_cast<uint8_t>((step * 9 + bin * 4) % 256); }
+
+// A table written with roost -o elsewhere names its images relative to the
+// folder roost was given: roost-review says where it looked and how to
+// point at them, and with -images finds every one, its probabilities those
+// of the table.
+TEST(RoostReview, ImagesOfATableWrittenElsewhere) {
+  TempDir dir;
+  dir.WriteFile("night/a.bmp", testing_support::MakeEx7(30, "w64", ramp));
+  dir.WriteFile("night/sub/b c.bmp", testing_support::MakeEx7(40, "h64", ramp));
+  dir.MakeDir("tables");
+  const std::string table = dir.Path("tables/t.csv");
+  auto roost = testing_support::Run({ROOST_BINARY, "-o", table, dir.Path("night")});
+  ASSERT_EQ(roost.status, 0) << roost.err;
+
+  auto lost = testing_support::Run({ROOST_REVIEW_BINARY, table});
+  EXPECT_EQ(lost.status, 0) << lost.err;
+  EXPECT_NE(lost.err.find("2 of 2 images not found or unreadable below " + dir.Path("tables") +
+                          "; if they are elsewhere, give their folder (the one roost was run on) "
+                          "with -images FOLDER\n"),
+            std::string::npos)
+      << lost.err;
+
+  auto found = testing_support::Run({ROOST_REVIEW_BINARY, "-images", dir.Path("night"), table});
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_EQ(found.err.find("not found"), std::string::npos) << found.err;
+  EXPECT_EQ(found.err.find("another model"), std::string::npos) << found.err;
+  const std::string html = ReadWholeFile(dir.Path("tables/roost_review.html"));
+  EXPECT_NE(html.find("\"../night/a.bmp\",\"t_review/000001.png\",\"\",30,"), std::string::npos);
+  EXPECT_NE(html.find("\"../night/sub/b%20c.bmp\",\"t_review/000002.png\",\"\",40,"), std::string::npos);
+  EXPECT_TRUE(ReadWholeFile(dir.Path("tables/t_review/000002.png")).starts_with("\x89PNG"));
+
+  auto not_a_folder = testing_support::Run({ROOST_REVIEW_BINARY, "-images", dir.Path("nowhere"), table});
+  EXPECT_EQ(not_a_folder.status, 1);
+  EXPECT_EQ(not_a_folder.err, "roost-review: -images " + dir.Path("nowhere") + " is not a folder\n");
+}
+
+// Weights other than the table's: the page and the summary say so.
+TEST(RoostReview, SaysWhenTheTableWasMadeWithAnotherModel) {
+  TempDir dir;
+  dir.WriteFile("night/a.bmp", testing_support::MakeEx7(30, "w64", ramp));
+  auto roost = testing_support::Run({ROOST_BINARY, dir.Path("night")});
+  ASSERT_EQ(roost.status, 0) << roost.err;
+  const std::string table = dir.Path("night/roost_v2_results.csv");
+  std::string text = ReadWholeFile(table);
+  const size_t at = text.find(",w64,");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at - 11, 5, "0.123");  // p_ST of the only line
+  dir.WriteFile("night/roost_v2_results.csv", text);
+  auto review = testing_support::Run({ROOST_REVIEW_BINARY, table});
+  EXPECT_EQ(review.status, 0) << review.err;
+  EXPECT_NE(review.err.find("1 images give other probabilities with model "), std::string::npos)
+      << review.err;
+  EXPECT_NE(ReadWholeFile(dir.Path("night/roost_review.html")).find(",0]"), std::string::npos);
+}
+
+TEST(CleanedFolderName, FromTheTablesName) {
+  EXPECT_EQ(CleanedFolderName("a/b/roost_v2_results.csv"), "roost_v2_results_review");
+  EXPECT_EQ(CleanedFolderName("t"), "t_review");
+  EXPECT_EQ(CleanedFolderName(".hidden"), ".hidden_review");
 }
 
 TEST(DefaultPagePath, BesideTheTable) {

@@ -1,12 +1,19 @@
 // Self-test, run only when the page is opened as PAGE.html#selftest...: it
 // works the page the way a person would and writes what it saw, as ASCII
 // JSON, into <pre id="selftest" data-done="1">, for a headless browser's
-// DOM dump. "#selftest;key:NAME:5;click:NAME:Both" also presses a key on, or
-// clicks a button of, the card of file NAME; "#selftest-perf" times the
-// page's work instead.
+// DOM dump.
+//   #selftest;key:NAME:5;click:NAME:Both  presses a key on, or clicks a
+//       button of, the card of file NAME, then reports and exports;
+//   #selftest-keep;...  the same actions, then reloads the page and reports
+//       what the browser restored, then clears the work and imports the
+//       export made before the reload ("stale" among the actions: as if the
+//       work had been saved from another version of the table);
+//   #selftest-perf  times the page's work instead;
+//   #view;group:G;raw;sharp;grid;zoom:NAME;contrast:X;only:A,B  only sets the page up
+//       (for screenshots).
 (() => {
   const hash = location.hash;
-  if (!hash.startsWith('#selftest')) return;
+  if (!hash.startsWith('#selftest') && !hash.startsWith('#view')) return;
   const R = window.roostReview;
   const report = {};
   const out = document.createElement('pre');
@@ -17,30 +24,56 @@
     (c) => '\\u' + c.charCodeAt(0).toString(16).padStart(4, '0'));
   const finish = () => { out.textContent = ascii(report); out.dataset.done = '1'; };
   const cards = () => [...document.querySelectorAll('#list .card')]
-    .sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top));
-  const nameOf = (card) => R.rows[Number(card.dataset.row)][R.columns.name];
-  const texts = (sel) => [...document.querySelectorAll(sel)].map((e) => e.textContent);
+    .sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top) ||
+      parseFloat(a.style.left) - parseFloat(b.style.left));
+  const F = R.columns;
+  const nameOf = (card) => R.rows[Number(card.dataset.row)][F.name];
+  const rowOf = (name) => R.rows.findIndex((r) => r[F.name] === name || r[F.folder] + '/' + r[F.name] === name);
+  const texts = (sel, root) => [...(root || document).querySelectorAll(sel)].map((e) => e.textContent);
   const view = () => ({ cards: cards().map(nameOf), heads: texts('#list .group') });
 
-  function pixels(card) {
-    const canvas = card.querySelector('canvas');
-    if (!canvas) return null;
+  // The red channel of a canvas, or of an image drawn unscaled into one.
+  function red(source, width, height) {
     try {
-      const d = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      let canvas = source;
+      if (source.tagName === 'IMG') {
+        canvas = document.createElement('canvas');
+        canvas.width = width;
+        canvas.height = height;
+        canvas.getContext('2d').drawImage(source, 0, 0);
+      }
+      const d = canvas.getContext('2d').getImageData(0, 0, width, height).data;
       let hex = '';
       for (let k = 0; k < d.length; k += 4) hex += d[k].toString(16).padStart(2, '0');
-      return { width: canvas.width, height: canvas.height, red: hex };
+      return { width, height, red: hex };
     } catch (e) {
-      return { width: canvas.width, height: canvas.height, error: String(e) };
+      return { width, height, error: String(e) };
     }
   }
 
-  async function settled() {
+  function pixels(card) {
+    const canvas = card.querySelector('.image canvas');
+    if (canvas) return red(canvas, canvas.width, canvas.height);
+    const img = card.querySelector('.image img');
+    if (img) return red(img, img.naturalWidth, img.naturalHeight);
+    return null;
+  }
+
+  function marks(card) {
+    const out = {};
+    for (const line of card.querySelectorAll('.marks')) {
+      out[line.dataset.output] = [...line.querySelectorAll('i')].map((m) => Number(m.dataset.step));
+    }
+    return out;
+  }
+
+  async function settled(root) {
+    const all = () => (root ? [...root.querySelectorAll('[data-row]')] : cards());
     for (let tries = 0; tries < 500; tries++) {
-      if (cards().every((c) => c.dataset.image)) return;
+      if (all().every((c) => c.dataset.image)) return;
       await new Promise((r) => setTimeout(r, 10));
     }
-    report.unsettled = cards().filter((c) => !c.dataset.image).map(nameOf);
+    report.unsettled = all().filter((c) => !c.dataset.image).map(nameOf);
   }
 
   function act(action) {
@@ -52,6 +85,10 @@
       card.dispatchEvent(new KeyboardEvent('keydown', { key: arg, bubbles: true }));
     } else if (kind === 'click') {
       card.querySelector('button[data-choice="' + CSS.escape(arg) + '"]').click();
+    } else if (kind === 'note') {
+      const note = card.querySelector('.note');
+      note.value = arg;
+      note.dispatchEvent(new Event('input', { bubbles: true }));
     } else {
       throw new Error('unknown action ' + kind);
     }
@@ -68,6 +105,14 @@
     possible.click();
     seen.possible = view();
     possible.click();
+    const reviewed = document.getElementById('reviewed');
+    for (const value of ['0', '1', '2']) {
+      reviewed.value = value;
+      reviewed.dispatchEvent(new Event('change'));
+      seen['reviewed ' + value] = view();
+    }
+    reviewed.value = '';
+    reviewed.dispatchEvent(new Event('change'));
     const sort = document.getElementById('sort');
     for (const value of ['p_LT:-1', 'p_Bat:1']) {
       sort.value = value;
@@ -76,34 +121,124 @@
     }
     sort.value = '';
     sort.dispatchEvent(new Event('change'));
+    // Another panel's filter, by the page's hook.
+    R.addFilter('selftest', (i) => R.rows[i][F.name] === 'a.bmp');
+    seen.hook = view();
+    R.addFilter('selftest', null);
     return seen;
   }
 
-  async function functional() {
+  function states() {
+    return R.rows.map((r, i) => r[F.name] + '=' + R.current[i] + ':' + ['', 'confirmed', 'corrected'][R.reviewOf(i)]);
+  }
+
+  async function exported() {
+    document.getElementById('export').click();
+    const a = document.getElementById('download');
+    report.download = { name: a.download, blobUrl: a.href.startsWith('blob:') };
+    return new Uint8Array(await R.lastBlob().arrayBuffer());
+  }
+
+  const toHex = (bytes) => [...bytes].map((b) => b.toString(16).padStart(2, '0')).join('');
+
+  async function functional(actions) {
     report.title = document.title;
     report.groups = texts('#groups button');
     report.before = view();
+    report.warnings = texts('#warnings p');
     await settled();
     report.cards = cards().map((c) => {
-      const img = c.querySelector('img');
+      const img = c.querySelector('.image img');
       return { name: nameOf(c), path: c.querySelector('.path').textContent, image: c.dataset.image,
-        naturalWidth: img.naturalWidth, naturalHeight: img.naturalHeight,
+        view: c.querySelector('.image') ? c.querySelector('.image').dataset.view || '' : '',
+        filter: img ? img.style.filter : '',
         missing: c.querySelector('.missing') ? c.querySelector('.missing').textContent : null,
+        freq: texts('.faxis span', c), time: texts('.taxis span', c), marks: marks(c),
         text: c.querySelector('.info').textContent, pixels: pixels(c) };
     });
-    for (const action of hash.split(';').slice(1)) act(action);
+    R.setSmooth(false);
+    cards().forEach((c, k) => {
+      const img = c.querySelector('.image img');
+      report.cards[k].sharpFilter = img ? img.style.filter : '';
+    });
+    R.setSmooth(true);
+    const changes = [];
+    R.onChange((i) => changes.push(R.rows[i][F.name]));
+    for (const action of actions) act(action);
+    report.changes = changes;
     report.after = cards().map((c) => ({ name: nameOf(c), category: c.querySelector('.cat').textContent,
-      changed: c.classList.contains('changed') }));
+      changed: c.classList.contains('changed'), confirmed: c.classList.contains('confirmed') }));
+    report.states = states();
     const focused = document.activeElement && document.activeElement.closest('.card');
     report.focused = focused ? nameOf(focused) : null;
     report.heads = texts('#list .group');
     report.totals = document.getElementById('totals').textContent;
     report.filters = filters();
-    document.getElementById('export').click();
-    const a = document.getElementById('download');
-    report.download = { name: a.download, blobUrl: a.href.startsWith('blob:') };
-    const bytes = new Uint8Array(await R.lastBlob().arrayBuffer());
-    report.exported = [...bytes].map((b) => b.toString(16).padStart(2, '0')).join('');
+    report.exported = toHex(await exported());
+  }
+
+  // The raw view of every card, and the large view of the first.
+  async function views() {
+    R.setRaw(true);
+    await settled();
+    report.raw = cards().map((c) => ({ path: c.querySelector('.path').textContent, view: c.querySelector('.image') ?
+      c.querySelector('.image').dataset.view : null, pixels: pixels(c) }));
+    R.setRaw(false);
+    await settled();
+    const first = cards().find((c) => c.dataset.image === 'loaded');
+    if (first) {
+      R.openZoom(Number(first.dataset.row));
+      const zoom = document.querySelector('#zoom .zcard');
+      await settled(document.getElementById('zoom'));
+      const img = zoom.querySelector('.image img');
+      report.zoom = { name: nameOf(zoom), hidden: document.getElementById('zoom').hidden,
+        width: img ? img.style.width : null, freq: texts('.faxis span:not(.label)', zoom),
+        time: texts('.taxis span', zoom), labels: texts('.faxis .label', zoom) };
+      R.closeZoom();
+    }
+  }
+
+  // Across a reload: the actions, then (second load) what came back, then
+  // an import of the first load's export into a cleared page.
+  async function keep(actions) {
+    const phase = sessionStorage.getItem('roost-selftest-phase');
+    if (phase === null) {
+      localStorage.clear();
+      await settled();
+      for (const action of actions) if (action !== 'stale') act(action);
+      report.states = states();
+      const bytes = await exported();
+      sessionStorage.setItem('roost-selftest-export', toHex(bytes));
+      sessionStorage.setItem('roost-selftest-before', JSON.stringify(states()));
+      R.save();
+      if (actions.includes('stale')) {  // as if saved from an earlier version of the table
+        const saved = JSON.parse(localStorage.getItem(R.storeKey));
+        saved.fingerprint = 'earlier';
+        localStorage.setItem(R.storeKey, JSON.stringify(saved));
+      }
+      sessionStorage.setItem('roost-selftest-phase', 'reloaded');
+      location.reload();
+      return false;
+    }
+    sessionStorage.removeItem('roost-selftest-phase');
+    report.before = JSON.parse(sessionStorage.getItem('roost-selftest-before'));
+    report.restored = states();
+    report.totals = document.getElementById('totals').textContent;
+    report.warnings = texts('#warnings p');
+    report.notes = R.rows.map((r, i) => document.querySelector('.card[data-row="' + i + '"] .note'))
+      .map((e) => (e ? e.value : null));
+    for (let i = 0; i < R.rows.length; i++) R.decide(i, null);
+    for (let i = 0; i < R.rows.length; i++) R.setNote(i, '');
+    report.cleared = states();
+    const hex = sessionStorage.getItem('roost-selftest-export');
+    const bytes = Uint8Array.from(hex.match(/../g) || [], (h) => parseInt(h, 16));
+    report.imported = await R.importFile(new File([bytes], 'earlier_reviewed.csv'));
+    report.afterImport = states();
+    report.status = document.getElementById('status').textContent;
+    report.reexported = toHex(await exported());
+    report.exportedBefore = hex;
+    localStorage.clear();
+    return true;
   }
 
   function timed(f) {
@@ -113,7 +248,7 @@
     return Math.round((performance.now() - t) * 10) / 10;
   }
 
-  function perf() {
+  async function perf() {
     report.rows = R.rows.length;
     report.firstRenderMs = Math.round(R.timings.firstRender);
     report.scriptMs = Math.round(R.timings.script);
@@ -124,18 +259,64 @@
     const group = document.querySelectorAll('#groups button')[1];
     report.groupFilterMs = timed(() => group.click());
     report.groupOffMs = timed(() => group.click());
+    const reviewed = document.getElementById('reviewed');
+    report.reviewFilterMs = timed(() => { reviewed.value = '0'; reviewed.dispatchEvent(new Event('change')); });
+    report.reviewOffMs = timed(() => { reviewed.value = ''; reviewed.dispatchEvent(new Event('change')); });
     const sort = document.getElementById('sort');
     report.sortMs = timed(() => { sort.value = 'p_LT:-1'; sort.dispatchEvent(new Event('change')); });
     report.scrollMs = timed(() => { window.scrollTo(0, document.body.scrollHeight / 2); R.render(); });
     report.domCardsAfterScroll = cards().length;
-    report.correctMs = timed(() => R.setCategory(Number(cards()[0].dataset.row), 'Non-bat'));
+    report.gridMs = timed(() => R.setMode('grid'));
+    report.domTilesInGrid = cards().length;
+    report.listMs = timed(() => R.setMode('list'));
+    report.correctMs = timed(() => R.decide(Number(cards()[0].dataset.row), 'Non-bat'));
+    report.saveMs = timed(() => R.save());
     report.exportMs = timed(() => { new Blob(R.exportParts()); });
+    localStorage.removeItem(R.storeKey);
+    // The large view of an image that has its cleaned picture: until the
+    // frame is built, and until the picture has loaded. This runs before
+    // the window's load event, which the picture's load holds back, so the
+    // figure is in before a headless browser's DOM dump, with no timers.
+    const row = R.rows.findIndex((r) => r[F.clean] !== '');
+    if (row < 0 || document.readyState === 'complete') return;
+    const zoom = document.getElementById('zoom');
+    let loadedAt = null;
+    const seen = new MutationObserver(() => {
+      if (loadedAt === null && zoom.querySelector('[data-image]')) loadedAt = performance.now();
+    });
+    seen.observe(zoom, { subtree: true, attributes: true, attributeFilter: ['data-image'] });
+    const t = performance.now();
+    report.largeViewMs = timed(() => R.openZoom(row));
+    await new Promise((resolve) => window.addEventListener('load', resolve, { once: true }));
+    seen.disconnect();
+    report.largeViewLoadedMs = loadedAt === null ? null : Math.round((loadedAt - t) * 10) / 10;
+    report.largeViewCloseMs = timed(() => R.closeZoom());
   }
 
-  if (hash.startsWith('#selftest-perf')) {
-    perf();
-    finish();
-    return;
+  // Screenshots: the page set up as asked, nothing reported but "done".
+  async function setUp(options) {
+    for (const option of options) {
+      const [kind, arg] = option.split(':').map(decodeURIComponent);
+      if (kind === 'group') document.querySelector('#groups button[data-group="' + CSS.escape(arg) + '"]').click();
+      else if (kind === 'raw') R.setRaw(true);
+      else if (kind === 'sharp') R.setSmooth(false);
+      else if (kind === 'grid') R.setMode('grid');
+      else if (kind === 'contrast') R.setContrast(Number(arg));
+      else if (kind === 'decide') { const [name, c] = arg.split('='); R.decide(rowOf(name), c); }
+      else if (kind === 'zoom') R.openZoom(rowOf(arg));
+      else if (kind === 'only') {  // Folder/Filename of the images to show, comma-separated
+        const wanted = new Set(arg.split(','));
+        R.addFilter('only', (i) => wanted.has(R.rows[i][F.folder] + '/' + R.rows[i][F.name]));
+      }
+    }
+    await settled();
   }
-  functional().then(finish, (e) => { report.error = String((e && e.stack) || e); finish(); });
+
+  const parts = hash.split(';');
+  const run = hash.startsWith('#selftest-perf') ? async () => { await perf(); return true; }
+    : hash.startsWith('#selftest-keep') ? () => keep(parts.slice(1))
+    : hash.startsWith('#view') ? async () => { await setUp(parts.slice(1)); return true; }
+    : async () => { await functional(parts.slice(1)); await views(); return true; };
+  run().then((done) => { if (done) finish(); },
+    (e) => { report.error = String((e && e.stack) || e); finish(); });
 })();

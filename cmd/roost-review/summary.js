@@ -6,7 +6,8 @@
 window.roostSummary = (() => {
   const R = window.roostReview;
   const A = window.roostAudit;
-  const C = R.C;
+  const C = R.columns;
+  const NOT_READ = R.data.notRead;
   const ALL = '(all folders)';
   const NO_CATEGORY = '(no category)';
   const CATEGORIES = ['Bat', 'Both', 'LT', 'Non-bat', 'Possible LT', 'Possible LT+ST',
@@ -14,7 +15,7 @@ window.roostSummary = (() => {
   const COLOURS = { LT: '#1f5fa8', ST: '#c2571a', Both: '#6b3fa0', Bat: '#2e8b57', 'Non-bat': '#b9b9b2',
     'Possible LT': '#8fb4e0', 'Possible ST': '#f0b48a', 'Possible LT+ST': '#c4ade0',
     'Possible bat': '#a6d8b8', 'not read': '#d23c3c' };
-  const survey = R.survey || { tableTime: null, models: [] };
+  const survey = R.data.survey || { tableTime: null, models: [] };
   const view = { folder: null, open: false, dirty: true };
 
   function el(tag, cls, text) {
@@ -25,7 +26,7 @@ window.roostSummary = (() => {
   }
 
   function groupOf(i) {
-    if (R.rows[i][C.problem] !== '') return R.NOT_READ;
+    if (R.rows[i][C.problem] !== '') return NOT_READ;
     return R.current[i] === '' ? NO_CATEGORY : R.current[i];
   }
 
@@ -35,7 +36,7 @@ window.roostSummary = (() => {
     const names = new Set(CATEGORIES);
     for (let i = 0; i < R.rows.length; i++) if (R.rows[i][C.problem] === '') names.add(groupOf(i));
     const groups = [...names].sort(R.byCodePoints);
-    groups.push(R.NOT_READ);
+    groups.push(NOT_READ);
     const column = new Map(groups.map((g, k) => [g, k]));
     const folders = new Map();
     const all = { folder: ALL, counts: new Array(groups.length).fill(0), total: 0 };
@@ -235,7 +236,7 @@ window.roostSummary = (() => {
     const box = document.getElementById('report');
     const s = summarise();
     box.replaceChildren();
-    const h = el('h2', '', 'Survey summary: ' + R.table);
+    const h = el('h2', '', 'Survey summary: ' + R.data.table);
     box.append(h);
     const total = s.rows[s.rows.length - 1];
     box.append(el('p', 'facts', 'Table written ' + tableDate() + '; ' + images(total.total) + ' in ' +
@@ -281,7 +282,7 @@ window.roostSummary = (() => {
   function setFolder(f) {
     view.folder = f;
     document.getElementById('folder').value = f === null ? '*' : 'f' + f;
-    R.buildView();
+    R.addFilter('folder', f === null ? null : (i) => R.rows[i][C.folder] === f);
   }
 
   function open(on) {
@@ -303,7 +304,7 @@ window.roostSummary = (() => {
   }
 
   function wire() {
-    const tools = document.querySelector('#bar .tools');
+    const bar = el('div', 'survey-bar');
     const select = el('select');
     select.id = 'folder';
     const all = el('option', '', 'all folders');
@@ -332,15 +333,15 @@ window.roostSummary = (() => {
     stop.addEventListener('click', () => { A.walk(false); open(true); });
     walk.title = 'give each card its true category with a key or a button; its own category\'s key confirms it';
     walk.append(el('span', 'count'), next, stop);
-    tools.prepend(label, toggle, walk);
+    bar.append(label, toggle, walk);
+    R.addPanel(bar);
 
     const report = el('section');
     report.id = 'report';
     report.setAttribute('aria-label', 'survey summary');
     document.getElementById('list').before(report);
 
-    R.hooks.keep.push((i) => view.folder === null || R.rows[i][C.folder] === view.folder);
-    R.hooks.chose.push(() => { view.dirty = true; });
+    R.onChange(() => { view.dirty = true; });
     A.onChange = () => {
       view.dirty = true;
       if (view.open) render();

@@ -53,8 +53,8 @@
         if (A.reviewed(i)) break;
         seen.push(name(i));
         const r = R.rows[i];
-        const given = answers[r[0] === '' ? r[1] : r[0] + R.sep + r[1]] || r[2];
-        const key = A.TRUE.includes(given) ? String(R.CHOICES.indexOf(given) + 1) : '5';
+        const given = answers[r[0] === '' ? r[1] : r[0] + R.data.sep + r[1]] || r[2];
+        const key = A.TRUE.includes(given) ? String(R.data.choices.indexOf(given) + 1) : '5';
         card.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
         await wait();
       }

@@ -1,16 +1,24 @@
-// The review page in a real browser: groups and counts, images and their
-// orientation, the placeholder of a missing image, a correction by key and
-// by click, the filters and sorting, and the exported table byte for byte.
+// The review page in a real browser: groups and counts, the cleaned images
+// (roost's Normalise pixel for pixel) and the raw ones in their orientation,
+// the axes, the placeholder of a missing image, review by key and by click
+// with the counts of each state, the filters and sorting, the large view,
+// the exported table byte for byte, and the work kept across a reload and
+// brought back by an import.
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <functional>
 
+#include "cmd/roost-review/cleaned_image.h"
 #include "cmd/roost-review/test_table.h"
+#include "results/review_columns.h"
+#include "ex7/image.h"
 #include "gtest/gtest.h"
 #include "tests/browser/headless.h"
 #include "tests/support/bmp_file.h"
 #include "tests/support/process.h"
+#include "base/buffered_writer.h"
+#include "base/csv.h"
 
 namespace browser_test {
 namespace {
@@ -66,6 +74,39 @@ std::string expectedRed(int64_t steps) {
   return hex;
 }
 
+// What the cleaned PNG must hold: roost's Normalise of the pattern, bin 0 in
+// the top row.
+std::string expectedCleaned(int64_t steps) {
+  std::vector<uint8_t> pixels;
+  for (int64_t s = 0; s < steps; ++s) {
+    for (int bin = 0; bin < 63; ++bin) pixels.push_back(pattern(s, bin));
+  }
+  const std::vector<uint8_t> rows = review::BinRows(steps, ex7::Normalise(steps, pixels));
+  std::string hex;
+  char b[3];
+  for (uint8_t v : rows) {
+    std::snprintf(b, sizeof b, "%02x", v);
+    hex += b;
+  }
+  return hex;
+}
+
+// The numbers of "blur(Bpx) contrast(c) brightness(k) invert(1)" (the
+// smoothed view) or of the same without the blur.
+struct Filter {
+  double blur = 0, c = 0, k = 0;
+};
+Filter filterNumbers(const std::string& filter) {
+  Filter f;
+  if (std::sscanf(filter.c_str(), "blur(%lfpx) contrast(%lf) brightness(%lf) invert(1)", &f.blur,
+                  &f.c, &f.k) == 3) {
+    return f;
+  }
+  f = {};
+  if (std::sscanf(filter.c_str(), "contrast(%lf) brightness(%lf) invert(1)", &f.c, &f.k) != 2) return {};
+  return f;
+}
+
 std::string hex(const std::string& bytes) {
   std::string out;
   char b[3];
@@ -80,6 +121,28 @@ std::vector<std::string> texts(const Value& array) {
   std::vector<std::string> out;
   for (const Value& v : array.items) out.push_back(v.text);
   return out;
+}
+
+// The export: roost's table as roost's own writer writes it, with the two
+// columns after the twelve.
+std::string reviewedTable(const std::string& path, const std::vector<Line>& lines,
+                          const std::vector<std::pair<std::string, std::string>>& review) {
+  auto file = base::OutputFile::Create(path);
+  if (!file || !file->Write("\xEF\xBB\xBF")) return "";
+  base::BufferedWriter out(&*file, 4096);
+  base::CsvWriter csv(&out);
+  std::vector<std::string_view> header(results::kColumnNames.begin(), results::kColumnNames.end());
+  header.insert(header.end(), results::kReviewColumnNames.begin(), results::kReviewColumnNames.end());
+  csv.Write(header);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::vector<std::string_view> fields(lines[i].begin(), lines[i].end());
+    const bool has = i < review.size();
+    fields.push_back(has ? std::string_view(review[i].first) : std::string_view());
+    fields.push_back(has ? std::string_view(review[i].second) : std::string_view());
+    csv.Write(fields);
+  }
+  if (!csv.Flush() || !file->Close()) return "";
+  return testing_support::ReadWholeFile(path);
 }
 
 class ReviewPage : public ::testing::Test {
@@ -102,7 +165,9 @@ class ReviewPage : public ::testing::Test {
   std::string table_, page_;
 };
 
-constexpr char kActions[] = "#selftest;key:a.bmp:5;click:b.bmp:Both;key:b.bmp:j";
+constexpr char kActions[] =
+    "#selftest;key:a.bmp:5;click:b.bmp:Both;key:missing.bmp:c;key:c%20d%231.bmp:%20;"
+    "note:a.bmp:faint%2C%20call;key:b.bmp:j";
 
 TEST_F(ReviewPage, ShowsCorrectsAndExportsTheTable) {
   auto dom = Headless(FileUrl(page_) + kActions, {.read_pixels = true, .virtual_time_ms = 20000, .screenshot = ""});
@@ -126,12 +191,12 @@ TEST_F(ReviewPage, ShowsCorrectsAndExportsTheTable) {
                                       "<img src=x onerror=alert(1)>.bmp", "c d#1.bmp", "b.bmp",
                                       "bad.bmp"}));
 
-  // Every image that exists loads and is drawn with time left to right and
-  // bin 0 at the top; the others show the placeholder.
+  // Every image that exists is shown cleaned: roost's Normalise pixel for
+  // pixel, drawn with the documented contrast, the axes beside and under it;
+  // the others show the placeholder.
   const Value& cards = Member(*report, "cards");
   ASSERT_EQ(cards.items.size(), 7u);
   for (const Value& card : cards.items) {
-    const std::string name = Member(card, "name").text;
     const std::string path = Member(card, "path").text;
     SCOPED_TRACE(path);
     const Image* image = nullptr;
@@ -141,40 +206,83 @@ TEST_F(ReviewPage, ShowsCorrectsAndExportsTheTable) {
     if (image == nullptr) {
       EXPECT_EQ(Member(card, "image").text, "missing");
       EXPECT_EQ(Member(card, "missing").text, "image missing or unreadable: " + path);
-      EXPECT_EQ(Member(card, "naturalWidth").text, "0");
       continue;
     }
     EXPECT_EQ(Member(card, "image").text, "loaded");
-    const bool w64 = image->layout == "w64";
-    EXPECT_EQ(Member(card, "naturalWidth").text, std::to_string(w64 ? 64 : image->steps + 1));
-    EXPECT_EQ(Member(card, "naturalHeight").text, std::to_string(w64 ? image->steps + 1 : 64));
+    EXPECT_EQ(Member(card, "view").text, "cleaned");
     const Value& pixels = Member(card, "pixels");
     EXPECT_EQ(Member(pixels, "error").kind, base::json::Kind::kNull) << Member(pixels, "error").text;
     EXPECT_EQ(Member(pixels, "width").text, std::to_string(image->steps));
     EXPECT_EQ(Member(pixels, "height").text, "63");
-    EXPECT_EQ(Member(pixels, "red").text, expectedRed(image->steps));
+    EXPECT_EQ(Member(pixels, "red").text, expectedCleaned(image->steps));
+    std::vector<uint8_t> raw_pixels;
+    for (int64_t s = 0; s < image->steps; ++s) {
+      for (int bin = 0; bin < 63; ++bin) raw_pixels.push_back(pattern(s, bin));
+    }
+    // The smoothed view (the default), and the exact one after "s".
+    const std::vector<uint8_t> cleaned = ex7::Normalise(image->steps, raw_pixels);
+    for (bool smooth : {true, false}) {
+      const review::Contrast want =
+          review::AutoContrast(smooth ? review::Smooth(image->steps, cleaned) : cleaned);
+      const std::string filter = Member(card, smooth ? "filter" : "sharpFilter").text;
+      const Filter got = filterNumbers(filter);
+      EXPECT_EQ(got.blur, smooth ? 1.6 : 0) << filter;
+      EXPECT_NEAR(got.c, 1 / (1 - 2 * want.floor / 255.0), 1e-5) << filter;
+      EXPECT_NEAR(got.c * got.k, want.gain, want.gain * 1e-5) << filter;
+    }
+    // Frequencies, then the outputs' names beside their rows of marks.
+    EXPECT_EQ(texts(Member(card, "freq")),
+              (std::vector<std::string>{"20", "40", "60", "80", "100", "120", "kHz", "LT", "ST", "Bat"}));
+    const std::vector<std::string> time = texts(Member(card, "time"));
+    ASSERT_FALSE(time.empty());
+    EXPECT_EQ(time.front(), "0");
+    EXPECT_EQ(time.back(), "ms");
+    EXPECT_EQ(Member(Member(card, "marks"), "LT").kind, base::json::Kind::kArray);
   }
+  // The raw images, time left to right and bin 0 at the top.
+  for (const Value& card : Member(*report, "raw").items) {
+    for (const Image& image : kImages) {
+      if (image.path == Member(card, "path").text) {
+        SCOPED_TRACE(image.path);
+        EXPECT_EQ(Member(card, "view").text, "raw");
+        EXPECT_EQ(Member(Member(card, "pixels"), "red").text, expectedRed(image.steps));
+      }
+    }
+  }
+  // The large view: four screen pixels per bin, its own axes, the outputs named.
+  const Value& zoom = Member(*report, "zoom");
+  EXPECT_EQ(Member(zoom, "hidden").kind, base::json::Kind::kFalse);
+  EXPECT_EQ(texts(Member(zoom, "freq")).back(), "kHz");
+  EXPECT_EQ(texts(Member(zoom, "time")).back(), "ms");
+  EXPECT_EQ(texts(Member(zoom, "labels")), (std::vector<std::string>{"LT", "ST", "Bat"}));
   // Table text is shown as text, never parsed as markup.
   EXPECT_NE(Member(cards.items[3], "text").text.find("<img src=x onerror=alert(1)>.bmp"),
             std::string::npos);
   EXPECT_NE(Member(cards.items[6], "text").text.find("not an EX7 bat bmp: no BM header (3 bytes)"),
             std::string::npos);
 
-  // A key on one card and a click on another.
+  // Keys and clicks: the machine's own category counts as confirmed.
   std::vector<std::string> after;
   for (const Value& card : Member(*report, "after").items) {
     after.push_back(Member(card, "name").text + "=" + Member(card, "category").text +
-                    (Member(card, "changed").kind == base::json::Kind::kTrue ? "*" : ""));
+                    (Member(card, "changed").kind == base::json::Kind::kTrue ? "*" : "") +
+                    (Member(card, "confirmed").kind == base::json::Kind::kTrue ? "+" : ""));
   }
   EXPECT_EQ(after, (std::vector<std::string>{
-                       "missing.bmp=Both", "a\"b.bmp=LT", "a.bmp=Non-bat (machine: LT)*",
-                       "<img src=x onerror=alert(1)>.bmp=Non-bat", "c d#1.bmp=Possible LT+ST",
-                       "b.bmp=Both (machine: ST)*", "bad.bmp=not read"}));
+                       "missing.bmp=Bothconfirmed+", "a\"b.bmp=LT",
+                       "a.bmp=Non-bat (machine: LT)corrected*",
+                       "<img src=x onerror=alert(1)>.bmp=Non-bat",
+                       "c d#1.bmp=Possible LT+STconfirmed+", "b.bmp=Both (machine: ST)corrected*",
+                       "bad.bmp=not read"}));
   EXPECT_EQ(texts(Member(*report, "heads")),
-            (std::vector<std::string>{"Both: 1", "LT: 2, 1 corrected", "Non-bat: 1",
-                                      "Possible LT+ST: 1", "ST: 1, 1 corrected", "not read: 1"}));
-  EXPECT_EQ(Member(*report, "totals").text, "7 images, 2 corrected");
+            (std::vector<std::string>{"Both: 1, 1 confirmed", "LT: 2, 1 corrected", "Non-bat: 1",
+                                      "Possible LT+ST: 1, 1 confirmed", "ST: 1, 1 corrected",
+                                      "not read: 1"}));
+  EXPECT_EQ(Member(*report, "totals").text, "7 images: 3 unreviewed, 2 confirmed, 2 corrected");
   EXPECT_EQ(Member(*report, "focused").text, "bad.bmp");  // "j" moved on from b.bmp
+  // Other panels hear of every decision and note, in order.
+  EXPECT_EQ(texts(Member(*report, "changes")),
+            (std::vector<std::string>{"a.bmp", "b.bmp", "missing.bmp", "c d#1.bmp", "a.bmp"}));
 
   // Filters and sorting.
   const Value& filters = Member(*report, "filters");
@@ -186,19 +294,99 @@ TEST_F(ReviewPage, ShowsCorrectsAndExportsTheTable) {
   EXPECT_EQ(texts(Member(Member(filters, "possible"), "cards")),
             (std::vector<std::string>{"a\"b.bmp", "c d#1.bmp"}));
   EXPECT_EQ(texts(Member(Member(filters, "possible"), "heads")),
-            (std::vector<std::string>{"LT: 2 (1 shown), 1 corrected", "Possible LT+ST: 1"}));
+            (std::vector<std::string>{"LT: 2 (1 shown), 1 corrected",
+                                      "Possible LT+ST: 1, 1 confirmed"}));
+  EXPECT_EQ(texts(Member(Member(filters, "reviewed 0"), "cards")),
+            (std::vector<std::string>{"a\"b.bmp", "<img src=x onerror=alert(1)>.bmp", "bad.bmp"}));
+  EXPECT_EQ(texts(Member(Member(filters, "reviewed 1"), "cards")),
+            (std::vector<std::string>{"missing.bmp", "c d#1.bmp"}));
+  EXPECT_EQ(texts(Member(Member(filters, "reviewed 2"), "cards")),
+            (std::vector<std::string>{"a.bmp", "b.bmp"}));
+  EXPECT_EQ(texts(Member(Member(filters, "hook"), "cards")), (std::vector<std::string>{"a.bmp"}));
   std::vector<std::string> by_p_lt = texts(Member(Member(filters, "sort p_LT:-1"), "cards"));
   EXPECT_EQ(by_p_lt[1], "a\"b.bmp");  // 0.990 before 0.912 within LT
   EXPECT_EQ(by_p_lt[2], "a.bmp");
 
-  // The export is the table as roost writes it, with the two corrections.
+  // The export is the table as roost writes it, the two corrections in
+  // Category, then the review state and the note.
   std::vector<Line> want = lines();
   want[2][results::kCategory] = "Non-bat";
   want[5][results::kCategory] = "Both";
-  const std::string expected = review_test::WriteTable(dir_.Path("expected.csv"), want);
+  const std::string expected = reviewedTable(
+      dir_.Path("expected.csv"), want,
+      {{"", ""}, {"", ""}, {"corrected", "faint, call"}, {"confirmed", ""}, {"", ""},
+       {"corrected", ""}, {"confirmed", ""}});
   EXPECT_EQ(Member(*report, "exported").text, hex(expected));
-  EXPECT_EQ(Member(Member(*report, "download"), "name").text, "roost_v2_results_corrected.csv");
+  EXPECT_EQ(Member(Member(*report, "download"), "name").text, "roost_v2_results_reviewed.csv");
   EXPECT_EQ(Member(Member(*report, "download"), "blobUrl").kind, base::json::Kind::kTrue);
+}
+
+// Confirmed and corrected states and notes survive a reload; cleared, they
+// come back from an import of the export.
+TEST_F(ReviewPage, KeepsTheWorkAcrossAReloadAndByImport) {
+  auto dom = Headless(FileUrl(page_) + "#selftest-keep;key:a.bmp:5;key:missing.bmp:c;note:b.bmp:x%22y",
+                      {.read_pixels = false, .virtual_time_ms = 20000, .screenshot = ""});
+  ASSERT_TRUE(dom) << dom.error().message;
+  auto report = SelfTestReport(*dom);
+  ASSERT_TRUE(report) << report.error().message << "\n" << *dom;
+  ASSERT_EQ(Member(*report, "error").kind, base::json::Kind::kNull) << Member(*report, "error").text;
+  const std::vector<std::string> before = texts(Member(*report, "before"));
+  EXPECT_EQ(before, (std::vector<std::string>{
+                        "<img src=x onerror=alert(1)>.bmp=Non-bat:", "a\"b.bmp=LT:",
+                        "a.bmp=Non-bat:corrected", "missing.bmp=Both:confirmed", "bad.bmp=:",
+                        "b.bmp=ST:", "c d#1.bmp=Possible LT+ST:"}));
+  EXPECT_EQ(texts(Member(*report, "restored")), before);
+  EXPECT_EQ(Member(*report, "totals").text, "7 images: 5 unreviewed, 1 confirmed, 1 corrected");
+  EXPECT_EQ(texts(Member(*report, "warnings")).size(), 2u);  // images missing, another model
+  EXPECT_EQ(Member(*report, "notes").items[5].text, "x\"y");
+  EXPECT_EQ(texts(Member(*report, "cleared"))[2], "a.bmp=LT:");
+  EXPECT_EQ(texts(Member(*report, "afterImport")), before);
+  EXPECT_EQ(Member(Member(*report, "imported"), "applied").text, "3");
+  EXPECT_EQ(Member(*report, "reexported").text, Member(*report, "exportedBefore").text);
+}
+
+// A reviewed table given to roost-review again (on another machine, say):
+// its decisions and notes come back, the machine's categories are known from
+// the verdicts, and an export without changes gives the same bytes.
+TEST_F(ReviewPage, AReviewedTableOpensWithItsDecisions) {
+  std::vector<Line> reviewed = lines();
+  reviewed[2][results::kCategory] = "Non-bat";  // a.bmp, machine LT
+  const std::string table = dir_.Path("run/roost_v2_results_reviewed.csv");
+  const std::string bytes = reviewedTable(table, reviewed,
+                                          {{"", ""}, {"", "look again"}, {"corrected", "faint"},
+                                           {"confirmed", ""}});
+  ASSERT_NE(bytes, "");
+  auto run = testing_support::Run({ROOST_REVIEW_BINARY, "-o", dir_.Path("run/again.html"), table});
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto dom = Headless(FileUrl(dir_.Path("run/again.html")) + "#selftest",
+                      {.read_pixels = false, .virtual_time_ms = 20000, .screenshot = ""});
+  ASSERT_TRUE(dom) << dom.error().message;
+  auto report = SelfTestReport(*dom);
+  ASSERT_TRUE(report) << report.error().message;
+  ASSERT_EQ(Member(*report, "error").kind, base::json::Kind::kNull) << Member(*report, "error").text;
+  EXPECT_EQ(texts(Member(*report, "states")),
+            (std::vector<std::string>{"<img src=x onerror=alert(1)>.bmp=Non-bat:", "a\"b.bmp=LT:",
+                                      "a.bmp=Non-bat:corrected", "missing.bmp=Both:confirmed",
+                                      "bad.bmp=:", "b.bmp=ST:", "c d#1.bmp=Possible LT+ST:"}));
+  EXPECT_EQ(Member(*report, "totals").text, "7 images: 5 unreviewed, 1 confirmed, 1 corrected");
+  EXPECT_EQ(Member(*report, "exported").text, hex(bytes));
+}
+
+// Saved work of another version of the table: restored by Folder and
+// Filename, with a warning.
+TEST_F(ReviewPage, WarnsWhenTheTableChangedSinceTheSavedWork) {
+  auto dom = Headless(FileUrl(page_) + "#selftest-keep;key:a.bmp:5;stale",
+                      {.read_pixels = false, .virtual_time_ms = 20000, .screenshot = ""});
+  ASSERT_TRUE(dom) << dom.error().message;
+  auto report = SelfTestReport(*dom);
+  ASSERT_TRUE(report) << report.error().message;
+  ASSERT_EQ(Member(*report, "error").kind, base::json::Kind::kNull) << Member(*report, "error").text;
+  EXPECT_EQ(texts(Member(*report, "restored"))[2], "a.bmp=Non-bat:corrected");
+  const std::vector<std::string> warnings = texts(Member(*report, "warnings"));
+  ASSERT_EQ(warnings.size(), 3u);
+  EXPECT_TRUE(warnings[2].starts_with("The table has changed since this work was saved (")) << warnings[2];
+  EXPECT_TRUE(warnings[2].ends_with("): 1 reviewed images restored by Folder and Filename. Check them before exporting."))
+      << warnings[2];
 }
 
 TEST_F(ReviewPage, Screenshot) {
@@ -238,7 +426,7 @@ TEST_F(ReviewPage, ExportKeepsEveryByteOfUnchangedLines) {
   auto report = SelfTestReport(*dom);
   ASSERT_TRUE(report) << report.error().message;
   ASSERT_EQ(Member(*report, "error").kind, base::json::Kind::kNull) << Member(*report, "error").text;
-  EXPECT_EQ(Member(*report, "exported").text, hex(bytes));
+  EXPECT_EQ(Member(*report, "exported").text, hex(reviewedTable(dir_.Path("odd/want.csv"), odd, {})));
 }
 
 }  // namespace

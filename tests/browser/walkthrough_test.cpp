@@ -1,11 +1,15 @@
 // The whole loop on a real folder: roost classifies it, roost-review shows
-// its table with the counts of roost's summary, the export of an unchanged
-// page is roost's table byte for byte, and a corrected export reads as
+// its table with the counts of roost's summary and the evidence marks on the
+// calls, the export of an unchanged page is roost's table byte for byte with
+// empty "Reviewed" and "Note" after it, and a corrected export reads as
 // roost-train's labels.
 #include <sys/stat.h>
 
 #include <sstream>
 
+#include "synth/bmp_writer.h"
+#include "synth/render.h"
+#include "synth/rng.h"
 #include "train/labels.h"
 #include "gtest/gtest.h"
 #include "tests/browser/headless.h"
@@ -90,7 +94,123 @@ TEST_F(Walkthrough, UnchangedExportIsRoostsTable) {
     const bool broken = Member(card, "name").text == "broken.bmp";
     EXPECT_EQ(Member(card, "image").text, broken ? "missing" : "loaded") << Member(card, "path").text;
   }
-  EXPECT_EQ(unhex(Member(*report, "exported").text), testing_support::ReadWholeFile(f.table));
+  EXPECT_EQ(Member(*report, "warnings").items.size(), 0u);  // the table's own model, every image found
+  std::string want;
+  std::istringstream table(testing_support::ReadWholeFile(f.table));
+  bool header = true;
+  for (std::string line; std::getline(table, line); header = false) {
+    want += line + (header ? ",Reviewed,Note\n" : ",,\n");
+  }
+  EXPECT_EQ(unhex(Member(*report, "exported").text), want);
+}
+
+// A table written with roost -o elsewhere: without -images every card says
+// where it looked; with -images every image shows, cleaned and raw.
+TEST_F(Walkthrough, ImagesOfATableWrittenElsewhere) {
+  TempDir dir;
+  dir.WriteFile("night/a.bmp", testing_support::MakeEx7(30, "w64", ramp));
+  dir.WriteFile("night/sub/b.bmp", testing_support::MakeEx7(40, "h64", ramp));
+  dir.MakeDir("tables");
+  const std::string table = dir.Path("tables/night.csv");
+  auto roost = testing_support::Run({ROOST_BINARY, "-o", table, dir.Path("night")});
+  ASSERT_EQ(roost.status, 0) << roost.err;
+  for (bool images : {false, true}) {
+    SCOPED_TRACE(images ? "-images" : "without -images");
+    std::vector<std::string> args = {ROOST_REVIEW_BINARY, table};
+    if (images) args = {ROOST_REVIEW_BINARY, "-images", dir.Path("night"), table};
+    auto review = testing_support::Run(args);
+    ASSERT_EQ(review.status, 0) << review.err;
+    auto dom = Headless(FileUrl(dir.Path("tables/roost_review.html")) + "#selftest",
+                        {.read_pixels = false, .virtual_time_ms = 20000, .screenshot = ""});
+    ASSERT_TRUE(dom) << dom.error().message;
+    auto report = SelfTestReport(*dom);
+    ASSERT_TRUE(report) << report.error().message;
+    ASSERT_EQ(Member(*report, "error").kind, base::json::Kind::kNull) << Member(*report, "error").text;
+    const auto& cards = Member(*report, "cards").items;
+    ASSERT_EQ(cards.size(), 2u);
+    for (const auto& card : cards) {
+      EXPECT_EQ(Member(card, "image").text, images ? "loaded" : "missing") << Member(card, "path").text;
+    }
+    for (const auto& card : Member(*report, "raw").items) {
+      EXPECT_EQ(Member(card, "view").kind, images ? base::json::Kind::kString : base::json::Kind::kNull);
+    }
+    const auto warnings = Member(*report, "warnings").items;
+    if (images) {
+      EXPECT_TRUE(warnings.empty());
+    } else {
+      ASSERT_EQ(warnings.size(), 1u);
+      EXPECT_EQ(warnings[0].text, "2 of 2 images were not found or could not be read below " +
+                                      dir.Path("tables") + ". If the images are elsewhere, run "
+                                      "roost-review -images FOLDER night.csv, FOLDER being the "
+                                      "folder roost was run on.");
+    }
+  }
+}
+
+// One call at a known time in a quiet image, drawn as the generator draws.
+std::string oneCall(bool lt, double start_ms) {
+  const int64_t steps = 400;
+  synth::Canvas canvas(steps);
+  for (int bin = 0; bin < synth::kBins; ++bin) {
+    canvas.sigma(bin) = 3;
+    for (int64_t s = 0; s < steps; ++s) canvas.level(s, bin) = 40;
+  }
+  synth::Stroke call;
+  call.start = start_ms;
+  call.amplitude = 60;
+  call.samples_per_ms = 24;
+  if (lt) {
+    call.count = 2;
+    call.segments[0] = {1.5, 60, 40, 2.0, 0.5, 0.9};
+    call.segments[1] = {5.5, 40, 39, 1.0, 1.0, 0.8};
+  } else {
+    call.segments[0] = {2, 50, 20, 1.5, 1.0, 1.0};
+    call.peak_khz = 27;
+    call.attack = 0.15;
+    call.release = 0.3;
+  }
+  canvas.Draw(call);
+  synth::Rng rng(11);
+  const std::vector<uint8_t> pixels = canvas.Finish(rng);
+  return synth::EncodeEx7(steps, pixels, "w64", 3);
+}
+
+// The strongest marks of the call's own output lie on the call (within
+// the network's reach in time).
+TEST_F(Walkthrough, EvidenceMarksFallOnTheCall) {
+  struct Case {
+    const char* name;
+    bool lt;
+    double start;
+    const char* output;
+  };
+  const Case cases[] = {{"lt.bmp", true, 230, "LT"}, {"st.bmp", false, 120, "ST"},
+                        {"lt_early.bmp", true, 20, "LT"}};
+  TempDir dir;
+  for (const Case& c : cases) dir.WriteFile(std::string("night/") + c.name, oneCall(c.lt, c.start));
+  auto roost = testing_support::Run({ROOST_BINARY, dir.Path("night")});
+  ASSERT_EQ(roost.status, 0) << roost.err;
+  auto review = testing_support::Run({ROOST_REVIEW_BINARY, dir.Path("night/roost_v2_results.csv")});
+  ASSERT_EQ(review.status, 0) << review.err;
+  auto dom = Headless(FileUrl(dir.Path("night/roost_review.html")) + "#selftest",
+                      {.read_pixels = false, .virtual_time_ms = 20000, .screenshot = ""});
+  ASSERT_TRUE(dom) << dom.error().message;
+  auto report = SelfTestReport(*dom);
+  ASSERT_TRUE(report) << report.error().message;
+  ASSERT_EQ(Member(*report, "error").kind, base::json::Kind::kNull) << Member(*report, "error").text;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const base::json::Value* card = nullptr;
+    for (const auto& v : Member(*report, "cards").items) {
+      if (Member(v, "name").text == c.name) card = &v;
+    }
+    ASSERT_NE(card, nullptr);
+    const auto& marks = Member(Member(*card, "marks"), c.output).items;
+    ASSERT_FALSE(marks.empty());
+    const double first = std::stod(marks[0].text);
+    EXPECT_GE(first, c.start - 12);
+    EXPECT_LE(first, c.start + 7 + 12);
+  }
 }
 
 TEST_F(Walkthrough, CorrectedExportReadsAsLabels) {

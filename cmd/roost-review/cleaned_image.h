@@ -1,0 +1,54 @@
+// One image of the table as the network sees it: read and cleaned by
+// roost's own ex7::Read and ex7::Normalise, drawn as a PNG for the page, with
+// an automatic contrast and the network's evidence.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "cmd/roost-review/evidence.h"
+#include "nn/model.h"
+
+namespace review {
+
+// How the page shows a cleaned value v (0..255):
+//   grey = 255 - min(255, max(0, G x (v - floor)))
+// (louder is darker, as in the raw image), G being the automatic gain times
+// the page's contrast control.
+struct Contrast {
+  int floor = 0;   // values at or below it show white
+  float gain = 1;  // 255 over (white point - floor), to 3 significant digits
+};
+
+struct CleanedImage {
+  std::string problem;  // why the image could not be shown; empty when it can
+  int64_t steps = 0;
+  // PNG of steps x 63 pixels, time step s in column s and bin 0 (the highest
+  // frequency) in the top row; grey = the cleaned value, unchanged.
+  std::string png;
+  Contrast contrast;    // automatic (see AutoContrast)
+  Contrast smoothed;    // the same for the smoothed view (see Smooth)
+  Evidence evidence;
+};
+
+// The contrast that shows the background white and the image's loud end
+// black: floor the 75th percentile of the cleaned values, white point their
+// 99.9th percentile, at least floor + 8 so that an empty image stays light.
+Contrast AutoContrast(std::span<const uint8_t> cleaned);
+
+// The cleaned values averaged over each pixel's 3 x 3 neighbours in the
+// image (steps by bins), rounded to the nearest. The page's smoothed view
+// blurs by about as much, which brings out faint calls against the grain of
+// the noise; the contrast of that view is chosen on these values.
+std::vector<uint8_t> Smooth(int64_t steps, std::span<const uint8_t> cleaned);
+
+// The cleaned PNG's pixels: the steps x 63 array (bin 0 first in each step)
+// turned to rows of bins, top row bin 0.
+std::vector<uint8_t> BinRows(int64_t steps, std::span<const uint8_t> cleaned);
+
+// Reads, cleans, draws and explains the image at path. The evidence keeps
+// the `most` strongest positions per output.
+CleanedImage MakeCleanedImage(const nn::Model& model, const std::string& path, int most);
+
+}  // namespace review
