@@ -195,7 +195,7 @@ window.roostSummary = (() => {
     }
     box.append(controls);
     if (!res) {
-      box.append(el('p', 'note', 'No sample drawn yet. "Draw sample" picks up to ' + A.audit.size +
+      box.append(el('p', 'explain', 'No sample drawn yet. "Draw sample" picks up to ' + A.audit.size +
         ' images at random from every category the machine gave; review them, and the page ' +
         'estimates the precision of each category and the true number of each kind of call.'));
       return box;
@@ -218,7 +218,7 @@ window.roostSummary = (() => {
         x.interval ? A.count(x.interval[0]) + '\u2013' + A.count(x.interval[1]) : '\u2013']));
     }
     box.append(c);
-    box.append(el('p', 'note', res.complete
+    box.append(el('p', 'explain', res.complete
       ? 'Estimated count: for each category the machine gave, its number of images times the share ' +
         'of its reviewed sample a person put in the true category, summed; the interval is 95 % ' +
         '(stratified estimator; see the guide). Images that could not be read are not counted.'
