@@ -125,6 +125,29 @@ class OutputFile {
   long long handle_ = -1;  // file descriptor, or a HANDLE on Windows
 };
 
+// ---- Creating folders, links and copies; never over an existing file ----
+
+// The folder and any missing parents; an existing folder is fine. Fails with
+// "mkdir <path>: <reason>" (also when path is an existing non-folder).
+Status MakeDirs(const std::string& path);
+
+// A second name, to, for the existing file from: "link <to>: <reason>".
+// An existing to is never replaced ("link <to>: file exists").
+Status HardLink(const std::string& from, const std::string& to);
+
+// A copy of the file from at to, which must not exist yet: "open <from>:
+// ...", "create <to>: file exists", "write <to>: ...". A copy that fails
+// half way is removed (it is new; nothing else is ever removed).
+Status CopyNew(const std::string& from, const std::string& to);
+
+// The absolute path of an existing file or folder with every link resolved,
+// in the platform's form: "realpath <path>: <reason>".
+Result<std::string> RealPath(const std::string& path);
+
+// The last modification, in whole seconds since 1970-01-01 UTC:
+// "stat <path>: <reason>".
+Result<long long> ModifiedTime(const std::string& path);
+
 // Renames from over to, replacing whatever to names (a file, a link, a FIFO;
 // on Windows the replace-existing move). Fails with "rename <shown>: <reason>".
 Status RenameOver(const std::string& from, const std::string& to, const std::string& shown);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -334,6 +335,84 @@ Status OutputFile::Close() {
   // never retried.
   if (close(fd) != 0) return failure("close", path_, errno);
   return {};
+}
+
+Status MakeDirs(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return {};
+    return failure("mkdir", path, EEXIST);
+  }
+  // Parents first; the last separator that is not the path's own end.
+  std::string parent = path;
+  while (!parent.empty() && parent.back() == '/') parent.pop_back();
+  const size_t cut = parent.rfind('/');
+  if (cut != std::string::npos && cut > 0) {
+    if (auto made = MakeDirs(parent.substr(0, cut)); !made) return made;
+  }
+  if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return failure("mkdir", path, errno);
+  return {};
+}
+
+Status HardLink(const std::string& from, const std::string& to) {
+  if (link(from.c_str(), to.c_str()) != 0) return failure("link", to, errno);
+  return {};
+}
+
+Status CopyNew(const std::string& from, const std::string& to) {
+  int in;
+  do {
+    in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (in < 0 && errno == EINTR);
+  if (in < 0) return failure("open", from, errno);
+  int out;
+  do {
+    out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (out < 0 && errno == EINTR);
+  if (out < 0) {
+    const int err = errno;
+    close(in);
+    return failure("create", to, err);
+  }
+  std::string buffer(1 << 16, '\0');
+  Status status;
+  for (;;) {
+    ssize_t n = read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      status = failure("read", from, errno);
+      break;
+    }
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = write(out, buffer.data() + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        status = w < 0 ? failure("write", to, errno) : failure("write", to, "short write");
+        break;
+      }
+      done += w;
+    }
+    if (!status) break;
+  }
+  close(in);
+  if (close(out) != 0 && status) status = failure("close", to, errno);
+  if (!status) unlink(to.c_str());  // only the half-made copy
+  return status;
+}
+
+Result<std::string> RealPath(const std::string& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return failure("realpath", path, errno);
+  std::string out = resolved;
+  free(resolved);
+  return out;
+}
+
+Result<long long> ModifiedTime(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return failure("stat", path, errno);
+  return static_cast<long long>(st.st_mtime);
 }
 
 Status RenameOver(const std::string& from, const std::string& to, const std::string& shown) {

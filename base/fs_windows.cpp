@@ -431,12 +431,83 @@ Status OutputFile::Close() {
   return {};
 }
 
+Status MakeDirs(const std::string& path) {
+  const std::wstring name = systemName(path);
+  const DWORD attrs = GetFileAttributesW(name.c_str());
+  if (attrs != INVALID_FILE_ATTRIBUTES) {
+    if ((attrs & FILE_ATTRIBUTE_DIRECTORY) != 0) return {};
+    return failure("mkdir", path, ERROR_ALREADY_EXISTS);
+  }
+  std::string parent = path;
+  while (!parent.empty() && (parent.back() == '\\' || parent.back() == '/')) parent.pop_back();
+  const size_t cut = parent.find_last_of("\\/");
+  // "C:" and "\\server\share" are not made; they exist or the call fails.
+  if (cut != std::string::npos && cut > 0 && parent[cut - 1] != ':' &&
+      parent.find_first_not_of("\\/") < cut) {
+    if (auto made = MakeDirs(parent.substr(0, cut)); !made) return made;
+  }
+  if (!CreateDirectoryW(name.c_str(), nullptr)) {
+    const DWORD err = GetLastError();
+    if (err != ERROR_ALREADY_EXISTS) return failure("mkdir", path, err);
+  }
+  return {};
+}
+
 Status RenameOver(const std::string& from, const std::string& to, const std::string& shown) {
   if (!MoveFileExW(systemName(from).c_str(), systemName(to).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return failure("rename", shown, GetLastError());
   }
   return {};
+}
+
+Status HardLink(const std::string& from, const std::string& to) {
+  if (!CreateHardLinkW(systemName(to).c_str(), systemName(from).c_str(), nullptr)) {
+    return failure("link", to, GetLastError());
+  }
+  return {};
+}
+
+Status CopyNew(const std::string& from, const std::string& to) {
+  const std::wstring source = systemName(from);
+  if (GetFileAttributesW(source.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    return failure("open", from, GetLastError());
+  }
+  // Fails when to exists; a half-made copy is removed by the system.
+  if (!CopyFileW(source.c_str(), systemName(to).c_str(), TRUE)) {
+    return failure("create", to, GetLastError());
+  }
+  return {};
+}
+
+Result<std::string> RealPath(const std::string& path) {
+  HANDLE h = openForQuery(systemName(path), 0);
+  if (h == INVALID_HANDLE_VALUE) return failure("realpath", path, GetLastError());
+  std::wstring out(MAX_PATH, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(h, out.data(), static_cast<DWORD>(out.size()), 0);
+  if (n >= out.size()) {
+    out.resize(n + 1);
+    n = GetFinalPathNameByHandleW(h, out.data(), static_cast<DWORD>(out.size()), 0);
+  }
+  const DWORD err = GetLastError();
+  CloseHandle(h);
+  if (n == 0 || n >= out.size()) return failure("realpath", path, err);
+  out.resize(n);
+  if (out.starts_with(L"\\\\?\\UNC\\")) out = L"\\\\" + out.substr(8);
+  else if (out.starts_with(L"\\\\?\\")) out = out.substr(4);
+  return Narrow(out);
+}
+
+Result<long long> ModifiedTime(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(systemName(path).c_str(), GetFileExInfoStandard, &data)) {
+    return failure("stat", path, GetLastError());
+  }
+  // 100-nanosecond intervals since 1601; 11 644 473 600 s separate the epochs.
+  const unsigned long long ticks =
+      (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+      data.ftLastWriteTime.dwLowDateTime;
+  return static_cast<long long>(ticks / 10000000ULL) - 11644473600LL;
 }
 
 void RemoveQuietly(const std::string& path) { (void)DeleteFileW(systemName(path).c_str()); }

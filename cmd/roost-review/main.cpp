@@ -1,7 +1,8 @@
 // roost-review RESULTS.csv: writes a page that shows every image of roost's
 // results table cleaned as the network sees it, with where the network found
 // its evidence, lets a person confirm or correct each category and exports
-// the reviewed table. Everything is reported on standard error.
+// the reviewed table, and the per-folder summary beside the page; with
+// -summary FILE only the summary. Everything is reported on standard error.
 #include <string>
 #include <vector>
 
@@ -14,13 +15,16 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: roost-review [-o page.html] [-images FOLDER] [-weights FILE] <results.csv>\n";
+    "usage: roost-review [-o page.html] [-images FOLDER] [-weights FILE] <results.csv>\n"
+    "       roost-review -summary summary.csv <results.csv>\n";
 
 void printUsage() { base::WriteStderr(kUsage); }
 
 int reviewMain(const std::vector<std::string>& args) {
   review::ReviewOptions options;
+  std::string summary;
   base::FlagSet flags;
+  flags.String("summary", &summary);
   flags.String("o", &options.page);
   flags.String("images", &options.images);
   flags.String("weights", &options.weights);
@@ -40,7 +44,14 @@ int reviewMain(const std::vector<std::string>& args) {
     return 2;
   }
   options.table = flags.args()[0];
-  if (auto status = review::Review(options); !status) {
+  if (!summary.empty() && (flags.Given("o") || flags.Given("images") || flags.Given("weights"))) {
+    base::WriteStderr("-summary writes only the summary; it takes no -o, -images or -weights\n");
+    printUsage();
+    return 2;
+  }
+  auto status = summary.empty() ? review::Review(options)
+                                : review::WriteSummaryOnly(options.table, summary);
+  if (!status) {
     base::WriteStderr("roost-review: " + status.error().message + "\n");
     return status.error().Is(base::ErrOutputIsInput) ? 2 : 1;
   }

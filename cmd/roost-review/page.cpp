@@ -240,7 +240,12 @@ void WritePageData(const results::Table& table, const PageInfo& info, const Page
     if (!first_field) out->push_back('}');
     pieces.Ready();
   }
-  *out += "}}";
+  *out += "}";
+  if (!info.survey.empty()) {  // survey hook
+    *out += ",\"survey\":";
+    *out += info.survey;
+  }
+  *out += "}";
   pieces.Flush();
 }
 
@@ -258,6 +263,8 @@ void WritePage(const results::Table& table, const PageInfo& info, const PageSink
   head += "\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   head += "<title>roost review</title>\n<style>\n";
   head += text(PageStyle());
+  head += text(ReportStyle());  // survey hook: summary, audit and print view
+  head += text(PrintStyle());
   head += "</style>\n</head>\n<body>\n";
   head += kBody;
   head += "<script type=\"application/json\" id=\"roost-data\">";
@@ -265,7 +272,10 @@ void WritePage(const results::Table& table, const PageInfo& info, const PageSink
   WritePageData(table, info, sink);
   sink("</script>\n<script>\n");
   sink(text(PageScript()));
+  sink(text(AuditScript()));  // survey hook
+  sink(text(SummaryScript()));
   sink(text(SelfTestScript()));
+  sink(text(SurveyTestScript()));
   sink("</script>\n</body>\n</html>\n");
 }
 

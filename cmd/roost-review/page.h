@@ -42,6 +42,7 @@ struct PageInfo {
   std::vector<LineFacts> facts = {};      // one per line, or none at all
   std::string cleaned_prefix = {};        // URL from the page to the cleaned folder, ending in "/"
   std::vector<std::string> reasons = {};  // the distinct reasons of LineFacts::reason
+  std::string survey = {};  // the "survey" member's JSON (survey_data.h), or "" for none
 };
 
 // Takes the page's text piece by piece, in order.
@@ -63,7 +64,7 @@ std::string RenderPage(const results::Table& table, const PageInfo& info);
 // is missing, steps, floor, gain,
 // smooth floor, smooth gain, marks, matches(, Reviewed, the person's
 // Category, Note for a table with the review columns)]...], "raw": {"line":
-// {"column": base64}}} where marks is, per output, [[position,
+// {"column": base64}}, "survey": PageInfo::survey when given} where marks is, per output, [[position,
 // contribution]...] and raw keeps the exact bytes of fields that are not
 // valid UTF-8 (their JSON text has U+FFFD instead).
 void WritePageData(const results::Table& table, const PageInfo& info, const PageSink& sink);

@@ -1083,5 +1083,12 @@ window.roostReview = (() => {
     addPanel(element) { document.getElementById('panels').append(element); },
     onChange(listener) { hooks.changes.push(listener); },
     reviewCounts: (g) => (stateCount.get(g === undefined ? '*' : g) || [0, 0, 0]).slice(),
+    // For the survey panel (summary.js, audit.js): roost's quoting, the
+    // summary's order, and a row's card brought into view and focused.
+    csvField, byCodePoints,
+    focusRow(i) {
+      for (let k = 0; k < items.length; k++) if (items[k].row === i) { focusItem(k); return true; }
+      return false;
+    },
   };
 })();

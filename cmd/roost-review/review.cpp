@@ -19,6 +19,8 @@
 #include "cmd/roost-review/cleaned_image.h"
 #include "cmd/roost-review/image_url.h"
 #include "cmd/roost-review/page.h"
+#include "cmd/roost-review/summary.h"
+#include "cmd/roost-review/survey_data.h"
 #include "results/columns.h"
 #include "results/review_columns.h"
 #include "default_model/weights.h"
@@ -152,9 +154,21 @@ std::string CleanedFolderName(const std::string& table_path) {
   return name + "_review";
 }
 
+base::Status WriteSummaryOnly(const std::string& table_path, const std::string& summary_path) {
+  if (auto own = base::RefuseInputAsOutput(summary_path, {table_path}); !own) return own;
+  auto table = results::ReadTable(table_path, results::kColumnNames);
+  if (!table) return base::Fail(std::move(table.error()));
+  if (auto written = WriteSummary(Summarise(*table), summary_path); !written) return written;
+  base::WriteStderr("wrote " + summary_path + "\n");
+  return {};
+}
+
 base::Status Review(const ReviewOptions& options) {
   const std::string page_path = options.page.empty() ? DefaultPagePath(options.table) : options.page;
-  if (auto own = base::RefuseInputAsOutput(page_path, {options.table}); !own) return own;
+  const std::string summary_path = base::Split(page_path).first + kDefaultSummary;
+  for (const std::string& output : {page_path, summary_path}) {
+    if (auto own = base::RefuseInputAsOutput(output, {options.table}); !own) return own;
+  }
   // The bytes only as long as it takes to parse and fingerprint them.
   std::string table_fingerprint;
   base::Result<results::Table> table = results::Table();
@@ -207,6 +221,9 @@ base::Status Review(const ReviewOptions& options) {
   info.facts = std::move(facts);
   info.cleaned_prefix = EncodeSegment(cleaned_name) + "/";
   info.reasons = std::move(job.reasons);
+  auto known = KnownModels(options.weights);
+  if (!known) return base::Fail(known.error());
+  info.survey = SurveyData(*table, base::ModifiedTime(options.table).value_or(-1), *known);
 
   auto file = base::ReplacementFile::Create(page_path);
   if (!file) return base::Fail(file.error());
@@ -217,6 +234,9 @@ base::Status Review(const ReviewOptions& options) {
   });
   if (failed) return base::Fail(*failed);  // the temporary file goes, the old page stays
   if (auto committed = file->Commit(); !committed) return committed;
+  // Counted from the first twelve columns: a reviewed table's Category is
+  // the person's.
+  if (auto written = WriteSummary(Summarise(*table), summary_path); !written) return written;
   // The same lines as roost's own summary, so the two can be compared.
   std::string report = CountGroups(*table).Lines();
   if (missing > 0) {
@@ -230,7 +250,7 @@ base::Status Review(const ReviewOptions& options) {
               info.model + " than the table's: the table was made with another model (give it "
               "with -weights FILE)\n";
   }
-  base::WriteStderr(report + "wrote " + page_path + "\n");
+  base::WriteStderr(report + "wrote " + page_path + "\nwrote " + summary_path + "\n");
   return {};
 }
 

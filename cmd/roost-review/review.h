@@ -31,9 +31,13 @@ std::string CleanedFolderName(const std::string& table_path);
 // summary counts them.
 results::Summary CountGroups(const results::Table& table);
 
-// Reads the table, makes the cleaned images, writes the page and prints
-// the per-category summary, what was not found and "wrote PAGE" on
-// standard error.
+// Reads the table, makes the cleaned images, writes the page and
+// roost_summary.csv beside it, and prints the per-category summary, what
+// was not found, "wrote PAGE" and "wrote SUMMARY" on standard error.
 base::Status Review(const ReviewOptions& options);
+
+// Only the per-folder summary of the table, at summary_path, then "wrote
+// SUMMARY" on standard error: for scripts, without a browser.
+base::Status WriteSummaryOnly(const std::string& table_path, const std::string& summary_path);
 
 }  // namespace review

@@ -18,7 +18,8 @@ using testing_support::ReadWholeFile;
 using testing_support::TempDir;
 
 constexpr char kUsage[] =
-    "usage: roost-review [-o page.html] [-images FOLDER] [-weights FILE] <results.csv>\n";
+    "usage: roost-review [-o page.html] [-images FOLDER] [-weights FILE] <results.csv>\n"
+    "       roost-review -summary summary.csv <results.csv>\n";
 
 std::vector<Line> lines() {
   return {Classified("", "a.bmp", "LT", "Yes", "No", "0.912", "0.010", "w64", "Yes", "0.950"),
@@ -43,7 +44,8 @@ TEST(RoostReview, WritesThePageBesideTheTableAndPrintsTheSummary) {
             "3 of 3 images not found or unreadable below " + dir.Path("run") +
             "; if they are elsewhere, give their folder (the one roost was run on) with "
             "-images FOLDER\n"
-            "wrote " + page + "\n");
+            "wrote " + page + "\n"
+            "wrote " + dir.Path("run/roost_summary.csv") + "\n");
   const std::string html = ReadWholeFile(page);
   EXPECT_TRUE(html.starts_with("<!DOCTYPE html>"));
   EXPECT_NE(html.find("\"sub/b.bmp\""), std::string::npos);

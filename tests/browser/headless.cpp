@@ -8,7 +8,10 @@
 
 namespace browser_test {
 
-base::Result<std::string> Headless(const std::string& url, const HeadlessOptions& options) {
+namespace {
+
+base::Result<std::string> runChromium(const std::string& url, const HeadlessOptions& options,
+                                      const std::vector<std::string>& output) {
   testing_support::TempDir profile;
   std::vector<std::string> argv = {
       CHROMIUM_BINARY, "--headless", "--disable-gpu", "--no-first-run",
@@ -21,7 +24,7 @@ base::Result<std::string> Headless(const std::string& url, const HeadlessOptions
   if (options.virtual_time_ms > 0) {
     argv.push_back("--virtual-time-budget=" + std::to_string(options.virtual_time_ms));
   }
-  argv.push_back(options.screenshot.empty() ? "--dump-dom" : "--screenshot=" + options.screenshot);
+  argv.insert(argv.end(), output.begin(), output.end());
   argv.push_back(url);
   testing_support::RunResult run = testing_support::Run(argv);
   // A headless Chromium that exits with an error (on a loaded machine) is
@@ -31,6 +34,20 @@ base::Result<std::string> Headless(const std::string& url, const HeadlessOptions
     return base::Fail("chromium exited with " + std::to_string(run.status) + ": " + run.err);
   }
   return run.out;
+}
+
+}  // namespace
+
+base::Result<std::string> Headless(const std::string& url, const HeadlessOptions& options) {
+  return runChromium(url, options, {options.screenshot.empty() ? "--dump-dom"
+                                                               : "--screenshot=" + options.screenshot});
+}
+
+base::Status PrintToPdf(const std::string& url, const HeadlessOptions& options,
+                        const std::string& pdf) {
+  auto run = runChromium(url, options, {"--no-pdf-header-footer", "--print-to-pdf=" + pdf});
+  if (!run) return base::Fail(run.error());
+  return {};
 }
 
 std::string FileUrl(const std::string& path) { return "file:///" + review::EncodePath(path); }

@@ -19,6 +19,12 @@ struct HeadlessOptions {
 // The DOM after the page has loaded (or, with a screenshot, an empty text).
 base::Result<std::string> Headless(const std::string& url, const HeadlessOptions& options);
 
+// The page printed to a PDF file (no header or footer) once its timers and
+// image loads have had options.virtual_time_ms; the paper is the page's own
+// choice, else Letter.
+base::Status PrintToPdf(const std::string& url, const HeadlessOptions& options,
+                        const std::string& pdf);
+
 // file:// URL of an absolute path, each segment percent-encoded.
 std::string FileUrl(const std::string& path);
 

@@ -33,6 +33,7 @@ RunResult runTool(const std::string& tool, const std::vector<std::string>& args,
                        : tool == "roost-eval"   ? ROOST_EVAL_BINARY
                        : tool == "roost-synth"  ? ROOST_SYNTH_BINARY
                        : tool == "roost-review" ? ROOST_REVIEW_BINARY
+                       : tool == "roost-sort"   ? ROOST_SORT_BINARY
                                                 : ROOST_BINARY;
   std::vector<std::string> argv = toolCommand(tool, binary);
   argv.insert(argv.end(), args.begin(), args.end());
@@ -147,6 +148,8 @@ TEST(ToolsTest, NonAsciiPathsReachEveryTool) {
   } cases[] = {
       {"roost", {"-weights", missing, folder}, "roost: open " + missing + ": " + not_found + "\n"},
       {"roost-review", {missing}, "roost-review: open " + missing + ": " + not_found + "\n"},
+      {"roost-sort", {"-o", folder + "/sorted", missing},
+       "roost-sort: open " + missing + ": " + not_found + "\n"},
       {"roost-eval", {"-weights", missing, "-seed", "1", "-n", "1"},
        "roost-eval: open " + missing + ": " + not_found + "\n"},
       {"roost-train", {"-labels", "l.csv", "-o", "o.weights", "-template", missing},

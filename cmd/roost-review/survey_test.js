@@ -1,0 +1,103 @@
+// Self-test of the survey summary and audit, run only when the page is
+// opened as PAGE.html#survey-test;...: it writes what it saw, as ASCII JSON,
+// into <pre id="selftest" data-done="1"> for a headless browser's DOM dump.
+// Steps after the first ";", in order:
+//   set:NAME:CATEGORY   a person gives the card of file NAME a category
+//   draw:SIZE:SEED      draws the audit sample; reports it by file name
+//   walk[:JSON]         walks the sample giving each image the category that
+//                       JSON ({"folder/name": category}) names, else its own
+//                       (a "Possible" one becomes Non-bat)
+//   start               starts the walk and stays on the cards (for pictures)
+//   estimate:JSON       the audit's arithmetic on strata given as JSON
+//   paper=A4            (for printing; summary.js sets the paper size)
+//   time                how long the summary and the audit take
+(() => {
+  if (!location.hash.startsWith('#survey-test')) return;
+  const R = window.roostReview, S = window.roostSummary, A = window.roostAudit;
+  const report = { steps: [] };
+  const out = document.createElement('pre');
+  out.id = 'selftest';
+  document.body.append(out);
+  const ascii = (v) => JSON.stringify(v).replace(/[^\x20-\x7e]|[<>&]/g,
+    (c) => '\\u' + c.charCodeAt(0).toString(16).padStart(4, '0'));
+  const name = (i) => R.rows[i][1];
+  const rowOf = (n) => R.rows.findIndex((r) => r[1] === n);
+  const cards = () => [...document.querySelectorAll('#list .card')]
+    .sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top))
+    .map((c) => name(Number(c.dataset.row)));
+  const wait = () => new Promise((r) => setTimeout(r, 0));
+  let stayOnCards = false;
+
+  async function step(s) {
+    const [kind, ...args] = s.split(':').map(decodeURIComponent);
+    if (kind === 'set') {
+      R.setCategory(rowOf(args[0]), args[1]);
+      await wait();
+      return { summary: S.csv() };
+    }
+    if (kind === 'draw') {
+      A.draw(Number(args[0]), Number(args[1]));
+      const sample = {};
+      for (const [k, v] of A.audit.sample) sample[k] = v.map(name);
+      return { sample };
+    }
+    if (kind === 'walk') {
+      const answers = args.length ? JSON.parse(args.join(':')) : {};
+      A.walk(true);
+      const shown = cards();
+      const seen = [];
+      for (let guard = 0; guard < 10000; guard++) {
+        const card = document.activeElement && document.activeElement.closest('.card');
+        if (!card) break;
+        const i = Number(card.dataset.row);
+        if (A.reviewed(i)) break;
+        seen.push(name(i));
+        const r = R.rows[i];
+        const given = answers[r[0] === '' ? r[1] : r[0] + R.data.sep + r[1]] || r[2];
+        const key = A.TRUE.includes(given) ? String(R.data.choices.indexOf(given) + 1) : '5';
+        card.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
+        await wait();
+      }
+      const progress = document.getElementById('audit-progress').textContent;
+      A.walk(false);
+      return { shown, seen, progress, audit: A.csv() };
+    }
+    if (kind.startsWith('paper=')) return {};  // summary.js reads it
+    if (kind === 'start') {
+      A.walk(true);
+      window.scrollTo(0, 0);  // a headless screenshot shows the top of the document
+      R.render();
+      stayOnCards = true;
+      return { shown: cards() };
+    }
+    if (kind === 'time') {  // figures to print, never to judge
+      const ms = (f) => { const t = performance.now(); f(); return Math.round((performance.now() - t) * 10) / 10; };
+      return { summariseMs: ms(() => S.summarise()), renderMs: ms(() => S.render()),
+        csvMs: ms(() => S.csv()), drawMs: ms(() => A.draw(20, 1)), resultMs: ms(() => A.result()) };
+    }
+    if (kind === 'estimate') {
+      return { estimate: A.estimate(JSON.parse(args.join(':'))) };
+    }
+    throw new Error('unknown step ' + kind);
+  }
+
+  async function run() {
+    report.summary = S.csv();
+    report.folders = {};
+    const select = document.getElementById('folder');
+    for (const o of [...select.options]) {
+      select.value = o.value;
+      select.dispatchEvent(new Event('change'));
+      report.folders[o.textContent] = cards();
+    }
+    select.value = '*';
+    select.dispatchEvent(new Event('change'));
+    for (const s of location.hash.split(';').slice(1)) report.steps.push(await step(s));
+    if (stayOnCards) return;
+    S.open(true);
+    report.report = document.getElementById('report').innerText;
+  }
+
+  run().catch((e) => { report.error = String((e && e.stack) || e); })
+    .finally(() => { out.textContent = ascii(report); out.dataset.done = '1'; });
+})();

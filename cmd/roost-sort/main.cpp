@@ -1,0 +1,55 @@
+// roost-sort -o FOLDER RESULTS.csv: the table's images in one folder per
+// category under FOLDER, keeping their subfolders. Everything is reported on
+// standard error.
+#include <string>
+#include <vector>
+
+#include "base/flags.h"
+#include "base/main.h"
+#include "base/stderr.h"
+#include "cmd/roost-sort/sort.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: roost-sort -o folder [-images survey-folder] [-files link|copy] <results.csv>\n";
+
+void printUsage() { base::WriteStderr(kUsage); }
+
+int sortMain(const std::vector<std::string>& args) {
+  sort_images::Options options;
+  base::FlagSet flags;
+  flags.String("o", &options.out);
+  flags.String("images", &options.images);
+  std::string files = "link";
+  flags.Choice("files", &files, {"link", "copy"});
+  switch (flags.Parse(args)) {
+    case base::FlagSet::Outcome::kHelp:
+      printUsage();
+      return 0;
+    case base::FlagSet::Outcome::kError:
+      base::WriteStderr(flags.message() + "\n");
+      printUsage();
+      return 2;
+    case base::FlagSet::Outcome::kOk:
+      break;
+  }
+  options.copy = files == "copy";
+  if (flags.args().size() != 1 || options.out.empty()) {
+    printUsage();
+    return 2;
+  }
+  options.table = flags.args()[0];
+  auto outcome = sort_images::SortImages(options);
+  if (!outcome) {
+    base::WriteStderr("roost-sort: " + outcome.error().message + "\n");
+    return 1;
+  }
+  base::WriteStderr("linked " + std::to_string(outcome->linked) + " and copied " +
+                    std::to_string(outcome->copied) + " images into " + options.out + "\n");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return base::RunMain("roost-sort", argc, argv, sortMain); }

@@ -1,0 +1,301 @@
+// The survey's summary, audit and printed report in a real browser: the
+// page's summary file equals the command line's before and after
+// corrections, the folder filter, the audit sample's strata and its
+// reproducibility, the walk through it, the arithmetic against a worked
+// example, and the print view on A4 and Letter (page count and text).
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "cmd/roost-review/image_url.h"
+#include "cmd/roost-review/survey_data.h"
+#include "cmd/roost-review/test_table.h"
+#include "gtest/gtest.h"
+#include "results/columns.h"
+#include "tests/browser/headless.h"
+#include "tests/support/process.h"
+
+namespace browser_test {
+namespace {
+
+using base::json::Value;
+using review_test::Line;
+using testing_support::ReadWholeFile;
+using testing_support::TempDir;
+
+std::string defaultVersion() {
+  auto known = review::KnownModels("");
+  return known ? known->front().Version : "";
+}
+
+Line as(std::string folder, std::string name, std::string category, std::string lt,
+        std::string st, std::string bat) {
+  return review_test::Classified(std::move(folder), std::move(name), std::move(category),
+                                 std::move(lt), std::move(st), "0.500", "0.500", "w64",
+                                 std::move(bat), "0.500", defaultVersion());
+}
+
+Line notRead(std::string folder, std::string name) {
+  return review_test::NotRead(std::move(folder), std::move(name),
+                              "not an EX7 bat bmp: no BM header (3 bytes)", defaultVersion());
+}
+
+// 20 lines in three folders and the top one: LT 5, Non-bat 7, ST 3,
+// Possible LT 2, Both 1, and 2 not read.
+std::vector<Line> lines() {
+  return {
+      as("s1/n1", "a1.bmp", "LT", "Yes", "No", "Yes"),
+      as("s1/n1", "b1.bmp", "Non-bat", "No", "No", "No"),
+      as("s1/n1", "a2.bmp", "LT", "Yes", "No", "Yes"),
+      as("s1/n1", "a3.bmp", "LT", "Yes", "No", "Yes"),
+      as("s1/n1", "b2.bmp", "Non-bat", "No", "No", "No"),
+      as("s1/n1", "a4.bmp", "LT", "Yes", "No", "Yes"),
+      as("s1/n2", "a5.bmp", "LT", "Yes", "Possible", "Yes"),
+      as("s1/n2", "b3.bmp", "Non-bat", "No", "No", "No"),
+      as("s1/n2", "b4.bmp", "Non-bat", "No", "No", "No"),
+      as("s1/n2", "c1.bmp", "ST", "No", "Yes", "Yes"),
+      notRead("s1/n2", "x1.bmp"),
+      as("s1/n2", "b5.bmp", "Non-bat", "No", "No", "No"),
+      as("s1/n2", "b6.bmp", "Non-bat", "No", "No", "No"),
+      as("s2/n1", "c2.bmp", "ST", "No", "Yes", "Yes"),
+      as("s2/n1", "d1.bmp", "Possible LT", "Possible", "No", "Possible"),
+      as("s2/n1", "c3.bmp", "ST", "No", "Yes", "Yes"),
+      as("s2/n1", "d2.bmp", "Possible LT", "Possible", "No", "Possible"),
+      as("s2/n1", "b7.bmp", "Non-bat", "No", "No", "No"),
+      notRead("s2/n1", "x2.bmp"),
+      as("", "e1.bmp", "Both", "Yes", "Yes", "Yes"),
+  };
+}
+
+std::vector<std::string> texts(const Value& array) {
+  std::vector<std::string> out;
+  for (const Value& v : array.items) out.push_back(v.text);
+  return out;
+}
+
+double number(const Value& v) { return std::stod(v.text); }
+
+const HeadlessOptions kOptions = {.read_pixels = false, .virtual_time_ms = 20000, .screenshot = ""};
+
+class SurveyReport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    struct stat st;
+    if (stat(CHROMIUM_BINARY, &st) != 0) GTEST_SKIP() << "no chromium at " CHROMIUM_BINARY;
+    ASSERT_NE(defaultVersion(), "");
+    dir_.MakeDir("run");
+    table_ = dir_.Path("run/roost_v2_results.csv");
+    ASSERT_NE(review_test::WriteTable(table_, lines()), "");
+    auto run = testing_support::Run({ROOST_REVIEW_BINARY, table_});
+    ASSERT_EQ(run.status, 0) << run.err;
+    page_ = dir_.Path("run/roost_review.html");
+  }
+
+  Value report(const std::string& hash) {
+    auto dom = Headless(FileUrl(page_) + hash, kOptions);
+    EXPECT_TRUE(dom) << dom.error().message;
+    if (!dom) return {};
+    auto parsed = SelfTestReport(*dom);
+    EXPECT_TRUE(parsed) << parsed.error().message;
+    if (!parsed) return {};
+    EXPECT_EQ(Member(*parsed, "error").kind, base::json::Kind::kNull) << Member(*parsed, "error").text;
+    return *parsed;
+  }
+
+  // What roost-review -summary writes for these lines.
+  std::string commandLineSummary(const std::vector<Line>& table_lines) {
+    const std::string table = dir_.Path("other.csv");
+    const std::string out = dir_.Path("other_summary.csv");
+    EXPECT_NE(review_test::WriteTable(table, table_lines), "");
+    auto run = testing_support::Run({ROOST_REVIEW_BINARY, "-summary", out, table});
+    EXPECT_EQ(run.status, 0) << run.err;
+    return ReadWholeFile(out);
+  }
+
+  TempDir dir_;
+  std::string table_, page_;
+};
+
+TEST_F(SurveyReport, SummaryFollowsCorrectionsAsTheCommandLineCountsThem) {
+  const Value got = report("#survey-test;set:a1.bmp:Non-bat;set:d1.bmp:LT");
+  const std::string written = ReadWholeFile(dir_.Path("run/roost_summary.csv"));
+  EXPECT_EQ(Member(got, "summary").text, written);
+  EXPECT_NE(written.find("\n(all folders),0,1,5,7,2,0,0,0,3,2,20,as classified\n"), std::string::npos)
+      << written;
+
+  std::vector<Line> fixed = lines();
+  fixed[0][results::kCategory] = "Non-bat";
+  fixed[14][results::kCategory] = "LT";
+  const std::string corrected = commandLineSummary(fixed);
+  ASSERT_EQ(Member(got, "steps").items.size(), 2u);
+  EXPECT_EQ(Member(Member(got, "steps").items[1], "summary").text, corrected);
+  EXPECT_NE(corrected.find("\ns1/n1,0,0,3,3,0,0,0,0,0,0,6,corrected\n"), std::string::npos)
+      << corrected;
+  EXPECT_NE(Member(got, "report").text.find("counts after corrections"), std::string::npos);
+
+  // The folder filter shows one folder's cards, grouped as before.
+  const Value& folders = Member(got, "folders");
+  std::vector<std::string> options;
+  for (const base::json::Member& m : folders.members) options.push_back(m.key);
+  EXPECT_EQ(options, (std::vector<std::string>{"all folders", "(top folder) 1", "s1/n1 6",
+                                               "s1/n2 7", "s2/n1 6"}));
+  EXPECT_EQ(texts(Member(folders, "(top folder) 1")), (std::vector<std::string>{"e1.bmp"}));
+  EXPECT_EQ(texts(Member(folders, "s1/n1 6")),
+            (std::vector<std::string>{"a1.bmp", "a2.bmp", "a3.bmp", "a4.bmp", "b1.bmp", "b2.bmp"}));
+  EXPECT_EQ(texts(Member(folders, "s2/n1 6")),
+            (std::vector<std::string>{"b7.bmp", "d1.bmp", "d2.bmp", "c2.bmp", "c3.bmp", "x2.bmp"}));
+}
+
+// The strata of these lines and their members.
+const std::map<std::string, std::set<std::string>> kStrata = {
+    {"Both", {"e1.bmp"}},
+    {"LT", {"a1.bmp", "a2.bmp", "a3.bmp", "a4.bmp", "a5.bmp"}},
+    {"Non-bat", {"b1.bmp", "b2.bmp", "b3.bmp", "b4.bmp", "b5.bmp", "b6.bmp", "b7.bmp"}},
+    {"Possible LT", {"d1.bmp", "d2.bmp"}},
+    {"ST", {"c1.bmp", "c2.bmp", "c3.bmp"}},
+};
+
+// The worked example of docs/guide.md: three strata, reviewed samples.
+constexpr char kExample[] =
+    "[{\"name\":\"LT\",\"images\":200,\"found\":{\"LT\":17,\"Bat\":2,\"Non-bat\":1}},"
+    "{\"name\":\"Non-bat\",\"images\":1000,\"found\":{\"Non-bat\":19,\"Bat\":1}},"
+    "{\"name\":\"Possible LT\",\"images\":50,\"found\":{\"LT\":4,\"Bat\":3,\"Non-bat\":3}}]";
+
+TEST_F(SurveyReport, AuditDrawsAgainFromItsSeedWalksTheSampleAndEstimates) {
+  const Value got = report(std::string("#survey-test;draw:2:7;draw:2:7;draw:4:7;draw:2:8;walk;estimate:") +
+                           review::EncodeSegment(kExample));
+  const auto& steps = Member(got, "steps").items;
+  ASSERT_EQ(steps.size(), 6u);
+  auto sample = [&](size_t k) {
+    std::map<std::string, std::vector<std::string>> out;
+    for (const base::json::Member& m : Member(steps[k], "sample").members) out[m.key] = texts(m.value);
+    return out;
+  };
+  // One stratum per predicted category, min(size, images) of its own images each.
+  const auto first = sample(0);
+  ASSERT_EQ(first.size(), kStrata.size());
+  for (const auto& [name, members] : kStrata) {
+    SCOPED_TRACE(name);
+    const std::vector<std::string>& drawn = first.at(name);
+    EXPECT_EQ(drawn.size(), std::min<size_t>(2, members.size()));
+    EXPECT_EQ(std::set<std::string>(drawn.begin(), drawn.end()).size(), drawn.size());
+    for (const std::string& n : drawn) EXPECT_TRUE(members.count(n)) << n;
+    // A larger sample from the same seed keeps the smaller one's images first.
+    const std::vector<std::string> larger = sample(2).at(name);
+    EXPECT_EQ(larger.size(), std::min<size_t>(4, members.size()));
+    EXPECT_TRUE(std::equal(drawn.begin(), drawn.end(), larger.begin()));
+  }
+  EXPECT_EQ(sample(1), first);   // the same seed draws the same sample
+  EXPECT_NE(sample(3), first);   // another seed, another sample
+
+  // The walk shows only the sample and goes through it in the order drawn.
+  const Value& walk = steps[4];
+  std::vector<std::string> order;
+  for (const auto& [name, drawn] : sample(3)) order.insert(order.end(), drawn.begin(), drawn.end());
+  EXPECT_EQ(texts(Member(walk, "seen")), order);
+  // (The cards far below the view are not in the document.)
+  const std::vector<std::string> shown = texts(Member(walk, "shown"));
+  EXPECT_GE(shown.size(), 5u);
+  for (const std::string& n : shown) {
+    EXPECT_NE(std::find(order.begin(), order.end(), n), order.end()) << n;
+  }
+  EXPECT_TRUE(Member(walk, "progress").text.starts_with("audit: 9 of 9 reviewed, all done"))
+      << Member(walk, "progress").text;
+  // Every definite category confirmed, both "Possible LT" images Non-bat.
+  EXPECT_EQ(Member(walk, "audit").text,
+            "\xEF\xBB\xBF"
+            "Measure,Category,Images,Reviewed,Found,Estimate,Low 95%,High 95%,Sample size,Seed\n"
+            "precision,Both,1,1,1,1.000,0.207,1.000,2,8\n"
+            "precision,LT,5,2,2,1.000,0.342,1.000,2,8\n"
+            "precision,Non-bat,7,2,2,1.000,0.342,1.000,2,8\n"
+            "precision,Possible LT,2,2,,,,,2,8\n"
+            "precision,ST,3,2,2,1.000,0.342,1.000,2,8\n"
+            "count,LT,5,9,2,5.0,2.2,7.8,2,8\n"
+            "count,ST,3,9,2,3.0,2.0,5.8,2,8\n"
+            "count,Both,1,9,1,1.0,1.0,3.8,2,8\n"
+            "count,Bat,0,9,0,0.0,0.0,2.8,2,8\n"
+            "count,Non-bat,7,9,4,9.0,6.2,11.8,2,8\n");
+
+  // The worked example, by hand (z = 1.96):
+  //   LT precision 17/20 = 0.85; Wilson: centre (0.85 + 0.09604) / 1.19208 = 0.79360,
+  //   half 1.64419 * sqrt(0.006375 + 0.002401) = 0.15403 -> 0.6396 to 0.9476.
+  //   LT count 200 * 17/20 + 1000 * 0/20 + 50 * 4/10 = 190; variance
+  //   40000 * 0.9 * 0.0068701 + 1e6 * 0.98 * 0.0031069 + 2500 * 0.8 * 0.017684
+  //   = 247.32 + 3044.8 + 35.37 = 3327.5; 190 -/+ 1.96 * 57.685 -> 76.94 to 303.06.
+  const Value& estimate = Member(steps[5], "estimate");
+  const Value& lt = Member(estimate, "precision").items[0];
+  EXPECT_EQ(Member(lt, "name").text, "LT");
+  EXPECT_NEAR(number(Member(lt, "share")), 0.85, 1e-12);
+  EXPECT_NEAR(number(Member(lt, "interval").items[0]), 0.6396, 1e-4);
+  EXPECT_NEAR(number(Member(lt, "interval").items[1]), 0.9476, 1e-4);
+  EXPECT_NEAR(number(Member(Member(estimate, "precision").items[1], "share")), 0.95, 1e-12);
+  EXPECT_EQ(Member(Member(estimate, "precision").items[2], "share").kind, base::json::Kind::kNull);
+  struct Want {
+    const char* name;
+    double estimate, low, high;
+  };
+  const std::vector<Want> counts = {{"LT", 190, 76.94, 303.06},
+                                    {"ST", 0, 0, 110.42},
+                                    {"Both", 0, 0, 110.42},
+                                    {"Bat", 85, 6, 218.79},  // at least the 6 Bat found
+                                    {"Non-bat", 975, 841.86, 1108.14}};
+  ASSERT_EQ(Member(estimate, "counts").items.size(), counts.size());
+  for (size_t k = 0; k < counts.size(); ++k) {
+    const Value& c = Member(estimate, "counts").items[k];
+    SCOPED_TRACE(counts[k].name);
+    EXPECT_EQ(Member(c, "name").text, counts[k].name);
+    EXPECT_NEAR(number(Member(c, "estimate")), counts[k].estimate, 1e-9);
+    EXPECT_NEAR(number(Member(c, "interval").items[0]), counts[k].low, 0.01);
+    EXPECT_NEAR(number(Member(c, "interval").items[1]), counts[k].high, 0.01);
+  }
+}
+
+std::string run(const std::vector<std::string>& argv) {
+  auto result = testing_support::Run(argv);
+  EXPECT_EQ(result.status, 0) << argv[0] << ": " << result.err;
+  return result.out;
+}
+
+// The printed report: one page on either paper, with the summary, the
+// model's thresholds and the audit's estimates, and none of the cards.
+TEST_F(SurveyReport, PrintsOnOnePageOfA4OrLetter) {
+  if (testing_support::Run({"pdftotext", "-v"}).status == 127) {
+    GTEST_SKIP() << "no pdftotext (tools/install-browser-tools.sh installs poppler-utils)";
+  }
+  auto known = review::KnownModels("");
+  ASSERT_TRUE(known);
+  const nn::Meta& meta = known->front();
+  char thresholds[160];
+  std::snprintf(thresholds, sizeof thresholds, "LT Possible from %.3f, Yes from %.3f",
+                meta.Thresholds.at("LT")[0], meta.Thresholds.at("LT")[1]);
+  for (const std::string paper : {"A4", "letter"}) {
+    SCOPED_TRACE(paper);
+    const std::string pdf = dir_.Path("report-" + paper + ".pdf");
+    auto printed = PrintToPdf(FileUrl(page_) + "#survey-test;draw:2:8;walk;paper=" + paper,
+                              kOptions, pdf);
+    ASSERT_TRUE(printed) << printed.error().message;
+    const std::string info = run({"pdfinfo", pdf});
+    EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
+    EXPECT_NE(info.find(paper == "A4" ? "(A4)" : "(letter)"), std::string::npos) << info;
+    std::string text = run({"pdftotext", pdf, "-"});
+    for (char& c : text) {
+      if (c == '\n') c = ' ';
+    }
+    for (const std::string& want : std::vector<std::string>{
+             "Survey summary: roost_v2_results.csv", "20 images in 4 folders", "Whole survey",
+          "s1/n1", "s2/n1", "(top folder)", std::string(thresholds), "Audit",
+          "Sample of 9 images (up to 2 per category, seed 8): 9 reviewed.", "Estimated count"}) {
+      EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+    }
+    for (const char* absent : {"Export", "Draw again", "keys on a card", "a1.bmp"}) {
+      EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace browser_test
