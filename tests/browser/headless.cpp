@@ -13,8 +13,10 @@ namespace {
 base::Result<std::string> runChromium(const std::string& url, const HeadlessOptions& options,
                                       const std::vector<std::string>& output) {
   testing_support::TempDir profile;
+  // A headless Chromium now and then hangs on a loaded machine instead of
+  // exiting; the time limit turns that into a failed start, which is retried.
   std::vector<std::string> argv = {
-      CHROMIUM_BINARY, "--headless", "--disable-gpu", "--no-first-run",
+      "timeout", "-k", "10", "120", CHROMIUM_BINARY, "--headless", "--disable-gpu", "--no-first-run",
       "--disable-background-networking", "--disable-component-update", "--disable-sync",
       "--disable-dev-shm-usage", "--hide-scrollbars", "--window-size=1280,1000",
       "--user-data-dir=" + profile.path()};
@@ -27,8 +29,8 @@ base::Result<std::string> runChromium(const std::string& url, const HeadlessOpti
   argv.insert(argv.end(), output.begin(), output.end());
   argv.push_back(url);
   testing_support::RunResult run = testing_support::Run(argv);
-  // A headless Chromium that exits with an error (on a loaded machine) is
-  // the browser's failure, not the page's: give it one more start.
+  // A headless Chromium that exits with an error or hangs (on a loaded
+  // machine) is the browser's failure, not the page's: give it one more start.
   if (run.status != 0) run = testing_support::Run(argv);
   if (run.status != 0) {
     return base::Fail("chromium exited with " + std::to_string(run.status) + ": " + run.err);
