@@ -10,6 +10,7 @@
 #include "results/category.h"
 #include "results/columns.h"
 #include "results/image_path.h"
+#include "results/review_columns.h"
 #include "results/table.h"
 
 namespace train {
@@ -23,8 +24,8 @@ std::string_view trim(std::string_view s) {
   return s.substr(a, b - a + 1);
 }
 
-constexpr std::string_view kReviewed = "Reviewed";  // the review page's export adds it
-constexpr std::string_view kSnr = "SNR";             // roost-synth's labels carry it
+constexpr std::string_view kReviewed = results::kReviewColumnNames[0];
+constexpr std::string_view kSnr = "SNR";  // roost-synth's labels carry it
 
 // Whether the header record (the first one with a field that is not empty)
 // names the column; false for text that does not read as CSV, which the
@@ -71,11 +72,11 @@ base::Result<Labels> ParseLabels(std::string_view text, std::string_view images)
     bool confirmed = false;
     if (labels.reviewed_column) {
       const std::string_view reviewed = trim(table->Field(i, 3));
-      if (reviewed != "confirmed" && reviewed != "corrected") {
+      if (reviewed != results::kConfirmed && reviewed != results::kCorrected) {
         labels.unreviewed++;
         continue;
       }
-      confirmed = reviewed == "confirmed";
+      confirmed = reviewed == results::kConfirmed;
     }
     const std::string_view category = trim(table->Field(i, 2));
     std::optional<Targets> targets = TargetsOf(category);
