@@ -104,6 +104,14 @@ TEST(Command, WritesASetAndRefusesBadOptions) {
        "roost-synth: bad -snr \"9,3\": want MIN,MAX in dB within -20..60\n"},
       {{"-n", "1", "-o", out, "-clear", "high"}, 1, "roost-synth: bad -clear \"high\": want a level in dB\n"},
       {{"-n", "1", "-o", out, "-what", "1"}, 2, "flag provided but not defined: -what\n"},
+      {{"-n", "1", "-o", out, "-world", "3"}, 1, "roost-synth: bad -world \"3\": want 1 or 2\n"},
+      {{"-n", "1", "-o", out, "-without", "rain,snow"}, 1,
+       "roost-synth: bad -without: unknown family \"snow\", want one of insect-tone, insect-trill, "
+       "click, rain, low-noise, electrical-tone, rustle, sweep-tone, crackle, pulsed-tone, fm-low, "
+       "fm-high, cf-high, fm-steep, qcf-mid, fm-mid, gain-step, clipping, compression, heavy-tail, "
+       "column-noise, background-shape\n"},
+      {{"-n", "1", "-o", out, "-world", "1", "-only", "fm-mid", "-mix", "Bat=1"}, 1,
+       "roost-synth: families: no other bat is left to draw \"Bat\" images\n"},
   };
   for (const auto& c : bad) {
     std::vector<std::string> argv = {ROOST_SYNTH_BIN};

@@ -16,7 +16,8 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: roost-synth -n COUNT -o FOLDER [-seed S] [-mix LT=2,ST=2,Both=1,Bat=2,Non-bat=3]\n"
-    "                   [-snr MIN,MAX] [-clear DB] [-confusable SHARE]\n";
+    "                   [-snr MIN,MAX] [-clear DB] [-confusable SHARE] [-world 2]\n"
+    "                   [-without FAMILY,...] [-only FAMILY,...]\n";
 
 template <class T>
 bool parseNumber(const std::string& text, T* value) {
@@ -36,7 +37,7 @@ int usage() {
 
 int synthMain(const std::vector<std::string>& args) {
   std::string count_text, seed_text = "1", folder, mix_text, snr_text, clear_text,
-      confusable_text;
+      confusable_text, world_text, without_text, only_text;
   base::FlagSet flags;
   flags.String("n", &count_text);
   flags.String("seed", &seed_text);
@@ -45,6 +46,9 @@ int synthMain(const std::vector<std::string>& args) {
   flags.String("snr", &snr_text);
   flags.String("clear", &clear_text);
   flags.String("confusable", &confusable_text);
+  flags.String("world", &world_text);
+  flags.String("without", &without_text);
+  flags.String("only", &only_text);
   switch (flags.Parse(args)) {
     case base::FlagSet::Outcome::kHelp:
       std::fputs(kUsage, stderr);
@@ -81,6 +85,16 @@ int synthMain(const std::vector<std::string>& args) {
       (!parseNumber(confusable_text, &options.confusable) || !(options.confusable >= 0) ||
        options.confusable > 1))
     return fail("bad -confusable \"" + confusable_text + "\": want a share from 0 to 1");
+  if (!world_text.empty() &&
+      (!parseNumber(world_text, &options.world) || options.world < 1 || options.world > 2))
+    return fail("bad -world \"" + world_text + "\": want 1 or 2");
+  auto without = synth::ParseFamilies(without_text);
+  if (!without) return fail("bad -without: " + without.error().message);
+  options.without = *without;
+  auto only = synth::ParseFamilies(only_text);
+  if (!only) return fail("bad -only: " + only.error().message);
+  options.only = *only;
+  if (auto ok = synth::CheckOptions(options); !ok) return fail(ok.error().message);
   double clear = synth::kClearSnrDb;
   if (!clear_text.empty() && !parseNumber(clear_text, &clear))
     return fail("bad -clear \"" + clear_text + "\": want a level in dB");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cmd/roost-synth/effects.h"
 #include "cmd/roost-synth/fmath.h"
 
 namespace synth {
@@ -46,6 +47,14 @@ double Stroke::Duration() const {
 Canvas::Canvas(int64_t steps)
     : steps_(steps), level_(steps * kBins, 0.0f), signal_(steps * kBins, 0.0f) {
   bumpTable();
+}
+
+double Canvas::applied(const DetectorEffects& fx, int64_t step, int bin, double v, Rng& rng) const {
+  if (fx.outlier_share > 0 && rng.Uniform() < fx.outlier_share)
+    v += sigma_[bin] * fx.outlier_sigmas * (0.3 + 0.7 * rng.Uniform());
+  if (!fx.step_offset.empty()) v += fx.step_offset[step];
+  if (v > fx.knee) v = fx.knee + (v - fx.knee) * fx.slope;
+  return std::min(v, fx.ceiling);
 }
 
 double Canvas::put(int64_t step, int bin, double value) {
@@ -126,7 +135,8 @@ double Canvas::Block(int64_t step, int64_t nsteps, int bin, int nbins, double am
   return peak;
 }
 
-std::vector<uint8_t> Canvas::Finish(Rng& rng) const {
+std::vector<uint8_t> Canvas::Finish(Rng& rng, const DetectorEffects* effects) const {
+  if (effects != nullptr && !effects->Any()) effects = nullptr;
   std::vector<uint8_t> out(level_.size());
   for (int64_t s = 0; s < steps_; ++s) {
     for (int b = 0; b < kBins; ++b) {
@@ -137,6 +147,7 @@ std::vector<uint8_t> Canvas::Finish(Rng& rng) const {
         const double jitter = static_cast<double>(rng.Next() >> 11) * 0x1.0p-52 - 1.0;
         v += signal_[i] * (1.0 + 0.12 * jitter);
       }
+      if (effects != nullptr) v = applied(*effects, s, b, v, rng);
       v = std::clamp(v, 0.0, 255.0);
       out[i] = static_cast<uint8_t>(std::floor(v + 0.5));
     }
