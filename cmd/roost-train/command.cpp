@@ -98,6 +98,15 @@ base::Status settle(const std::vector<std::pair<std::string, std::string>>& text
       auto v = number(name, text, 0, 1);
       if (!v) return base::Fail(v.error());
       s->no_recall = *v;
+    } else if (name == "shift") {
+      auto v = wholeNumber(name, text, 0);
+      if (!v) return base::Fail(v.error());
+      if (*v > 8) return base::Fail("-shift " + text + ": want at most 8 bins");
+      s->options.shift = *v;
+    } else if (name == "background") {
+      auto v = number(name, text, 0, 60);
+      if (!v) return base::Fail(v.error());
+      s->options.background = *v;
     } else if (name == "thresholds") {
       if (text != "keep" && text != "choose" && text != "fit") {
         return base::Fail("-thresholds " + text + ": want keep, choose or fit");
@@ -285,7 +294,9 @@ int Main(const std::vector<std::string>& args) {
   std::vector<std::pair<std::string, std::string>> texts = {
       {"epochs", ""}, {"batch", ""}, {"lr", ""}, {"seed", ""}, {"val", ""},
       {"crop", ""}, {"gain", ""}, {"threads", ""}, {"thresholds", ""},
-      {"yes-precision", ""}, {"no-recall", ""}};
+      {"yes-precision", ""}, {"no-recall", ""},
+      // Field-data augmentations.
+      {"shift", ""}, {"background", ""}};
   base::FlagSet flags;
   flags.String("labels", &s.labels);
   flags.String("o", &s.out);
