@@ -62,7 +62,7 @@ class Canvas {
   // (share of the amplitude lost from the low to the high end).
   double Click(int64_t step, double low_khz, double high_khz, double amplitude, double tilt);
   // A block of steps x bins at one amplitude (rain specks, noise patches).
-  double Block(int64_t step, int64_t nsteps, int bin, int nbins, double amplitude);
+  double Block(int64_t first_step, int64_t step_count, int first_bin, int bin_count, double amplitude);
 
   // Adds noise and the signals, then the detector's effects if any, clips to
   // 0..255 and rounds: steps x 63 bytes.

@@ -18,22 +18,22 @@ constexpr std::string_view kNames[kCategories] = {"LT", "ST", "Both", "Bat", "No
 
 Category pickCategory(Rng& rng, const Mix& mix) {
   double total = 0;
-  for (double w : mix) total += w;
-  double r = rng.Uniform() * total;
+  for (double weight : mix) total += weight;
+  double left = rng.Uniform() * total;
   std::size_t last = 0;
   for (std::size_t i = 0; i < kCategories; ++i) {
     if (mix[i] <= 0) continue;
     last = i;
-    if (r < mix[i]) return static_cast<Category>(i);
-    r -= mix[i];
+    if (left < mix[i]) return static_cast<Category>(i);
+    left -= mix[i];
   }
   return static_cast<Category>(last);
 }
 
 // Mostly 100-400 steps, some short ones and some long ones.
 int64_t pickSteps(Rng& rng, const Options& options) {
-  const double r = rng.Uniform();
-  int64_t steps = r < 0.15 ? rng.Int(20, 99) : r < 0.85 ? rng.Int(100, 400) : rng.Int(401, 1000);
+  const double draw = rng.Uniform();
+  int64_t steps = draw < 0.15 ? rng.Int(20, 99) : draw < 0.85 ? rng.Int(100, 400) : rng.Int(401, 1000);
   if (steps < options.min_steps || steps > options.max_steps)
     steps = rng.Int(options.min_steps, std::max(options.min_steps, options.max_steps));
   return steps;
@@ -41,8 +41,8 @@ int64_t pickSteps(Rng& rng, const Options& options) {
 
 double bestOf(const std::vector<Event>& events, Source source) {
   double best = -1e9;
-  for (const Event& e : events)
-    if (e.source == source && e.visible) best = std::max(best, e.snr_db);
+  for (const Event& event : events)
+    if (event.source == source && event.visible) best = std::max(best, event.snr_db);
   return best;
 }
 
@@ -79,12 +79,13 @@ base::Result<Mix> ParseMix(std::string_view text) {
     if (found == std::end(kNames))
       return base::Fail("mix: unknown category \"" + std::string(name) +
                         "\", want LT, ST, Both, Bat or Non-bat");
-    double w = 0;
-    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), w);
-    if (ec != std::errc() || end != value.data() + value.size() || !(w >= 0) || !std::isfinite(w))
+    double weight = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), weight);
+    if (ec != std::errc() || end != value.data() + value.size() || !(weight >= 0) ||
+        !std::isfinite(weight))
       return base::Fail("mix: bad weight \"" + std::string(value) + "\" for " + std::string(name));
-    mix[found - std::begin(kNames)] = w;
-    total += w;
+    mix[found - std::begin(kNames)] = weight;
+    total += weight;
     if (comma == std::string_view::npos) break;
     text = text.substr(comma + 1);
   }

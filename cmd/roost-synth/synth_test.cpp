@@ -21,13 +21,6 @@ uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
   return h;
 }
 
-// The images of the first world, for the tests that pin what it holds.
-Options firstWorld() {
-  Options o;
-  o.world = 1;
-  return o;
-}
-
 // World 2 without the detector's effects, whose compression and outliers
 // move an image's brightest pixel.
 FamilySet detectorEffects() {
@@ -203,8 +196,11 @@ TEST(Generate, CallsStayInTheirBands) {
         EXPECT_TRUE(known) << world << " " << e.kind;
       }
     }
-    for (const auto& b : bands)
-      if (b.world == world) EXPECT_GT(seen[b.kind], 10) << world << " " << b.kind;
+    for (const auto& b : bands) {
+      if (b.world == world) {
+        EXPECT_GT(seen[b.kind], 10) << world << " " << b.kind;
+      }
+    }
   }
 }
 
@@ -427,8 +423,11 @@ TEST(Generate, BothSpeciesCallTogether) {
       together += near * 10 >= static_cast<int>(st.size()) * 9;
     }
     ASSERT_GT(images, 60) << world;
-    if (world == 1) EXPECT_LT(together * 10, images) << together << " of " << images;
-    if (world == 2) EXPECT_GT(together * 10, images * 3) << together << " of " << images;
+    if (world == 1) {
+      EXPECT_LT(together * 10, images) << together << " of " << images;
+    } else {
+      EXPECT_GT(together * 10, images * 3) << together << " of " << images;
+    }
   }
 }
 
