@@ -13,7 +13,7 @@
 #      not bats (world 2 with a third of them confusable, seed 1003; world 1,
 #      seed 1004; world 2, seed 1005), keeps those the current weights score
 #      above 0.5 (in the last round 0.2) for LT or ST, or above 0.5 for Bat,
-#      adds them to the training labels and trains on for two epochs at a
+#      adds them to the training labels and trains on for one epoch at a
 #      lower rate;
 #   5. fits the thresholds: roost-train with the tuned weights (-init, no
 #      epochs) picks the levels on 108 000 images of the threshold set and
@@ -54,8 +54,8 @@ pool_images=100000
 # pool seed, hard level for LT and ST, pool options
 rounds=("1003 0.5 -confusable 0.3" "1004 0.5 -world 1" "1005 0.2")
 augment=(-crop 0 -gain 0.3 -shift 1 -background 8)
-train_opts=(-epochs 7 -batch 32 -lr 0.002 -seed 1 -val 0.15 "${augment[@]}" -thresholds keep)
-tune_opts=(-epochs 2 -batch 32 -lr 0.0005 -val 0.15 "${augment[@]}" -thresholds keep)
+train_opts=(-epochs 6 -batch 32 -lr 0.002 -seed 1 -val 0.15 "${augment[@]}" -thresholds keep)
+tune_opts=(-epochs 1 -batch 32 -lr 0.0005 -val 0.15 "${augment[@]}" -thresholds keep)
 fit_opts=(-epochs 0 -seed 1 -val 0.9 -thresholds fit -yes-precision 0.9999 -no-recall 0.8)
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DROOST_TESTS=OFF >/dev/null
