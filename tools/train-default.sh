@@ -14,7 +14,8 @@
 #      seed 1004; world 2, seed 1005), keeps those the current weights score
 #      above 0.5 (in the last round 0.2) for LT or ST, or above 0.5 for Bat,
 #      adds them to the training labels and trains on for one epoch at a
-#      lower rate;
+#      lower rate, on a third of the training sets (a different third each
+#      round) and all the hard negatives so far;
 #   5. fits the thresholds: roost-train with the tuned weights (-init, no
 #      epochs) picks the levels on 108 000 images of the threshold set and
 #      moves them onto the header's fixed thresholds ("-thresholds fit");
@@ -89,11 +90,16 @@ with open(os.path.join(work, "train.csv"), "w", encoding="utf-8") as out:
         for r in csv.DictReader(open(os.path.join(work, part, "labels.csv"), encoding="utf-8-sig")):
             out.write(f"{part}/{r['Folder']},{r['Filename']},{r['Category']}\n")
 PY
-# The labels of round N: the training sets and the hard negatives of rounds
-# 1 .. N.
+# The labels of round N: before the rounds the whole training sets; in
+# round N a third of them (every third row from row N - 1, so that the
+# three rounds go through them once) and the hard negatives of rounds 1 .. N.
 labels_of() {
   local n=$1 file="$work/train-$1.csv"
-  cp "$work/train.csv" "$file"
+  if [ "$n" -eq 0 ]; then
+    cp "$work/train.csv" "$file"
+  else
+    awk -v part=$(((n - 1) % 3)) 'NR == 1 || (NR - 2) % 3 == part' "$work/train.csv" > "$file"
+  fi
   for ((k = 1; k <= n; k++)); do cat "$work/hard-$k.csv" >> "$file"; done
   echo "$file"
 }

@@ -22,10 +22,14 @@
 # epochs against the default model's 42 000 and 7 + 6); they compare
 # families with one another, not with the default model.
 #
+# With SCORE=WEIGHTS it trains nothing and only tests that model on every
+# family named (default all), under $LABEL (default "seen") in the first
+# column.
+#
 # usage: tools/transfer.sh [FAMILY ...]
 # environment: BUILD (default build-model), THREADS (default 4),
 #              WORK (default transfer-work), N (6000), EPOCHS (3), FIT (20000),
-#              TEST (1000).
+#              TEST (1000), SCORE.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -100,6 +104,14 @@ print(f"| {sys.argv[2]} | {sys.argv[3]} | {n} | {share(right)} | {target} | {bat
 PY
   tail -n 1 "$results" >&2
 }
+
+if [ -n "${SCORE:-}" ]; then
+  for f in "${families[@]}"; do
+    [ "$f" = none ] && continue
+    score "$SCORE" "${LABEL:-seen}" "$f"
+  done
+  exit 0
+fi
 
 for f in "${families[@]}"; do
   if grep -q "^| $f |" "$results"; then continue; fi
