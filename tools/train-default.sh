@@ -12,7 +12,7 @@
 #   4. three rounds of hard negatives: each draws 100 000 images that are
 #      not bats (world 2 with a third of them confusable, seed 1003; world 1,
 #      seed 1004; world 2, seed 1005), keeps those the current weights score
-#      above 0.5 (in the last round 0.2) for LT or ST, or above 0.5 for Bat,
+#      above 0.5 (in the last round 0.2) for LT or ST, or above 0.9 for Bat,
 #      adds them to the training labels and trains on for one epoch at a
 #      lower rate, on a third of the training sets (a different third each
 #      round) and all the hard negatives so far;
@@ -130,7 +130,7 @@ work, round, level = sys.argv[1], sys.argv[2], float(sys.argv[3])
 kept = 0
 with open(os.path.join(work, f"hard-{round}.csv"), "w", encoding="utf-8") as out:
     for r in csv.DictReader(open(os.path.join(work, "pool-scores.csv"))):
-        if float(r["LT"]) > level or float(r["ST"]) > level or float(r["Bat"]) > max(level, 0.5):
+        if float(r["LT"]) > level or float(r["ST"]) > level or float(r["Bat"]) > 0.9:
             folder, name = r["Name"].split("/")
             dest = os.path.join(work, f"hard-{round}", folder)
             os.makedirs(dest, exist_ok=True)
