@@ -17,8 +17,9 @@
 #      lower rate, on a third of the training sets (a different third each
 #      round) and all the hard negatives so far;
 #   5. fits the thresholds: roost-train with the tuned weights (-init, no
-#      epochs) picks the levels on 108 000 images of the threshold set and
-#      moves them onto the header's fixed thresholds ("-thresholds fit");
+#      epochs) picks the levels (99.95 % precision for "yes") on 108 000
+#      images of the threshold set and moves them onto the header's fixed
+#      thresholds ("-thresholds fit");
 #   6. puts the default model's header (its exact 470 bytes, as
 #      tools/make_zero_weights.py writes them) before the trained arrays,
 #      checks the first 480 bytes and the size of 246 380 bytes, installs it.
@@ -57,7 +58,7 @@ rounds=("1003 0.5 -confusable 0.3" "1004 0.5 -world 1" "1005 0.2")
 augment=(-crop 0 -gain 0.3 -shift 1 -background 8)
 train_opts=(-epochs 6 -batch 32 -lr 0.002 -seed 1 -val 0.15 "${augment[@]}" -thresholds keep)
 tune_opts=(-epochs 1 -batch 32 -lr 0.0005 -val 0.15 "${augment[@]}" -thresholds keep)
-fit_opts=(-epochs 0 -seed 1 -val 0.9 -thresholds fit -yes-precision 0.9999 -no-recall 0.8)
+fit_opts=(-epochs 0 -seed 1 -val 0.9 -thresholds fit -yes-precision 0.9995 -no-recall 0.8)
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DROOST_TESTS=OFF >/dev/null
 cmake --build "$build" --target roost-synth roost-train roost-eval -j "$threads"
