@@ -24,8 +24,8 @@
 #      tools/make_zero_weights.py writes them) before the trained arrays,
 #      checks the first 480 bytes and the size of 246 380 bytes, installs it.
 # A seed gives the same weights on a given machine whatever the threads; on
-# 9 free cores the run takes about an hour and needs about 6 GB in $WORK and
-# 4 GB of memory.
+# 11 cores of a busy machine the run takes about 50 minutes and needs about
+# 6 GB in $WORK and 4 GB of memory.
 #
 # The run can be stopped and resumed: every stage leaves its result in $WORK
 # and a mark NAME.done beside it, and a later run with the same $WORK skips
