@@ -4,11 +4,19 @@
 
 #include <vector>
 
+#include "synth/family.h"
 #include "synth/render.h"
 #include "synth/rng.h"
 #include "synth/scene.h"
 
 namespace synth {
+
+// Which world is drawn and which of its families may appear.
+struct World {
+  int version = 2;  // 1: the first world, image for image; 2: the wider one
+  FamilySet allowed = FamilySet::All();
+  bool Wide() const { return version >= 2; }
+};
 
 // Per-bin level and spread, slow drifts and at times constant tones.
 void DrawBackground(Rng& rng, Canvas& canvas);
@@ -18,6 +26,6 @@ void DrawBackground(Rng& rng, Canvas& canvas);
 // A "confusable" image gets rain specks, mostly with a steady tone or clicks,
 // as its noise (for "Non-bat", as its only content).
 std::vector<Event> DrawContent(Rng& rng, Category category, double min_db, double max_db,
-                               Canvas& canvas, bool confusable = false);
+                               Canvas& canvas, bool confusable, const World& world);
 
 }  // namespace synth

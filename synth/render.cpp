@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "synth/effects.h"
 #include "synth/fmath.h"
 
 namespace synth {
@@ -48,6 +49,14 @@ Canvas::Canvas(int64_t steps)
   bumpTable();
 }
 
+double Canvas::applied(const DetectorEffects& effects, int64_t step, int bin, double value, Rng& rng) const {
+  if (effects.outlier_share > 0 && rng.Uniform() < effects.outlier_share)
+    value += sigma_[bin] * effects.outlier_sigmas * (0.3 + 0.7 * rng.Uniform());
+  if (!effects.step_offset.empty()) value += effects.step_offset[step];
+  if (value > effects.knee) value = effects.knee + (value - effects.knee) * effects.slope;
+  return std::min(value, effects.ceiling);
+}
+
 double Canvas::put(int64_t step, int bin, double value) {
   float& s = signal_[step * kBins + bin];
   if (value > s) s = static_cast<float>(value);
@@ -57,47 +66,47 @@ double Canvas::put(int64_t step, int bin, double value) {
 
 double Canvas::Draw(const Stroke& stroke) {
   const double duration = stroke.Duration();
-  const int64_t n = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(duration * stroke.samples_per_ms)));
-  const double dt = duration / n;
+  const int64_t samples = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(duration * stroke.samples_per_ms)));
+  const double sample_ms = duration / samples;
   double peak = 0;
-  int seg = 0;
-  double seg_start = 0;
-  for (int64_t k = 0; k < n; ++k) {
-    const double tau = (k + 0.5) * dt;
-    const double t = stroke.start + tau;
-    if (t < 0) continue;
-    const int64_t step = static_cast<int64_t>(t);
+  int segment = 0;
+  double segment_start = 0;
+  for (int64_t sample = 0; sample < samples; ++sample) {
+    const double since_start = (sample + 0.5) * sample_ms;
+    const double at_ms = stroke.start + since_start;
+    if (at_ms < 0) continue;
+    const int64_t step = static_cast<int64_t>(at_ms);
     if (step >= steps_) break;
-    while (seg + 1 < stroke.count && tau >= seg_start + stroke.segments[seg].ms) {
-      seg_start += stroke.segments[seg].ms;
-      ++seg;
+    while (segment + 1 < stroke.count && since_start >= segment_start + stroke.segments[segment].ms) {
+      segment_start += stroke.segments[segment].ms;
+      ++segment;
     }
-    const Segment& g = stroke.segments[seg];
-    const double u = std::clamp((tau - seg_start) / g.ms, 0.0, 1.0);
-    const double rest = 1.0 - u;
+    const Segment& piece = stroke.segments[segment];
+    const double progress = std::clamp((since_start - segment_start) / piece.ms, 0.0, 1.0);
+    const double rest = 1.0 - progress;
     double shape = rest;
-    if (g.power == 2.0) {
+    if (piece.power == 2.0) {
       shape = rest * rest;
-    } else if (g.power != 1.0 && rest > 0) {
-      shape = Exp(g.power * Log(rest));
+    } else if (piece.power != 1.0 && rest > 0) {
+      shape = Exp(piece.power * Log(rest));
     }
-    const double khz = g.to + (g.from - g.to) * shape;
-    double a = stroke.amplitude * (g.level_from + (g.level_to - g.level_from) * u);
-    if (stroke.attack > 0) a *= std::min(1.0, tau / stroke.attack);
-    if (stroke.release > 0) a *= std::min(1.0, (duration - tau) / stroke.release);
+    const double khz = piece.to + (piece.from - piece.to) * shape;
+    double level = stroke.amplitude * (piece.level_from + (piece.level_to - piece.level_from) * progress);
+    if (stroke.attack > 0) level *= std::min(1.0, since_start / stroke.attack);
+    if (stroke.release > 0) level *= std::min(1.0, (duration - since_start) / stroke.release);
     if (stroke.peak_khz > 0) {
-      const double b = bump((khz - stroke.peak_khz) / stroke.peak_width);
-      a *= stroke.peak_floor + (1.0 - stroke.peak_floor) * b;
+      const double near_peak = bump((khz - stroke.peak_khz) / stroke.peak_width);
+      level *= stroke.peak_floor + (1.0 - stroke.peak_floor) * near_peak;
     }
-    for (int h = 0; h < (stroke.harmonic > 0 ? 2 : 1); ++h) {
-      const double centre = BinOf(h == 0 ? khz : 2.0 * khz);
-      const double amp = h == 0 ? a : a * stroke.harmonic;
+    for (int harmonic = 0; harmonic < (stroke.harmonic > 0 ? 2 : 1); ++harmonic) {
+      const double centre = BinOf(harmonic == 0 ? khz : 2.0 * khz);
+      const double amplitude = harmonic == 0 ? level : level * stroke.harmonic;
       const double reach = 3.5 * stroke.width + 1.0;
       const int lo = std::max(0, static_cast<int>(std::ceil(centre - reach)));
       const int hi = std::min(kBins - 1, static_cast<int>(std::floor(centre + reach)));
       for (int bin = lo; bin <= hi; ++bin) {
-        const double v = amp * bump((bin - centre) / stroke.width);
-        if (v > 0) peak = std::max(peak, put(step, bin, v));
+        const double value = amplitude * bump((bin - centre) / stroke.width);
+        if (value > 0) peak = std::max(peak, put(step, bin, value));
       }
     }
   }
@@ -117,28 +126,32 @@ double Canvas::Click(int64_t step, double low_khz, double high_khz, double ampli
   return peak;
 }
 
-double Canvas::Block(int64_t step, int64_t nsteps, int bin, int nbins, double amplitude) {
+double Canvas::Block(int64_t first_step, int64_t step_count, int first_bin, int bin_count,
+                     double amplitude) {
   double peak = 0;
-  for (int64_t s = std::max<int64_t>(step, 0); s < std::min(step + nsteps, steps_); ++s) {
-    for (int b = std::max(bin, 0); b < std::min(bin + nbins, kBins); ++b)
-      peak = std::max(peak, put(s, b, amplitude));
+  const int64_t end_step = std::min(first_step + step_count, steps_);
+  for (int64_t step = std::max<int64_t>(first_step, 0); step < end_step; ++step) {
+    for (int bin = std::max(first_bin, 0); bin < std::min(first_bin + bin_count, kBins); ++bin)
+      peak = std::max(peak, put(step, bin, amplitude));
   }
   return peak;
 }
 
-std::vector<uint8_t> Canvas::Finish(Rng& rng) const {
+std::vector<uint8_t> Canvas::Finish(Rng& rng, const DetectorEffects* effects) const {
+  if (effects != nullptr && !effects->Any()) effects = nullptr;
   std::vector<uint8_t> out(level_.size());
-  for (int64_t s = 0; s < steps_; ++s) {
-    for (int b = 0; b < kBins; ++b) {
-      const int64_t i = s * kBins + b;
-      double v = level_[i] + sigma_[b] * rng.Normal();
-      if (signal_[i] > 0) {
+  for (int64_t step = 0; step < steps_; ++step) {
+    for (int bin = 0; bin < kBins; ++bin) {
+      const int64_t pixel = step * kBins + bin;
+      double value = level_[pixel] + sigma_[bin] * rng.Normal();
+      if (signal_[pixel] > 0) {
         // Loud pixels have their own speckle, a share of their excess.
         const double jitter = static_cast<double>(rng.Next() >> 11) * 0x1.0p-52 - 1.0;
-        v += signal_[i] * (1.0 + 0.12 * jitter);
+        value += signal_[pixel] * (1.0 + 0.12 * jitter);
       }
-      v = std::clamp(v, 0.0, 255.0);
-      out[i] = static_cast<uint8_t>(std::floor(v + 0.5));
+      if (effects != nullptr) value = applied(*effects, step, bin, value, rng);
+      value = std::clamp(value, 0.0, 255.0);
+      out[pixel] = static_cast<uint8_t>(std::floor(value + 0.5));
     }
   }
   return out;

@@ -11,6 +11,8 @@
 
 namespace synth {
 
+struct DetectorEffects;
+
 inline constexpr int kBins = 63;
 
 // The continuous bin coordinate of a frequency: 126 kHz is 0, 2 kHz is 62.
@@ -60,13 +62,15 @@ class Canvas {
   // (share of the amplitude lost from the low to the high end).
   double Click(int64_t step, double low_khz, double high_khz, double amplitude, double tilt);
   // A block of steps x bins at one amplitude (rain specks, noise patches).
-  double Block(int64_t step, int64_t nsteps, int bin, int nbins, double amplitude);
+  double Block(int64_t first_step, int64_t step_count, int first_bin, int bin_count, double amplitude);
 
-  // Adds noise and the signals, clips to 0..255 and rounds: steps x 63 bytes.
-  std::vector<uint8_t> Finish(Rng& rng) const;
+  // Adds noise and the signals, then the detector's effects if any, clips to
+  // 0..255 and rounds: steps x 63 bytes.
+  std::vector<uint8_t> Finish(Rng& rng, const DetectorEffects* effects = nullptr) const;
 
  private:
   double put(int64_t step, int bin, double value);
+  double applied(const DetectorEffects& effects, int64_t step, int bin, double value, Rng& rng) const;
 
   int64_t steps_;
   std::vector<float> level_;   // background level without noise

@@ -5,11 +5,12 @@
 #include <charconv>
 #include <cmath>
 
+#include "results/category.h"
 #include "synth/compose.h"
+#include "synth/effects.h"
 #include "synth/fmath.h"
 #include "synth/render.h"
 #include "synth/rng.h"
-#include "results/category.h"
 
 namespace synth {
 
@@ -25,22 +26,22 @@ const std::array<std::string_view, kCategories> kNames = [] {
 
 Category pickCategory(Rng& rng, const Mix& mix) {
   double total = 0;
-  for (double w : mix) total += w;
-  double r = rng.Uniform() * total;
+  for (double weight : mix) total += weight;
+  double left = rng.Uniform() * total;
   std::size_t last = 0;
   for (std::size_t i = 0; i < kCategories; ++i) {
     if (mix[i] <= 0) continue;
     last = i;
-    if (r < mix[i]) return static_cast<Category>(i);
-    r -= mix[i];
+    if (left < mix[i]) return static_cast<Category>(i);
+    left -= mix[i];
   }
   return static_cast<Category>(last);
 }
 
 // Mostly 100-400 steps, some short ones and some long ones.
 int64_t pickSteps(Rng& rng, const Options& options) {
-  const double r = rng.Uniform();
-  int64_t steps = r < 0.15 ? rng.Int(20, 99) : r < 0.85 ? rng.Int(100, 400) : rng.Int(401, 1000);
+  const double draw = rng.Uniform();
+  int64_t steps = draw < 0.15 ? rng.Int(20, 99) : draw < 0.85 ? rng.Int(100, 400) : rng.Int(401, 1000);
   if (steps < options.min_steps || steps > options.max_steps)
     steps = rng.Int(options.min_steps, std::max(options.min_steps, options.max_steps));
   return steps;
@@ -48,8 +49,8 @@ int64_t pickSteps(Rng& rng, const Options& options) {
 
 double bestOf(const std::vector<Event>& events, Source source) {
   double best = -1e9;
-  for (const Event& e : events)
-    if (e.source == source && e.visible) best = std::max(best, e.snr_db);
+  for (const Event& event : events)
+    if (event.source == source && event.visible) best = std::max(best, event.snr_db);
   return best;
 }
 
@@ -86,17 +87,30 @@ base::Result<Mix> ParseMix(std::string_view text) {
     if (found == std::end(kNames))
       return base::Fail("mix: unknown category \"" + std::string(name) +
                         "\", want LT, ST, Both, Bat or Non-bat");
-    double w = 0;
-    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), w);
-    if (ec != std::errc() || end != value.data() + value.size() || !(w >= 0) || !std::isfinite(w))
+    double weight = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), weight);
+    if (ec != std::errc() || end != value.data() + value.size() || !(weight >= 0) ||
+        !std::isfinite(weight))
       return base::Fail("mix: bad weight \"" + std::string(value) + "\" for " + std::string(name));
-    mix[found - std::begin(kNames)] = w;
-    total += w;
+    mix[found - std::begin(kNames)] = weight;
+    total += weight;
     if (comma == std::string_view::npos) break;
     text = text.substr(comma + 1);
   }
   if (!(total > 0)) return base::Fail("mix: no category has a positive weight");
   return mix;
+}
+
+base::Status CheckOptions(const Options& options) {
+  if (options.world != 1 && options.world != 2) return base::Fail("world: want 1 or 2");
+  const FamilySet allowed = Allowed(options.without, options.only);
+  bool other_bat = false;
+  const Family last = options.world >= 2 ? Family::kFmMid : Family::kCfHigh;
+  for (int i = static_cast<int>(Family::kFmLow); i <= static_cast<int>(last); ++i)
+    other_bat = other_bat || allowed.Has(static_cast<Family>(i));
+  if (!other_bat && options.mix[static_cast<std::size_t>(Category::kBat)] > 0)
+    return base::Fail("families: no other bat is left to draw \"Bat\" images");
+  return {};
 }
 
 Sample Generate(uint64_t seed, uint64_t index, const Options& options) {
@@ -115,12 +129,18 @@ Sample Generate(uint64_t seed, uint64_t index, const Options& options) {
   if (sample.layout == "h64" && sample.steps == 63) sample.steps = 64;
   sample.noise_seed = rng.Next();
 
+  World world;
+  world.version = options.world;
+  world.allowed = Allowed(options.without, options.only);
   Canvas canvas(sample.steps);
   DrawBackground(rng, canvas);
+  DetectorEffects effects;
+  if (world.Wide())
+    effects = DrawEffects(rng, world.allowed, options.only.Touches(FamilyGroup::kDetector), canvas);
   sample.events = DrawContent(rng, sample.category, options.min_snr_db, options.max_snr_db, canvas,
-                              confusable);
+                              confusable, world);
   sample.snr_db = imageSnr(sample.events, sample.category);
-  sample.pixels = canvas.Finish(rng);
+  sample.pixels = canvas.Finish(rng, &effects);
   return sample;
 }
 

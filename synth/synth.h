@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "synth/family.h"
 #include "synth/scene.h"
 
 namespace synth {
@@ -60,7 +61,21 @@ struct Options {
   // short (20-99 steps, within the range above). 0, the default, leaves every
   // image as it was.
   double confusable = 0.0;
+  // 2, the default, is the wider world: rain as it falls, both species
+  // calling together, wider call ranges, other bats across the LT and ST
+  // bands, more noises and the detector's effects. 1 is the first world,
+  // image for image.
+  int world = 2;
+  // Families never drawn, and families that alone are drawn within their
+  // group (noises, other bats, detector effects); an effect named in `only`
+  // is applied to every image.
+  FamilySet without;
+  FamilySet only;
 };
+
+// Whether the options can be drawn: the world is 1 or 2, and a mix with
+// "Bat" leaves at least one other bat.
+base::Status CheckOptions(const Options& options);
 
 struct Sample {
   int64_t steps = 0;

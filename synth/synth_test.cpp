@@ -21,8 +21,16 @@ uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
   return h;
 }
 
-Options only(std::string_view mix, double min_db = 0, double max_db = 30) {
+// World 2 without the detector's effects, whose compression and outliers
+// move an image's brightest pixel.
+FamilySet detectorEffects() {
+  return *ParseFamilies("gain-step,clipping,compression,heavy-tail,column-noise,background-shape");
+}
+
+Options only(std::string_view mix, double min_db = 0, double max_db = 30, int world = 2) {
   Options o;
+  o.world = world;
+  if (world == 2) o.without = detectorEffects();
   o.mix = *ParseMix(mix);
   o.min_snr_db = min_db;
   o.max_snr_db = max_db;
@@ -53,20 +61,27 @@ TEST(Generate, SameSeedAndIndexSameImage) {
 // fingerprints change only when the generator is changed on purpose (and
 // then the default model should be retrained).
 TEST(Generate, FingerprintsAreFixed) {
-  const Options o;
   const struct {
+    int world;
     uint64_t seed, index, hash;
     int64_t steps;
   } cases[] = {
-      {1, 0, 0xBA3C9DD7F83105A4ull, 474},
-      {1, 1, 0xA6BC2B7595F31FFEull, 316},
-      {2024, 77, 0xF2836661F746084Dull, 49},
-      {2024, 14, 0x2D16E45E57B28B21ull, 245},  // rain specks
+      // World 1 is kept image for image, for comparison with earlier models.
+      {1, 1, 0, 0xBA3C9DD7F83105A4ull, 474},
+      {1, 1, 1, 0xA6BC2B7595F31FFEull, 316},
+      {1, 2024, 77, 0xF2836661F746084Dull, 49},
+      {1, 2024, 14, 0x2D16E45E57B28B21ull, 245},  // rain specks
+      {2, 1, 0, 0xCF766F215BECDD7Aull, 474},
+      {2, 2024, 18, 0xFD67CDFF1D53A3C3ull, 232},  // both species, rain as it falls
+      {2, 2024, 16, 0xF21A46E4B654F54Bull, 400},  // rustle
+      {2, 2024, 28, 0x54B0A857D4228E57ull, 264},  // crackle, low noise, a pulsed tone
   };
   for (const auto& c : cases) {
+    Options o;
+    o.world = c.world;
     const Sample s = Generate(c.seed, c.index, o);
-    EXPECT_EQ(s.steps, c.steps) << c.seed << "/" << c.index;
-    EXPECT_EQ(fnv1a(s.pixels), c.hash) << c.seed << "/" << c.index << ": 0x" << std::hex
+    EXPECT_EQ(s.steps, c.steps) << c.world << ": " << c.seed << "/" << c.index;
+    EXPECT_EQ(fnv1a(s.pixels), c.hash) << c.world << ": " << c.seed << "/" << c.index << ": 0x" << std::hex
                                         << std::uppercase << fnv1a(s.pixels);
   }
 }
@@ -150,28 +165,43 @@ TEST(ParseMix, ReadsWeightsAndRefusesNonsense) {
   }
 }
 
-// Every call lies where the world says it does.
+// Every call lies where its world says it does.
 TEST(Generate, CallsStayInTheirBands) {
   const struct {
+    int world;
     std::string_view kind;
     double low, high, longest;
   } bands[] = {
-      {"lt-call", 34, 69, 10.01}, {"st-call", 15, 57, 3.01},  {"fm-low", 15, 28, 26},
-      {"fm-high", 43, 118, 6},    {"cf-high", 80, 115, 50},
+      {1, "lt-call", 34, 69, 10.01},   {1, "st-call", 15, 57, 3.01},   {1, "fm-low", 15, 28, 26},
+      {1, "fm-high", 43, 118, 6},      {1, "cf-high", 80, 115, 50},
+      {2, "lt-call", 30, 76, 12.01},   {2, "st-call", 14, 64, 4.51},   {2, "fm-low", 13.5, 30, 30},
+      {2, "fm-high", 40, 124, 7},      {2, "cf-high", 71, 119, 61},    {2, "fm-steep", 23, 126, 4.7},
+      {2, "qcf-mid", 43.5, 75, 16.2},  {2, "fm-mid", 25, 84, 8.1},
   };
-  std::map<std::string_view, int> seen;
-  for (uint64_t i = 0; i < 600; ++i) {
-    for (const Event& e : Generate(5, i, Options()).events) {
-      for (const auto& b : bands) {
-        if (e.kind != b.kind) continue;
-        ++seen[e.kind];
-        EXPECT_GE(e.low_khz, b.low) << e.kind;
-        EXPECT_LE(e.high_khz, b.high) << e.kind;
-        EXPECT_LE(e.end_ms - e.start_ms, b.longest) << e.kind;
+  for (int world : {1, 2}) {
+    std::map<std::string_view, int> seen;
+    Options o;
+    o.world = world;
+    for (uint64_t i = 0; i < 800; ++i) {
+      for (const Event& e : Generate(5, i, o).events) {
+        bool known = e.source == Source::kNoise;
+        for (const auto& b : bands) {
+          if (b.world != world || e.kind != b.kind) continue;
+          known = true;
+          ++seen[e.kind];
+          EXPECT_GE(e.low_khz, b.low) << world << " " << e.kind;
+          EXPECT_LE(e.high_khz, b.high) << world << " " << e.kind;
+          EXPECT_LE(e.end_ms - e.start_ms, b.longest) << world << " " << e.kind;
+        }
+        EXPECT_TRUE(known) << world << " " << e.kind;
+      }
+    }
+    for (const auto& b : bands) {
+      if (b.world == world) {
+        EXPECT_GT(seen[b.kind], 10) << world << " " << b.kind;
       }
     }
   }
-  for (const auto& b : bands) EXPECT_GT(seen[b.kind], 10) << b.kind;
 }
 
 // Bin j is (63 - j) x 2 kHz: after background removal, the brightest pixel
@@ -179,23 +209,26 @@ TEST(Generate, CallsStayInTheirBands) {
 // low in its sweep, near 27 kHz.
 TEST(Generate, LoudCallsPeakAtTheirFrequencies) {
   const struct {
+    int world;
     const char* mix;
     Source source;
     double low_khz, high_khz;
   } cases[] = {
-      {"LT=1", Source::kLT, 34, 46},
-      {"ST=1", Source::kST, 19, 37},
+      {1, "LT=1", Source::kLT, 34, 46},
+      {1, "ST=1", Source::kST, 19, 37},
+      {2, "LT=1", Source::kLT, 32, 46},
+      {2, "ST=1", Source::kST, 17, 39},
   };
   for (const auto& c : cases) {
     int checked = 0;
     for (uint64_t i = 0; checked < 40 && i < 400; ++i) {
-      const Sample s = Generate(9, i, only(c.mix, 25, 30));
+      const Sample s = Generate(9, i, only(c.mix, 25, 30, c.world));
       if (!onlySource(s, c.source) || s.snr_db < 22) continue;
       const std::vector<uint8_t> norm = ex7::Normalise(s.steps, s.pixels);
       const auto best = std::max_element(norm.begin(), norm.end()) - norm.begin();
       const double khz = (63 - best % 63) * 2.0;
-      EXPECT_GE(khz, c.low_khz) << c.mix << " sample " << i;
-      EXPECT_LE(khz, c.high_khz) << c.mix << " sample " << i;
+      EXPECT_GE(khz, c.low_khz) << c.world << " " << c.mix << " sample " << i;
+      EXPECT_LE(khz, c.high_khz) << c.world << " " << c.mix << " sample " << i;
       ++checked;
     }
     EXPECT_GE(checked, 20) << c.mix;
@@ -221,7 +254,7 @@ TEST(Generate, SnrMeasuresWhatShows) {
     return call_max - rest_max;
   };
   int loud = 0, faint = 0, faint_hidden = 0;
-  for (uint64_t i = 0; i < 300; ++i) {
+  for (uint64_t i = 0; i < 500; ++i) {
     const Sample s = Generate(21, i, only("LT=1,ST=1,Bat=1", 0, 30));
     if (!std::all_of(s.events.begin(), s.events.end(), [](const Event& e) { return e.source != Source::kNoise; }))
       continue;
@@ -298,6 +331,120 @@ TEST(Generate, ConfusableImagesHaveRainAndShortLengths) {
   none.confusable = 0;
   for (uint64_t i = 0; i < 20; ++i)
     EXPECT_EQ(Generate(4, i, none).pixels, Generate(4, i, Options()).pixels);
+}
+
+}  // namespace
+}  // namespace synth
+
+namespace synth {
+namespace {
+
+// What -without leaves out is never drawn, and -only keeps its group to the
+// families named: for every noise and other bat of world 2.
+TEST(Generate, FamiliesLeftOutAndKept) {
+  for (int i = 0; i < kFamilies; ++i) {
+    const Family family = static_cast<Family>(i);
+    if (GroupOf(family) == FamilyGroup::kDetector) continue;
+    const std::string name(FamilyName(family));
+    const bool noise = GroupOf(family) == FamilyGroup::kNoise;
+    Options without, kept;
+    without.without.Add(family);
+    kept.only.Add(family);
+    kept.mix = *ParseMix(noise ? "Non-bat=1" : "Bat=1");
+    int drawn = 0;
+    for (uint64_t k = 0; k < 60; ++k) {
+      for (const Event& e : Generate(31, k, without).events) EXPECT_NE(e.kind, name);
+      for (const Event& e : Generate(31, k, kept).events) {
+        if ((e.source == Source::kNoise) != noise) continue;
+        EXPECT_EQ(e.kind, name);
+        ++drawn;
+      }
+    }
+    EXPECT_GT(drawn, 20) << name;
+  }
+  Options none;
+  none.world = 1;
+  none.without = *ParseFamilies("fm-low,fm-high,cf-high");
+  EXPECT_EQ(CheckOptions(none).error().message,
+            "families: no other bat is left to draw \"Bat\" images");
+  none.world = 2;  // world 2 has other bats still
+  EXPECT_TRUE(CheckOptions(none).has_value());
+  none.mix = *ParseMix("Non-bat=1");
+  none.world = 1;
+  EXPECT_TRUE(CheckOptions(none).has_value());
+  none.world = 3;
+  EXPECT_EQ(CheckOptions(none).error().message, "world: want 1 or 2");
+}
+
+// The share of an image's pixels that stand well out once the background is
+// removed.
+double covered(const Sample& s) {
+  const std::vector<uint8_t> norm = ex7::Normalise(s.steps, s.pixels);
+  int64_t bright = 0;
+  for (uint8_t v : norm) bright += v >= 40;
+  return static_cast<double>(bright) / static_cast<double>(norm.size());
+}
+
+// World 1's rain is a few scattered specks; in world 2 rain falls where it
+// will, up to a tenth of the image.
+TEST(Generate, RainFallsAsItWill) {
+  double most[3] = {0, 0, 0};
+  for (int world : {1, 2}) {
+    Options o = only("Non-bat=1", 25, 30, world);
+    o.only = *ParseFamilies("rain");
+    for (uint64_t i = 0; i < 150; ++i) {
+      const Sample s = Generate(17, i, o);
+      if (s.events.empty()) continue;
+      most[world] = std::max(most[world], covered(s));
+    }
+  }
+  EXPECT_LT(most[1], 0.04);
+  EXPECT_GT(most[2], 0.06);
+  EXPECT_LT(most[2], 0.2);
+}
+
+// In world 2 about half the "Both" images have ST calls at the moments of
+// the LT calls; in world 1 they come at their own.
+TEST(Generate, BothSpeciesCallTogether) {
+  for (int world : {1, 2}) {
+    int together = 0, images = 0;
+    for (uint64_t i = 0; i < 300; ++i) {
+      const Sample s = Generate(23, i, only("Both=1", 20, 30, world));
+      std::vector<double> lt, st;
+      for (const Event& e : s.events) {
+        if (e.source == Source::kLT) lt.push_back(e.start_ms);
+        if (e.source == Source::kST) st.push_back(e.start_ms);
+      }
+      if (lt.size() < 3 || st.size() < 3) continue;
+      int near = 0;
+      for (double t : st)
+        near += std::any_of(lt.begin(), lt.end(), [&](double u) { return t >= u - 3 && t <= u + 8; });
+      ++images;
+      together += near * 10 >= static_cast<int>(st.size()) * 9;
+    }
+    ASSERT_GT(images, 60) << world;
+    if (world == 1) {
+      EXPECT_LT(together * 10, images) << together << " of " << images;
+    } else {
+      EXPECT_GT(together * 10, images * 3) << together << " of " << images;
+    }
+  }
+}
+
+// The detector's effects: clipping holds every pixel below its level; a
+// world without effects keeps the full range.
+TEST(Generate, ClippingCapsEveryImage) {
+  Options clipped = only("LT=1,ST=1,Non-bat=1", 25, 30);
+  clipped.without = FamilySet();
+  clipped.only = *ParseFamilies("clipping");
+  int loud = 0;
+  for (uint64_t i = 0; i < 60; ++i) {
+    const Sample s = Generate(19, i, clipped);
+    EXPECT_LE(*std::max_element(s.pixels.begin(), s.pixels.end()), 200) << i;
+    const Sample free = Generate(19, i, only("LT=1,ST=1,Non-bat=1", 25, 30));
+    loud += *std::max_element(free.pixels.begin(), free.pixels.end()) > 200;
+  }
+  EXPECT_GT(loud, 5);
 }
 
 }  // namespace

@@ -2,91 +2,143 @@
 # Trains the compiled-in default model, cmd/roost/default.weights, from
 # synthetic images, the same way every time:
 #   1. builds roost-synth, roost-train and roost-eval (Release, in $BUILD);
-#   2. writes the training set, roost-synth -seed 1001 -n 30000 -confusable
-#      0.1, and the threshold set, roost-synth -seed 1002 -n 120000, to a
-#      temporary folder;
+#   2. writes the training set of the wider world 2 (roost-synth -seed 1001
+#      -n 30000 -confusable 0.15 with twice the default share of "Both"),
+#      a rehearsal set of the first world (-world 1 -seed 1011 -n 5000
+#      -confusable 0.1) and the threshold set (-seed 1002 -n 120000);
 #   3. trains with fixed options and seed under the default model's header,
-#      on whole images (no crops: a window of a long image can miss its only
-#      calls and still carry their label);
+#      on whole images, with gains of +-30 %, shifts of a bin either way and
+#      an added background that drifts and steps by up to 8 levels;
 #   4. three rounds of hard negatives: each draws 100 000 images that are
-#      not bats (seeds 1003, 1004, 1005), keeps those the current weights
-#      score above 0.5 (in the last round 0.2) for LT or ST, adds them to the
-#      training labels and trains on for two epochs at a lower rate;
+#      not bats (world 2 with a third of them confusable, seed 1003; world 1,
+#      seed 1004; world 2, seed 1005), keeps those the current weights score
+#      above 0.5 (in the last round 0.2) for LT or ST, or above 0.9 for Bat,
+#      adds them to the training labels and trains on for one epoch at a
+#      lower rate, on a third of the training sets (a different third each
+#      round) and all the hard negatives so far;
 #   5. fits the thresholds: roost-train with the tuned weights (-init, no
-#      epochs) picks the levels on 108 000 images of the threshold set and
-#      moves them onto the header's fixed thresholds ("-thresholds fit");
+#      epochs) picks the levels (99.95 % precision for "yes") on 108 000
+#      images of the threshold set and moves them onto the header's fixed
+#      thresholds ("-thresholds fit");
 #   6. puts the default model's header (its exact 470 bytes, as
 #      tools/make_zero_weights.py writes them) before the trained arrays,
 #      checks the first 480 bytes and the size of 246 380 bytes, installs it.
 # A seed gives the same weights on a given machine whatever the threads; on
-# 15 cores the run takes about 50 minutes and needs about 5 GB in TMPDIR
-# and 4 GB of memory.
+# 11 cores of a busy machine the run takes about 50 minutes and needs about
+# 6 GB in $WORK and 4 GB of memory.
+#
+# The run can be stopped and resumed: every stage leaves its result in $WORK
+# and a mark NAME.done beside it, and a later run with the same $WORK skips
+# the stages already done (delete $WORK to start afresh). $WORK is removed
+# once the model is installed, unless KEEP=1.
 #
 # usage: tools/train-default.sh [OUT]   (default cmd/roost/default.weights)
-# environment: BUILD (default build-model), THREADS (default: all), TMPDIR.
+# environment: BUILD (default build-model), THREADS (default: all),
+#              WORK (default train-work), KEEP.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 out=${1:-$root/cmd/roost/default.weights}
 build=${BUILD:-$root/build-model}
 threads=${THREADS:-$(nproc)}
+work=${WORK:-$root/train-work}
 
 # The recipe; docs/model.md quotes it.
 data_seed=1001
 images=30000
-synth_opts=(-confusable 0.1)
+synth_opts=(-confusable 0.15 -mix LT=2,ST=2,Both=2,Bat=2,Non-bat=3)
+old_seed=1011
+old_images=5000
+old_opts=(-world 1 -confusable 0.1)
 fit_seed=1002
 fit_images=120000
 pool_images=100000
-rounds=("1003 0.5" "1004 0.5" "1005 0.2")  # pool seed, hard level
+# pool seed, hard level for LT and ST, pool options
+rounds=("1003 0.5 -confusable 0.3" "1004 0.5 -world 1" "1005 0.2")
+augment=(-crop 0 -gain 0.3 -shift 1 -background 8)
 # Training from scratch on generated labels: none of the fine-tuning's
 # held-out rows, rehearsal, early stopping, world checks or gate.
 plain_opts=(-holdout 0 -rehearse 0 -patience 0 -world 0 -stop-world 0 -gate off
             -version bat-tiny-v2-exp49-ep7)
-train_opts=(-init none -epochs 7 -batch 32 -lr 0.002 -seed 1 -val 0.15 -crop 0 -gain 0.3
+train_opts=(-init none -epochs 6 -batch 32 -lr 0.002 -seed 1 -val 0.15 "${augment[@]}"
             -thresholds keep "${plain_opts[@]}")
-tune_opts=(-epochs 2 -batch 32 -lr 0.0005 -val 0.15 -crop 0 -gain 0.3 -thresholds keep
+tune_opts=(-epochs 1 -batch 32 -lr 0.0005 -val 0.15 "${augment[@]}" -thresholds keep
            "${plain_opts[@]}")
-fit_opts=(-epochs 0 -seed 1 -val 0.9 -thresholds fit -yes-precision 0.9999 -no-recall 0.8
+fit_opts=(-epochs 0 -seed 1 -val 0.9 -thresholds fit -yes-precision 0.9995 -no-recall 0.8
           "${plain_opts[@]}")
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DROOST_TESTS=OFF >/dev/null
 cmake --build "$build" --target roost-synth roost-train roost-eval -j "$threads"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/roost-train-default.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+mkdir -p "$work"
 run() { echo "train-default: $*" >&2; "$@"; }
+done_() { [ -e "$work/$1.done" ]; }
+mark() { touch "$work/$1.done"; echo "train-default: stage $1 done" >&2; }
+# roost-synth into a folder of its own, replaced whole.
+synth() {
+  local name=$1; shift
+  if done_ "$name"; then return; fi
+  rm -rf "${work:?}/$name"
+  run "$build/roost-synth" -o "$work/$name" "$@"
+  mark "$name"
+}
 
-run "$build/roost-synth" -n "$images" -seed "$data_seed" "${synth_opts[@]}" -o "$work/set"
-run "$build/roost-synth" -n "$fit_images" -seed "$fit_seed" -o "$work/fit"
-# One labels file for the training set and the hard negatives to come, which
-# it names by their folders under $work.
-python3 - "$work/set/labels.csv" "$work/train.csv" <<'PY'
-import csv, sys
-rows = csv.DictReader(open(sys.argv[1], encoding="utf-8-sig"))
-with open(sys.argv[2], "w", encoding="utf-8") as out:
+synth set -n "$images" -seed "$data_seed" "${synth_opts[@]}"
+synth old -n "$old_images" -seed "$old_seed" "${old_opts[@]}"
+synth fit -n "$fit_images" -seed "$fit_seed"
+
+# One labels file for the training sets, which it names by their folders
+# under $work; each round's hard negatives come in a file of their own.
+python3 - "$work" <<'PY'
+import csv, os, sys
+work = sys.argv[1]
+with open(os.path.join(work, "train.csv"), "w", encoding="utf-8") as out:
     out.write("Folder,Filename,Category\n")
-    for r in rows:
-        out.write(f"set/{r['Folder']},{r['Filename']},{r['Category']}\n")
+    for part in ("set", "old"):
+        for r in csv.DictReader(open(os.path.join(work, part, "labels.csv"), encoding="utf-8-sig")):
+            out.write(f"{part}/{r['Folder']},{r['Filename']},{r['Category']}\n")
 PY
-run "$build/roost-train" -labels "$work/train.csv" -o "$work/weights-0" \
-  -threads "$threads" "${train_opts[@]}"
+# The labels of round N: before the rounds the whole training sets; in
+# round N a third of them (every third row from row N - 1, so that the
+# three rounds go through them once) and the hard negatives of rounds 1 .. N.
+labels_of() {
+  local n=$1 file="$work/train-$1.csv"
+  if [ "$n" -eq 0 ]; then
+    cp "$work/train.csv" "$file"
+  else
+    awk -v part=$(((n - 1) % 3)) 'NR == 1 || (NR - 2) % 3 == part' "$work/train.csv" > "$file"
+  fi
+  for ((k = 1; k <= n; k++)); do cat "$work/hard-$k.csv" >> "$file"; done
+  echo "$file"
+}
+
+if ! done_ weights-0; then
+  run "$build/roost-train" -labels "$(labels_of 0)" -o "$work/weights-0.tmp" \
+    -threads "$threads" "${train_opts[@]}"
+  mv "$work/weights-0.tmp" "$work/weights-0"
+  mark weights-0
+fi
 
 round=0
 for r in "${rounds[@]}"; do
-  read -r pool_seed hard_level <<< "$r"
+  read -r pool_seed hard_level pool_opts <<< "$r"
   round=$((round + 1))
-  run "$build/roost-synth" -n "$pool_images" -seed "$pool_seed" -mix Non-bat=1 -o "$work/pool"
-  run "$build/roost-eval" -weights "$work/weights-$((round - 1))" -labels "$work/pool/labels.csv" \
-    -threads "$threads" -rows "$work/pool-scores.csv" >/dev/null
-  # The hard ones move to hard-N/ and join the labels; the pool goes.
-  python3 - "$work" "$round" "$hard_level" <<'PY'
+  if done_ "weights-$round"; then continue; fi
+  if ! done_ "hard-$round"; then
+    rm -rf "${work:?}/pool" "$work/pool-scores.csv" "${work:?}/hard-$round"
+    # shellcheck disable=SC2086  # the pool's options are words
+    run "$build/roost-synth" -n "$pool_images" -seed "$pool_seed" -mix Non-bat=1 $pool_opts \
+      -o "$work/pool"
+    run "$build/roost-eval" -weights "$work/weights-$((round - 1))" -labels "$work/pool/labels.csv" \
+      -threads "$threads" -rows "$work/pool-scores.csv" >/dev/null
+    # The hard ones move to hard-N/ and into hard-N.csv; the pool goes.
+    python3 - "$work" "$round" "$hard_level" <<'PY'
 import csv, os, sys
 work, round, level = sys.argv[1], sys.argv[2], float(sys.argv[3])
 kept = 0
-with open(os.path.join(work, "train.csv"), "a", encoding="utf-8") as out:
+with open(os.path.join(work, f"hard-{round}.csv"), "w", encoding="utf-8") as out:
     for r in csv.DictReader(open(os.path.join(work, "pool-scores.csv"))):
-        if float(r["LT"]) > level or float(r["ST"]) > level:
+        if float(r["LT"]) > level or float(r["ST"]) > level or float(r["Bat"]) > 0.9:
             folder, name = r["Name"].split("/")
             dest = os.path.join(work, f"hard-{round}", folder)
             os.makedirs(dest, exist_ok=True)
@@ -95,13 +147,21 @@ with open(os.path.join(work, "train.csv"), "a", encoding="utf-8") as out:
             kept += 1
 print(f"train-default: round {round}: {kept} hard negatives", file=sys.stderr)
 PY
-  rm -rf "$work/pool" "$work/pool-scores.csv"
-  run "$build/roost-train" -labels "$work/train.csv" -o "$work/weights-$round" \
+    rm -rf "${work:?}/pool" "$work/pool-scores.csv"
+    mark "hard-$round"
+  fi
+  run "$build/roost-train" -labels "$(labels_of "$round")" -o "$work/weights-$round.tmp" \
     -init "$work/weights-$((round - 1))" -seed $((round + 1)) -threads "$threads" "${tune_opts[@]}"
+  mv "$work/weights-$round.tmp" "$work/weights-$round"
+  mark "weights-$round"
 done
 
-run "$build/roost-train" -labels "$work/fit/labels.csv" -o "$work/fitted.weights" \
-  -init "$work/weights-$round" -threads "$threads" "${fit_opts[@]}"
+if ! done_ fitted; then
+  run "$build/roost-train" -labels "$work/fit/labels.csv" -o "$work/fitted.tmp" \
+    -init "$work/weights-$round" -threads "$threads" "${fit_opts[@]}"
+  mv "$work/fitted.tmp" "$work/fitted.weights"
+  mark fitted
+fi
 
 # roost-train writes the header in its own compact JSON; the default model
 # keeps its original bytes, which decode to the same values.
@@ -124,3 +184,4 @@ if [ "$size" -ne 246380 ]; then
 fi
 cp "$work/default.weights" "$out"
 echo "train-default: wrote $out"
+if [ "${KEEP:-0}" != 1 ]; then rm -rf "$work"; fi

@@ -16,7 +16,7 @@ namespace train {
 // images), which rehearsal draws from, and a set of the default world that
 // no training uses, on which forgetting is measured.
 inline constexpr uint64_t kRehearsalSeed = 1001;
-inline constexpr double kRehearsalConfusable = 0.1;
+inline constexpr double kRehearsalConfusable = 0.15;
 inline constexpr uint64_t kWorldCheckSeed = 7001;
 // Images early stopping judges on besides the reviewed rows.
 inline constexpr uint64_t kStoppingSeed = 7002;

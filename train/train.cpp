@@ -26,6 +26,7 @@ struct Draw {
   int64_t start = 0;
   int64_t steps = 0;
   double gain = 1;
+  Alteration alteration;
 };
 
 void shuffle(std::vector<size_t>* v, Rng* rng) {
@@ -40,6 +41,30 @@ std::vector<int64_t> longestFirst(const std::vector<Draw>& draws) {
     return draws[static_cast<size_t>(a)].steps > draws[static_cast<size_t>(b)].steps;
   });
   return order;
+}
+
+// A level per step, the same in every bin: a slow piecewise-linear drift and
+// in a third of the images a step up or down, up to +-level in all.
+std::vector<double> backgroundDrift(int64_t steps, double level, Rng* rng) {
+  std::vector<double> out(static_cast<size_t>(steps), 0.0);
+  const double spacing = 20 + 180 * rng->Uniform();
+  double at = -spacing * rng->Uniform(), from = level * (2 * rng->Uniform() - 1) / 2;
+  double next = at + spacing, to = level * (2 * rng->Uniform() - 1) / 2;
+  for (int64_t t = 0; t < steps; t++) {
+    while (static_cast<double>(t) >= next) {
+      at = next;
+      from = to;
+      next += spacing;
+      to = level * (2 * rng->Uniform() - 1) / 2;
+    }
+    out[static_cast<size_t>(t)] = from + (to - from) * (static_cast<double>(t) - at) / spacing;
+  }
+  if (rng->Uniform() < 1.0 / 3) {
+    const int64_t when = static_cast<int64_t>(rng->Below(static_cast<uint64_t>(steps)));
+    const double jump = level * (2 * rng->Uniform() - 1) / 2;
+    for (int64_t t = when; t < steps; t++) out[static_cast<size_t>(t)] += jump;
+  }
+  return out;
 }
 
 }  // namespace
@@ -126,12 +151,33 @@ void SplitSamples(std::vector<Sample> all, double fraction, uint64_t seed,
   for (size_t i = 0; i < all.size(); i++) (in_val[i] ? val : train)->push_back(std::move(all[i]));
 }
 
-std::vector<uint8_t> Augmented(const Sample& sample, int64_t start, int64_t steps, double gain) {
+std::vector<uint8_t> Augmented(const Sample& sample, int64_t start, int64_t steps, double gain,
+                               const Alteration& alteration) {
   std::vector<uint8_t> px(static_cast<size_t>(steps * kBins));
   const uint8_t* from = sample.pixels.data() + start * kBins;
-  for (size_t i = 0; i < px.size(); i++) {
-    const double v = std::round(static_cast<double>(from[i]) * gain);
-    px[i] = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
+  if (alteration.shift == 0 && alteration.background == 0) {
+    for (size_t i = 0; i < px.size(); i++) {
+      const double v = std::round(static_cast<double>(from[i]) * gain);
+      px[i] = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
+    }
+    return ex7::Normalise(steps, px);
+  }
+  std::vector<double> added(static_cast<size_t>(steps), 0.0);
+  double noise = 0;
+  Rng rng(alteration.background);
+  if (alteration.background != 0) {
+    const std::vector<double> drift = backgroundDrift(steps, alteration.level, &rng);
+    std::copy(drift.begin(), drift.end(), added.begin());
+    noise = alteration.level / 4 * rng.Uniform();
+  }
+  for (int64_t t = 0; t < steps; t++) {
+    for (int64_t bin = 0; bin < kBins; bin++) {
+      const int64_t source = std::clamp<int64_t>(bin - alteration.shift, 0, kBins - 1);
+      double v = static_cast<double>(from[t * kBins + source]) + added[static_cast<size_t>(t)];
+      if (noise > 0) v += noise * rng.Normal();
+      v = std::round(std::max(v, 0.0) * gain);
+      px[static_cast<size_t>(t * kBins + bin)] = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
+    }
   }
   return ex7::Normalise(steps, px);
 }
@@ -224,6 +270,15 @@ base::Result<std::vector<float>> Train(const Shape& shape, std::vector<float> pa
         d.steps = options.crop > 0 ? std::min(steps, options.crop) : steps;
         d.start = static_cast<int64_t>(rng.Below(static_cast<uint64_t>(steps - d.steps + 1)));
         d.gain = 1.0 + options.gain * (2.0 * rng.Uniform() - 1.0);
+        // Drawn only when asked for, so that a run without them is as before.
+        if (options.shift > 0) {
+          d.alteration.shift = static_cast<int64_t>(rng.Below(static_cast<uint64_t>(2 * options.shift + 1))) -
+                               options.shift;
+        }
+        if (options.background > 0) {
+          d.alteration.background = rng.Next() | 1;
+          d.alteration.level = options.background;
+        }
       }
       // Each image's gradient goes to its own buffer; the sum below runs in
       // image order, so the threads' timing cannot change the result. The
@@ -238,7 +293,7 @@ base::Result<std::vector<float>> Train(const Shape& shape, std::vector<float> pa
         Trace<float>& tr = traces[static_cast<size_t>(w)];
         std::vector<float>& g = grads[static_cast<size_t>(k)];
         std::fill(g.begin(), g.end(), 0.0f);
-        Forward<float>(shape, params, Scaled<float>(shape, Augmented(s, d.start, d.steps, d.gain)),
+        Forward<float>(shape, params, Scaled<float>(shape, Augmented(s, d.start, d.steps, d.gain, d.alteration)),
                        d.steps, &tr);
         losses[static_cast<size_t>(k)] = Loss<float>(tr.logits, s.targets);
         Backward<float>(shape, params, tr, s.targets, g);

@@ -58,6 +58,8 @@ struct Options {
   uint64_t seed = 1;
   int64_t crop = 256;    // longest training window in steps; 0 = whole images
   double gain = 0.3;     // pixel values scaled by a factor in [1 - gain, 1 + gain]
+  int64_t shift = 0;     // images moved by up to this many bins in frequency, either way
+  double background = 0;  // background added to every image, up to this many levels
   int workers = 0;       // 0 = all logical processors
   // Early stopping: with validation images, training ends after this many
   // epochs in a row without a lower validation loss than the best so far
@@ -92,10 +94,22 @@ struct EpochStats {
   bool last = false;          // early stopping ends training here
 };
 
+// What a training step does to an image besides its window and gain, so
+// that the network sees what a field recording may do: the calls a bin or
+// two higher or lower, and a background that moves over time and is noisier.
+struct Alteration {
+  int64_t shift = 0;        // bins; positive moves the picture toward lower frequencies
+  uint64_t background = 0;  // seed of the added background; 0 for none
+  double level = 0;         // its size in pixel levels
+};
+
 // The pixels one training step sees of a sample: a window of
-// min(steps, crop) steps starting at start, scaled by gain (rounded, clamped
-// to 0..255), then normalised.
-std::vector<uint8_t> Augmented(const Sample& sample, int64_t start, int64_t steps, double gain);
+// min(steps, crop) steps starting at start, altered (shifted, the edge bin
+// repeated into the bins it leaves; then the background added: a slow drift
+// and at times a step, each bin alike, up to +-level, and noise of up to
+// level / 4), scaled by gain (rounded, clamped to 0..255), then normalised.
+std::vector<uint8_t> Augmented(const Sample& sample, int64_t start, int64_t steps, double gain,
+                               const Alteration& alteration = {});
 
 // Trains from params (shape.size values) and returns the final parameters
 // (the best ones, with early stopping). on_epoch is called after every epoch;

@@ -108,6 +108,15 @@ TEST(Command, WritesASetAndRefusesBadOptions) {
       {{"-n", "1", "-o", out, "-clear", "high"}, 2,
        "invalid value \"high\" for flag -clear: want a number from -100 to 100\n"},
       {{"-n", "1", "-o", out, "-what", "1"}, 2, "flag provided but not defined: -what\n"},
+      {{"-n", "1", "-o", out, "-world", "3"}, 2,
+       "invalid value \"3\" for flag -world: want a whole number from 1 to 2\n"},
+      {{"-n", "1", "-o", out, "-without", "rain,snow"}, 2,
+       "invalid value \"rain,snow\" for flag -without: unknown family \"snow\", want one of insect-tone, insect-trill, "
+       "click, rain, low-noise, electrical-tone, rustle, sweep-tone, crackle, pulsed-tone, fm-low, "
+       "fm-high, cf-high, fm-steep, qcf-mid, fm-mid, gain-step, clipping, compression, heavy-tail, "
+       "column-noise, background-shape\n"},
+      {{"-n", "1", "-o", out, "-world", "1", "-only", "fm-mid", "-mix", "Bat=1"}, 1,
+       "roost-synth: families: no other bat is left to draw \"Bat\" images\n"},
   };
   for (const auto& c : bad) {
     std::vector<std::string> argv = {ROOST_SYNTH_BIN};

@@ -20,7 +20,8 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: roost-synth -n COUNT -o FOLDER [-seed S] [-mix LT=2,ST=2,Both=1,Bat=2,Non-bat=3]\n"
-    "                   [-snr MIN,MAX] [-clear DB] [-confusable SHARE]\n";
+    "                   [-snr MIN,MAX] [-clear DB] [-confusable SHARE] [-world 2]\n"
+    "                   [-without FAMILY,...] [-only FAMILY,...]\n";
 
 template <class T>
 bool parseNumber(const std::string& text, T* value) {
@@ -44,6 +45,7 @@ int synthMain(const std::vector<std::string>& args) {
   uint64_t seed = 1;
   double clear = synth::kClearSnrDb;
   synth::Options options;
+  int64_t world = options.world;
   base::FlagSet flags;
   flags.Int("n", &count, 0, 10000000);
   flags.Unsigned("seed", &seed, UINT64_MAX);
@@ -66,6 +68,19 @@ int synthMain(const std::vector<std::string>& args) {
   });
   flags.Float("clear", &clear, -100, 100);
   flags.Float("confusable", &options.confusable, 0, 1);
+  flags.Int("world", &world, 1, 2);
+  flags.Custom("without", [&](const std::string& text) -> base::Status {
+    auto families = synth::ParseFamilies(text);
+    if (!families) return base::Fail(std::move(families.error()));
+    options.without = *families;
+    return {};
+  });
+  flags.Custom("only", [&](const std::string& text) -> base::Status {
+    auto families = synth::ParseFamilies(text);
+    if (!families) return base::Fail(std::move(families.error()));
+    options.only = *families;
+    return {};
+  });
   switch (flags.Parse(args)) {
     case base::FlagSet::Outcome::kHelp:
       base::WriteStderr(kUsage);
@@ -77,6 +92,8 @@ int synthMain(const std::vector<std::string>& args) {
       break;
   }
   if (!flags.args().empty() || folder.empty() || !flags.Given("n")) return usage();
+  options.world = static_cast<int>(world);
+  if (auto ok = synth::CheckOptions(options); !ok) return fail(ok.error().message);
 
   auto summary = synth::WriteSet(folder, count, seed, options, clear);
   if (!summary) return fail(summary.error().message);

@@ -562,6 +562,9 @@ int Main(const std::vector<std::string>& args) {
   flags.Int("stop-world", &s.stop_world, 0, 1000000);
   flags.Int("crop", &o.crop, 0, int64_t{1} << 30);
   flags.Float("gain", &o.gain, 0, 0.9);
+  // Field-data augmentations: frequency shifts and an added background.
+  flags.Int("shift", &o.shift, 0, 8);
+  flags.Float("background", &o.background, 0, 60);
   flags.Int("threads", &threads, 0, 1024);
   flags.Choice("thresholds", &s.thresholds, {"auto", "keep", "choose", "fit"});
   flags.Int("fit-min", &s.fit_min, 1, int64_t{1} << 40);

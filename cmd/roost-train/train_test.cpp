@@ -186,6 +186,46 @@ TEST(Augmented, CropsScalesClampsThenNormalises) {
   EXPECT_EQ(got[63], 30);
 }
 
+// A shift moves the picture across bins, repeating the edge bin into the
+// bins it leaves; an added background moves whole steps and adds noise, the
+// same for the same seed.
+TEST(Augmented, ShiftsAndAddsBackground) {
+  Sample s;
+  s.steps = 5;
+  for (int t = 0; t < 5; t++) {
+    for (int j = 0; j < 63; j++) {
+      s.pixels.push_back(static_cast<uint8_t>(j == 30 && t == 2 ? 100 : j == 62 ? 40 : j == 0 ? 30 : 10));
+    }
+  }
+  const struct {
+    int64_t shift;
+    int bright_bin;
+  } cases[] = {{0, 30}, {1, 31}, {-2, 28}, {8, 38}};
+  for (const auto& c : cases) {
+    Alteration a;
+    a.shift = c.shift;
+    const std::vector<uint8_t> got = Augmented(s, 0, 5, 1.0, a);
+    for (int j = 0; j < 63; j++) {
+      EXPECT_EQ(got[2 * 63 + j], j == c.bright_bin ? 90 : 0) << c.shift << " bin " << j;
+    }
+  }
+  // Unshifted, the background bins hold a constant; shifted, the bin left
+  // at the edge repeats it, so it stays flat too after the median.
+  Alteration moved;
+  moved.shift = 3;
+  const std::vector<uint8_t> edge = Augmented(s, 0, 5, 1.0, moved);
+  for (int t = 0; t < 5; t++) EXPECT_EQ(edge[static_cast<size_t>(t * 63)], 0) << t;
+
+  Alteration noisy;
+  noisy.background = 77;
+  noisy.level = 40;
+  const std::vector<uint8_t> a = Augmented(s, 0, 5, 1.0, noisy);
+  EXPECT_EQ(a, Augmented(s, 0, 5, 1.0, noisy));
+  EXPECT_NE(a, Augmented(s, 0, 5, 1.0));
+  noisy.background = 78;
+  EXPECT_NE(a, Augmented(s, 0, 5, 1.0, noisy));
+}
+
 TEST(ChooseThresholds, PrecisionAndRecallTargets) {
   // Positives score 0.3 .. 0.95; one negative among them at 0.7.
   const std::vector<float> p = {0.01f, 0.02f, 0.05f, 0.7f, 0.3f, 0.5f, 0.6f, 0.8f, 0.9f, 0.95f};
