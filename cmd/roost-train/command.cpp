@@ -62,7 +62,9 @@ struct Settings {
   double holdout = 0.25;       // rows held out to judge the models on
   double val = 0.2;            // of the rest, rows for early stopping and thresholds
   double rehearse = 1.0;       // synthetic images per training row in each epoch
-  int64_t world = 2000;        // synthetic images that measure forgetting
+  // Synthetic images that measure forgetting: at 2 000 the gate's 1-point
+  // rule passed models that lost 2.7 points on other images of the world.
+  int64_t world = 6000;
   int64_t stop_world = 1000;   // synthetic images that early stopping also judges on
   int64_t fit_min = kMinFitPositives;
   double yes_precision = 0.9999;
