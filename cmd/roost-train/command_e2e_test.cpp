@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/path.h"
 #include "base/fs.h"
 #include "default_model/weights.h"
 #include "nn/model.h"
@@ -120,7 +121,7 @@ TEST_F(Survey, ImagesFolderForATableWrittenElsewhere) {
   RunResult r = train(with({"-labels", elsewhere_, "-o", out, "-epochs", "0"}, kQuick));
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("roost-train: 55 of 55 images not found, the first " +
-                       dir_.Path("tables/night0/rec0.bmp") +
+                       base::Join(base::Join(dir_.Path("tables"), "night0"), "rec0.bmp") +
                        "; images are looked for below the labels file's folder " +
                        dir_.Path("tables") + "; if the table was written elsewhere (roost -o), "
                        "give the folder roost read with -images FOLDER\n"),
