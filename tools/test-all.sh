@@ -26,7 +26,16 @@ suite() {  # folder, cmake options..., then ctest options after "--"
 
 suite build
 suite build-asan -DROOST_SANITIZE=address -- -LE browser
-suite build-tsan -DROOST_SANITIZE=thread -- -L tsan
+# Under ThreadSanitizer a training run is some 20 times slower; these tests
+# train or draw images on one or two threads for minutes there and add no
+# thread the other suites do not run (the trainer's threads are checked by
+# Train.LossFallsAndThreadsDoNotMatter, the model's by PlanTest), so they run
+# in the other builds only. New suites in the labelled folders still run.
+tsan_slow='^(ToolsTest\.(TrainerThreadsFollowTheAffinityMask|BoundsAreTaken)'
+tsan_slow+='|Main\.(InitWithoutEpochsFitsTheThresholdsAndKeepsTheHeader|WritesAWeightsFileThatLoadsAndClassifies)'
+tsan_slow+='|Survey\.(GateRefusesAWorseModelUnlessToldOtherwise|ProgressLineOnATerminalOnly|ReviewedRowsHeldOutByNightAndVersions)'
+tsan_slow+='|Both/(KernelSets|ExplainSets)\.(NonFiniteConvWeightsMatchReference|SameAsForwardAndReference|LongImageMatchesReference)/)'
+suite build-tsan -DROOST_SANITIZE=thread -- -L tsan -E "$tsan_slow"
 
 echo "== fuzz"
 bash tools/install-fuzz-tools.sh && FUZZ_SECONDS=${FUZZ_SECONDS:-60} tools/fuzz.sh
