@@ -3,7 +3,9 @@
 # true labels are known, the way a user would run it:
 #   1. draws a shifted site (SITE_OPTS: another noise mix, SNR range and
 #      category mix than the default world) and, separately, the default
-#      world: a survey of 1 000 images and 2 000 held-out images of each;
+#      world: a survey of 1 000 images and 10 000 held-out images of each
+#      (with 2 000 a model's loss on the default world read 1.1 points where
+#      10 000 showed 0.3: too few to hold a 1-point rule);
 #   2. runs roost on the survey and makes review exports (roost's table with
 #      the "Reviewed" column) in which a person has decided the first 100,
 #      300 or 1 000 rows, with two kinds of reviewer: one who gives the true
@@ -43,7 +45,7 @@ draw() {
     # shellcheck disable=SC2086
     "$build/roost-synth" -n 1000 -seed "$seed" $opts -o "$work/$name-survey" 2>/dev/null
     # shellcheck disable=SC2086
-    "$build/roost-synth" -n 2000 -seed $((seed + 1)) $opts -o "$work/$name-test" 2>/dev/null
+    "$build/roost-synth" -n 10000 -seed $((seed + 1)) $opts -o "$work/$name-test" 2>/dev/null
     "$build/roost" "$work/$name-survey" 2>/dev/null || true
   fi
 }
@@ -84,10 +86,34 @@ figure() {
     split($3, a, " "); split($4, b, " "); printf "%s → %s", a[1], b[1] }'
 }
 
+# The change in clear rows right between the two models of a roost-eval
+# -baseline report, in points, with its 95 % interval from the rows that
+# changed (the same images judged twice, so much narrower than the two
+# figures' own intervals): "+1.18 [0.71, 1.65]".
+paired() {
+  python3 - "$1" "$2" <<'PY'
+import csv, math, sys
+report, labels = sys.argv[1], sys.argv[2]
+snr = {}
+for r in csv.DictReader(open(labels, encoding="utf-8-sig")):
+    snr[r["Folder"] + "/" + r["Filename"]] = float(r["SNR"])
+clear = sum(1 for v in snr.values() if v >= 12)
+gained = lost = 0
+for line in open(report, encoding="utf-8"):
+    cells = [c.strip() for c in line.split("|")]
+    if len(cells) >= 6 and snr.get(cells[1], 0) >= 12:
+        gained += cells[5] == "now right"
+        lost += cells[5] == "now wrong"
+change = 100 * (gained - lost) / clear
+half = 196 * math.sqrt(gained + lost) / clear
+print(f"{change:+.2f} [{change - half:+.2f}, {change + half:+.2f}]")
+PY
+}
+
 summary="$work/summary.md"
 {
-  echo "| world | reviewed | reviewer | gate | same world: clear right | same world: all right | same world: clear Non-bat in LT/ST/Both | default world: clear right | default world: clear Non-bat in LT/ST/Both | minutes |"
-  echo "|---|---:|---|---|---:|---:|---:|---:|---:|---:|"
+  echo "| world | reviewed | reviewer | gate | same world: clear right | change, points | same world: all right | same world: clear Non-bat in LT/ST/Both | default world: clear right | change, points | default world: clear Non-bat in LT/ST/Both | minutes |"
+  echo "|---|---:|---|---|---:|---:|---:|---:|---:|---:|---:|---:|"
 } > "$summary"
 for world in $worlds; do
   for n in $sizes; do
@@ -110,9 +136,11 @@ for world in $worlds; do
         -labels "$work/default-test/labels.csv" > "$run.default.md" 2>/dev/null || true
       echo "| $world | $n | $kind | $gate" \
         "| $(figure "$run.same.md" "clear rows (SNR ≥ 12 dB) in the right category")" \
+        "| $(paired "$run.same.md" "$work/$world-test/labels.csv")" \
         "| $(figure "$run.same.md" "rows in the right category")" \
         "| $(figure "$run.same.md" "clear Non-bat rows put in LT, ST or Both")" \
         "| $(figure "$run.default.md" "clear rows (SNR ≥ 12 dB) in the right category")" \
+        "| $(paired "$run.default.md" "$work/default-test/labels.csv")" \
         "| $(figure "$run.default.md" "clear Non-bat rows put in LT, ST or Both")" \
         "| $minutes |" >> "$summary"
       tail -1 "$summary" >&2

@@ -33,7 +33,7 @@ suite build-asan -DROOST_SANITIZE=address -- -LE browser
 # in the other builds only. New suites in the labelled folders still run.
 tsan_slow='^(ToolsTest\.(TrainerThreadsFollowTheAffinityMask|BoundsAreTaken)'
 tsan_slow+='|Main\.(InitWithoutEpochsFitsTheThresholdsAndKeepsTheHeader|WritesAWeightsFileThatLoadsAndClassifies)'
-tsan_slow+='|Survey\.(GateRefusesAWorseModelUnlessToldOtherwise|ProgressLineOnATerminalOnly|ReviewedRowsHeldOutByNightAndVersions)'
+tsan_slow+='|Survey\.(GateRefusesAWorseModelUnlessToldOtherwise|ProgressLineOnATerminalOnly|ReviewedRowsHeldOutByNightAndVersions|EarlyStoppingKeepsNoEpochThatForgetsTheWorld)'
 tsan_slow+='|Both/(KernelSets|ExplainSets)\.(NonFiniteConvWeightsMatchReference|SameAsForwardAndReference|LongImageMatchesReference)/)'
 suite build-tsan -DROOST_SANITIZE=thread -- -L tsan -E "$tsan_slow"
 

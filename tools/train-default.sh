@@ -57,8 +57,9 @@ pool_images=100000
 rounds=("1003 0.5 -confusable 0.3" "1004 0.5 -world 1" "1005 0.2")
 augment=(-crop 0 -gain 0.3 -shift 1 -background 8)
 # Training from scratch on generated labels: none of the fine-tuning's
-# held-out rows, rehearsal, early stopping, world checks or gate.
-plain_opts=(-holdout 0 -rehearse 0 -patience 0 -world 0 -stop-world 0 -gate off
+# held-out rows, rehearsal, pull toward the start, early stopping, world
+# checks or gate.
+plain_opts=(-holdout 0 -rehearse 0 -anchor 0 -patience 0 -world 0 -stop-world 0 -gate off
             -version bat-tiny-v2-exp49-ep7)
 train_opts=(-init none -epochs 6 -batch 32 -lr 0.002 -seed 1 -val 0.15 "${augment[@]}"
             -thresholds keep "${plain_opts[@]}")

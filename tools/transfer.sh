@@ -45,6 +45,11 @@ noises=(insect-tone insect-trill click rain low-noise electrical-tone rustle swe
         pulsed-tone)
 bats=(fm-low fm-high cf-high fm-steep qcf-mid fm-mid)
 effects=(gain-step clipping compression heavy-tail column-noise background-shape)
+# Training from scratch on generated labels, as tools/train-default.sh does:
+# none of the fine-tuning's held-out rows, rehearsal (it would show the
+# family left out), pull toward the start, early stopping, world checks or
+# gate.
+plain_opts=(-holdout 0 -rehearse 0 -anchor 0 -patience 0 -world 0 -stop-world 0 -gate off)
 if [ $# -gt 0 ]; then families=("$@"); else families=(none "${noises[@]}" "${bats[@]}" "${effects[@]}"); fi
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DROOST_TESTS=OFF >/dev/null
@@ -124,11 +129,13 @@ for f in "${families[@]}"; do
     run "$build/roost-synth" -n "$n" -seed 2101 -confusable 0.15 "${without[@]}" -o "$model/set" 2>/dev/null
     run "$build/roost-synth" -n "$fit_n" -seed 2102 "${without[@]}" -o "$model/fit" 2>/dev/null
     run "$build/roost-train" -labels "$model/set/labels.csv" -o "$model/trained.weights" \
-      -threads "$threads" -epochs "$epochs" -batch 32 -lr 0.002 -seed 1 -val 0.1 -crop 0 \
-      -gain 0.3 -shift 1 -background 8 -thresholds keep 2> "$model/train.log"
+      -init none -threads "$threads" -epochs "$epochs" -batch 32 -lr 0.002 -seed 1 -val 0.1 \
+      -crop 0 -gain 0.3 -shift 1 -background 8 -thresholds keep "${plain_opts[@]}" \
+      2> "$model/train.log"
     run "$build/roost-train" -labels "$model/fit/labels.csv" -o "$model/fitted.weights" \
       -init "$model/trained.weights" -threads "$threads" -epochs 0 -seed 1 -val 0.9 \
-      -thresholds fit -yes-precision 0.999 -no-recall 0.8 2>> "$model/train.log"
+      -thresholds fit -yes-precision 0.999 -no-recall 0.8 "${plain_opts[@]}" \
+      2>> "$model/train.log"
     rm -rf "$model/set" "$model/fit"
   fi
   if [ "$f" = none ]; then

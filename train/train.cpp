@@ -198,6 +198,7 @@ base::Result<std::vector<float>> Train(const Shape& shape, std::vector<float> pa
   const int64_t total = std::max<int64_t>(1, per_epoch * options.epochs);
   Adam adam(shape.size, AdamConfig{options.lr});
   Rng rng(options.seed);
+  const std::vector<float> anchor = options.anchor > 0 ? params : std::vector<float>();
 
   std::vector<std::vector<float>> grads(static_cast<size_t>(batch), std::vector<float>(shape.size));
   std::vector<double> losses(static_cast<size_t>(batch));
@@ -308,8 +309,15 @@ base::Result<std::vector<float>> Train(const Shape& shape, std::vector<float> pa
       const float scale = 1.0f / static_cast<float>(count);
       for (float& v : sum) v *= scale;
       const double progress = std::min(1.0, static_cast<double>(step) / static_cast<double>(total));
-      adam.SetRate(options.lr * (0.05 + 0.95 * 0.5 * (1.0 + std::cos(3.141592653589793 * progress))));
+      const double rate = options.lr * (0.05 + 0.95 * 0.5 * (1.0 + std::cos(3.141592653589793 * progress)));
+      adam.SetRate(rate);
       adam.Step(params, sum);
+      if (!anchor.empty()) {
+        const double pull = std::min(1.0, rate * options.anchor);
+        for (size_t i = 0; i < params.size(); i++) {
+          params[i] = static_cast<float>(params[i] - pull * (static_cast<double>(params[i]) - anchor[i]));
+        }
+      }
       step++;
       if (hooks.on_batch) hooks.on_batch(epoch, first + count, n);
     }

@@ -66,6 +66,10 @@ struct Options {
   // (the starting parameters count as epoch 0), and the best parameters are
   // returned. 0 trains every epoch and returns the last.
   int64_t patience = 0;
+  // A pull of every step back toward the starting parameters, as a rate per
+  // unit of the learning rate (0 for none), so that a few hundred images
+  // cannot carry the network far from what it knew.
+  double anchor = 0;
 };
 
 // What a training run may be given besides its images.

@@ -39,6 +39,11 @@ namespace {
 // negatives.
 constexpr int64_t kMinFitPositives = 1000;
 
+// The pull toward the starting weights when starting from a model: with
+// none, 300 reviewed rows of a shifted site cost 1.4 points of clear images
+// on 10 000 of the default world; with 300, nothing, for most of the gain.
+constexpr double kAnchor = 300;
+
 // Exit status when the new model is worse than the starting one.
 constexpr int kWorse = 3;
 
@@ -65,8 +70,12 @@ struct Settings {
   // Synthetic images that measure forgetting: at 2 000 the gate's 1-point
   // rule passed models that lost 2.7 points on other images of the world.
   int64_t world = 6000;
-  int64_t stop_world = 1000;   // synthetic images that early stopping also judges on
+  int64_t stop_world = 6000;   // synthetic images that early stopping also judges on
+  double stop_slack = 0.5;     // points of their clear images an epoch may lose and be kept
   int64_t fit_min = kMinFitPositives;
+  // The pull back toward the starting weights (Options::anchor); below 0
+  // for the default: kAnchor from a model, none from -init none.
+  double anchor = -1;
   double yes_precision = 0.9999;
   double no_recall = 0.8;
 };
@@ -100,14 +109,23 @@ std::string figure(double v) {
   return buf;
 }
 
-void printEpoch(const nn::Meta& meta, int64_t epochs, const EpochStats& e) {
+// A share as a percentage fine enough to show a half-point slack.
+std::string percent(double share) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f%%", 100 * share);
+  return buf;
+}
+
+// stop_note: what the early-stopping figure of the epoch found.
+void printEpoch(const nn::Meta& meta, int64_t epochs, const EpochStats& e,
+                const std::string& stop_note) {
   std::string line = "epoch " + std::to_string(e.epoch) + "/" + std::to_string(epochs) +
                      ": loss " + figure(e.train_loss) + ", validation loss " +
                      figure(e.val_loss) + ", AUC";
   for (size_t i = 0; i < meta.Outputs.size(); i++) {
     line += " " + meta.Outputs[i] + " " + figure(i < e.auc.size() ? e.auc[i] : NAN);
   }
-  if (!std::isnan(e.stop_figure)) line += ", early-stopping errors " + figure(e.stop_figure);
+  if (!std::isnan(e.stop_figure)) line += stop_note;
   base::WriteStderr(line + "\n");
 }
 
@@ -328,6 +346,8 @@ base::Result<int> run(const Settings& s) {
     return base::Fail("-crop " + std::to_string(s.options.crop) + " is below the model's " +
                       std::to_string(shape->tpool) + " steps");
   }
+  Options options = s.options;
+  options.anchor = s.anchor >= 0 ? s.anchor : init != "none" ? kAnchor : 0.0;
   std::vector<float> start;
   if (start_model) {
     auto p = paramsOf(*start_model, *shape, init);
@@ -430,45 +450,75 @@ base::Result<int> run(const Settings& s) {
   };
   // Early stopping judges the verdicts themselves: errors on the
   // early-stopping rows and on clear synthetic images of the world the
-  // starting model learnt, each as a share, averaged.
+  // starting model learnt, each as a share, averaged. An epoch that puts
+  // noticeably fewer of those world images right than the starting weights
+  // is never kept, however well it does on the rows: a few dozen rows
+  // cannot outweigh what the gate will find forgotten.
   std::vector<Sample> stop_world;
-  if (s.stop_world > 0 && s.options.patience > 0) {
+  if (s.stop_world > 0 && s.options.patience > 0 && s.options.epochs > 0) {
     auto drawn = WorldSamples(kStoppingSeed, 0, s.stop_world, *index, shape->tpool, workers);
     if (!drawn) return base::Fail(std::move(drawn.error()));
     for (Sample& w : *drawn) {
       if (w.snr_db >= kClearDb) stop_world.push_back(std::move(w));
     }
   }
+  double start_world_errors = 0;
+  if (!stop_world.empty()) {
+    auto e = errors(*start_model, stop_world, workers);
+    if (!e) return base::Fail(std::move(e.error()));
+    start_world_errors = *e;
+  }
+  // What the last stop figure found, for the epoch's line.
+  std::string stop_note;
+  bool forgot = false;
   hooks.stop_figure = [&](std::span<const float> p) -> base::Result<double> {
     auto m = nn::Compile(ToWeights(meta, *shape, p));
     if (!m) return base::Fail(std::move(m.error()));
     double sum = 0;
     int parts = 0;
+    bool forgets = false;
+    std::string world_note;
     for (const std::vector<Sample>* set : {&val_set, &stop_world}) {
       if (set->empty()) continue;
       auto e = errors(*m, *set, workers);
       if (!e) return base::Fail(std::move(e.error()));
+      if (set == &stop_world) {
+        forgets = *e > start_world_errors + s.stop_slack / 100;
+        forgot = forgot || forgets;
+        world_note = "; clear world images right " + percent(1 - *e) + " (start " +
+                     percent(1 - start_world_errors) + ")" +
+                     (forgets ? ", forgotten too much to keep" : "");
+      }
       sum += *e;
       parts++;
     }
-    return parts > 0 ? sum / parts : 0.0;
+    const double errors_share = parts > 0 ? sum / parts : 0.0;
+    stop_note = ", early-stopping errors " + figure(errors_share) + world_note;
+    // Above every figure an epoch within the slack can have.
+    return forgets ? 1 + errors_share : errors_share;
   };
   int64_t best_epoch = s.options.epochs;
   auto trained = Train(
-      *shape, std::move(start), train_set, val_set, s.options,
+      *shape, std::move(start), train_set, val_set, options,
       [&](const EpochStats& e) {
         progress.Clear();
         if (e.best) best_epoch = e.epoch;
-        printEpoch(meta, s.options.epochs, e);
+        printEpoch(meta, s.options.epochs, e, stop_note);
       },
       hooks);
   progress.Clear();
   if (!trained) return base::Fail(std::move(trained.error()));
   std::vector<float> params = std::move(*trained);
   if (s.options.patience > 0 && !val_set.empty()) {
+    char slack[32];
+    std::snprintf(slack, sizeof slack, "%g", s.stop_slack);
     base::WriteStderr(best_epoch == 0
-                          ? "roost-train: no epoch made fewer early-stopping errors than the "
-                            "start; the new model keeps the starting weights\n"
+                          ? std::string("roost-train: no epoch made fewer early-stopping errors "
+                                        "than the start") +
+                                (forgot ? " without losing more than " + std::string(slack) +
+                                              " points of the clear world images"
+                                        : "") +
+                                "; the new model keeps the starting weights\n"
                           : "roost-train: keeping epoch " + std::to_string(best_epoch) +
                                 ", the fewest early-stopping errors\n");
   }
@@ -557,11 +607,13 @@ int Main(const std::vector<std::string>& args) {
   flags.Float("lr", &o.lr, 0, 1);
   flags.Unsigned("seed", &o.seed, UINT64_MAX);
   flags.Int("patience", &o.patience, 0, 1000000);
+  flags.Float("anchor", &s.anchor, 0, 1000000);
   flags.Float("holdout", &s.holdout, 0, 0.9);
   flags.Float("val", &s.val, 0, 0.9);
   flags.Float("rehearse", &s.rehearse, 0, 20);
   flags.Int("world", &s.world, 0, 1000000);
   flags.Int("stop-world", &s.stop_world, 0, 1000000);
+  flags.Float("stop-slack", &s.stop_slack, 0, 100);
   flags.Int("crop", &o.crop, 0, int64_t{1} << 30);
   flags.Float("gain", &o.gain, 0, 0.9);
   // Field-data augmentations: frequency shifts and an added background.

@@ -2,6 +2,7 @@
 // exports written here, the compiled-in model as the start.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,8 +70,10 @@ std::vector<std::string> with(std::vector<std::string> args, const std::vector<s
 }
 
 TEST_F(Survey, GateRefusesAWorseModelUnlessToldOtherwise) {
-  // A learning rate of 1 wrecks the model; without early stopping it is kept.
-  const std::vector<std::string> wreck = with(kQuick, {"-lr", "1", "-epochs", "2", "-patience", "0"});
+  // A learning rate of 1 wrecks the model; without early stopping or the
+  // pull back to the start it is kept.
+  const std::vector<std::string> wreck =
+      with(kQuick, {"-lr", "1", "-epochs", "2", "-patience", "0", "-anchor", "0"});
   const std::string out = dir_.Path("worse.weights");
   RunResult r = train(with({"-labels", beside_, "-o", out}, wreck));
   EXPECT_EQ(r.status, 3) << r.err;
@@ -133,6 +136,47 @@ TEST_F(Survey, ImagesFolderForATableWrittenElsewhere) {
                   dir_.Path("survey")}, kQuick));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(versionOf(out), "o");
+}
+
+// A reviewer who marks every image Non-bat: the rows reward a model that
+// calls everything noise, which forgets the world's calls. Early stopping
+// keeps no such epoch unless told to allow the loss.
+TEST_F(Survey, EarlyStoppingKeepsNoEpochThatForgetsTheWorld) {
+  // The fixture's rows: Folder,Filename,Category,... ending ",confirmed," when reviewed.
+  std::string table;
+  std::istringstream lines(ReadWholeFile(beside_));
+  for (std::string line; std::getline(lines, line);) {
+    const std::string confirmed = ",confirmed,";
+    if (line.ends_with(confirmed)) {
+      const size_t from = line.find(',', line.find(',') + 1) + 1;
+      const size_t to = line.find(',', from);
+      if (line.substr(from, to - from) != "Non-bat") {
+        line = line.substr(0, from) + "Non-bat" + line.substr(to);
+        line.replace(line.size() - confirmed.size(), confirmed.size(), ",corrected,");
+      }
+    }
+    table += line + "\n";
+  }
+  const std::string noise = dir_.WriteFile("survey/noise.csv", table);
+  const std::vector<std::string> run = {"-labels", noise, "-o", dir_.Path("n.weights"),
+                                        "-threads", "4", "-world", "0", "-rehearse", "0.1",
+                                        "-stop-world", "300", "-epochs", "2", "-patience", "2",
+                                        "-lr", "0.002", "-anchor", "0", "-gate", "off"};
+  RunResult kept = train(with(run, {"-stop-slack", "100"}));
+  ASSERT_EQ(kept.status, 0) << kept.err;
+  EXPECT_NE(kept.err.find("roost-train: keeping epoch "), std::string::npos) << kept.err;
+  EXPECT_EQ(kept.err.find("forgotten"), std::string::npos) << kept.err;
+
+  RunResult refused = train(run);
+  ASSERT_EQ(refused.status, 0) << refused.err;
+  EXPECT_NE(refused.err.find("epoch 0/2: loss n/a"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find(", forgotten too much to keep\nepoch 2/2: "), std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find("roost-train: no epoch made fewer early-stopping errors than the "
+                             "start without losing more than 0.5 points of the clear world "
+                             "images; the new model keeps the starting weights\n"),
+            std::string::npos)
+      << refused.err;
 }
 
 // The progress line within an epoch shows on a terminal only: under

@@ -96,6 +96,39 @@ TEST(Train, LossFallsAndThreadsDoNotMatter) {
   EXPECT_EQ(*one, *three);
 }
 
+// The pull toward the starting parameters: none lets training move them,
+// a full pull (rate times anchor of 1 or more) undoes every step, and one
+// in between keeps them nearer than none.
+TEST(Train, AnchorPullsTowardTheStart) {
+  testing_support::TempDir dir;
+  auto meta = nn::ParseMeta(kTinyTemplate);
+  ASSERT_TRUE(meta.has_value());
+  auto shape = ShapeOf(*meta);
+  ASSERT_TRUE(shape.has_value());
+  const std::vector<Sample> samples = loadSet(writeSet(dir), *shape);
+  const std::vector<float> start = HeInit(*shape, 4);
+  auto distance = [&](double anchor) {
+    Options options;
+    options.epochs = 3;
+    options.batch = 8;
+    options.lr = 0.02;
+    options.crop = 32;
+    options.anchor = anchor;
+    auto trained = Train(*shape, start, samples, {}, options, nullptr);
+    EXPECT_TRUE(trained) << trained.error().message;
+    double sum = 0;
+    for (size_t i = 0; i < start.size(); i++) {
+      const double d = static_cast<double>((*trained)[i]) - start[i];
+      sum += d * d;
+    }
+    return std::sqrt(sum);
+  };
+  const double free = distance(0), held = distance(10), fixed = distance(1000);
+  EXPECT_GT(free, 0.1);
+  EXPECT_LT(held, 0.5 * free);
+  EXPECT_EQ(fixed, 0);
+}
+
 TEST(Main, WritesAWeightsFileThatLoadsAndClassifies) {
   testing_support::TempDir dir;
   const std::string labels = writeSet(dir);
