@@ -35,7 +35,7 @@ namespace {
 // Thresholds are fitted only when the validation rows hold at least this
 // many positives of every output: below that the "no" level (the score that
 // keeps 80 % of the positives) moves by several points from one sample to
-// the next, and a "yes" level of 99.99 % precision rests on a handful of
+// the next, and a "yes" level of 99.95 % precision rests on a handful of
 // negatives.
 constexpr int64_t kMinFitPositives = 1000;
 
@@ -76,7 +76,7 @@ struct Settings {
   // The pull back toward the starting weights (Options::anchor); below 0
   // for the default: kAnchor from a model, none from -init none.
   double anchor = -1;
-  double yes_precision = 0.9999;
+  double yes_precision = 0.9995;  // the levels tools/train-default.sh fits
   double no_recall = 0.8;
 };
 
