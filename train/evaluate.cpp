@@ -92,10 +92,11 @@ std::vector<double> Aucs(const Predictions& predictions, std::span<const Sample>
 }
 
 std::array<float, 2> ChooseThresholds(std::span<const float> p, std::span<const float> y,
-                                      double yes_precision, double no_recall) {
+                                      double yes_precision, double no_recall,
+                                      std::span<const bool> for_no) {
   std::vector<float> positives;
   for (size_t i = 0; i < p.size(); i++) {
-    if (y[i] > 0.5f) positives.push_back(p[i]);
+    if (y[i] > 0.5f && (for_no.empty() || for_no[i])) positives.push_back(p[i]);
   }
   if (positives.empty()) return {kHigh, kHigh};
 

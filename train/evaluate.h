@@ -38,9 +38,12 @@ std::vector<double> Aucs(const Predictions& predictions, std::span<const Sample>
 // yes_precision; no is the highest score that keeps at least no_recall of the
 // positives at or above it. Then both are clamped to [1e-6, 1 - 1e-6] and no
 // is lowered to yes where it lies above. Without positives no = yes = 1 - 1e-6;
-// when no score reaches the precision, yes = 1 - 1e-6.
+// when no score reaches the precision, yes = 1 - 1e-6. When for_no is given
+// (one flag per score), only the positives flagged count for no: the calls
+// a person can see, say, rather than every call however faint.
 std::array<float, 2> ChooseThresholds(std::span<const float> p, std::span<const float> y,
-                                      double yes_precision, double no_recall);
+                                      double yes_precision, double no_recall,
+                                      std::span<const bool> for_no = {});
 
 // Rescales output i's logit z to a z + b (its weights and bias in params) so
 // that the probabilities chosen[0] and chosen[1] become fixed[0] and

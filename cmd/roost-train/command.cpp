@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -78,18 +80,25 @@ struct Settings {
   double anchor = -1;
   double yes_precision = 0.9995;  // the levels tools/train-default.sh fits
   double no_recall = 0.8;
+  double no_min_snr = std::numeric_limits<double>::quiet_NaN();  // NaN: every positive
 };
 
 // The [no, yes] levels the settings' rule picks for output i on the
-// validation images.
+// validation images. With -no-min-snr the "no" level keeps its share of the
+// positives at or above that SNR only: calls too faint to see would
+// otherwise hold it so low that every doubtful noise stays "Possible".
 std::array<float, 2> chosenLevels(const Predictions& pr, std::span<const Sample> val, size_t i,
                                   const Settings& s) {
   std::vector<float> p, y;
+  std::unique_ptr<bool[]> seen(new bool[val.size()]);
   for (size_t k = 0; k < val.size(); k++) {
     p.push_back(pr.p[k][i]);
     y.push_back(val[k].targets[i]);
+    seen[k] = val[k].snr_db >= s.no_min_snr;
   }
-  return ChooseThresholds(p, y, s.yes_precision, s.no_recall);
+  return ChooseThresholds(p, y, s.yes_precision, s.no_recall,
+                          std::isnan(s.no_min_snr) ? std::span<const bool>()
+                                                   : std::span<const bool>(seen.get(), val.size()));
 }
 
 bool hasAllThresholds(const nn::Meta& meta) {
@@ -434,6 +443,10 @@ base::Result<int> run(const Settings& s) {
   if ((mode == "choose" || mode == "fit") && val_set.empty()) {
     return base::Fail("no validation images to choose thresholds on; raise -val");
   }
+  if (!std::isnan(s.no_min_snr) &&
+      std::none_of(val_set.begin(), val_set.end(), [](const Sample& v) { return !std::isnan(v.snr_db); })) {
+    return base::Fail("-no-min-snr needs an SNR column in " + s.labels);
+  }
 
   ProgressLine progress;
   Hooks hooks;
@@ -624,6 +637,7 @@ int Main(const std::vector<std::string>& args) {
   flags.Int("fit-min", &s.fit_min, 1, int64_t{1} << 40);
   flags.Float("yes-precision", &s.yes_precision, 0, 1);
   flags.Float("no-recall", &s.no_recall, 0, 1);
+  flags.Float("no-min-snr", &s.no_min_snr, -100, 100);
   flags.Choice("gate", &s.gate, {"on", "off"});
   switch (flags.Parse(args)) {
     case base::FlagSet::Outcome::kHelp:

@@ -88,6 +88,11 @@ TEST(Main, InitWithoutEpochsFitsTheThresholdsAndKeepsTheHeader) {
   EXPECT_EQ(b.convs[0].w, a.convs[0].w);            // only the output layer changes
   EXPECT_EQ(b.dw, a.dw);
   EXPECT_NE(b.hw, a.hw);
+  // A "no" level from the visible calls needs to know how visible they are.
+  EXPECT_EQ(Main({"-labels", labels, "-o", dir.Path("snr.weights"), "-template", tmpl, "-init",
+                  first, "-epochs", "0", "-val", "0.5", "-thresholds", "fit", "-no-min-snr", "6",
+                  "-threads", "2"}),
+            1);
 
   // -init wants a network of the template's shape.
   const std::string other = dir.WriteFile(

@@ -273,6 +273,12 @@ TEST(ChooseThresholds, PrecisionAndRecallTargets) {
   th = ChooseThresholds(p, y, 1.0, 0.5);
   EXPECT_EQ(th[1], 0.8f);
   EXPECT_EQ(th[0], 0.8f);  // 3 misses allowed -> 0.8, equal to yes
+  // Only the flagged positives set "no": without the faint 0.3 every other
+  // one is at or above 0.5; "yes" still counts every row.
+  const bool seen[] = {true, true, true, true, false, true, true, true, true, true};
+  th = ChooseThresholds(p, y, 0.95, 1.0, seen);
+  EXPECT_EQ(th[1], 0.8f);
+  EXPECT_EQ(th[0], 0.5f);
   th = ChooseThresholds(std::vector<float>{0.2f, 0.4f}, std::vector<float>{0, 0}, 0.95, 0.98);
   EXPECT_EQ(th[0], th[1]);
   EXPECT_LT(th[1], 1.0f);

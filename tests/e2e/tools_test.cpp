@@ -67,6 +67,7 @@ TEST(ToolsTest, BadNumbersAreRefusedWithOneLine) {
       {"roost-train", "gain", {"-0.1", "0.95", "1e12"}, train},
       {"roost-train", "anchor", {"-1", "1000001", "1e12"}, train},
       {"roost-train", "stop-slack", {"-0.1", "100.5", "1e12"}, train},
+      {"roost-train", "no-min-snr", {"-101", "100.5", "1e12"}, train},
       {"roost-train", "threads", {"-1", "1025", "1e12", "2.0"}, train},
       {"roost-train", "yes-precision", {"-0.1", "1.5", "1e12"}, train},
       {"roost-train", "no-recall", {"-0.1", "1.5", "1e12"}, train},
