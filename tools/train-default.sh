@@ -3,7 +3,7 @@
 # synthetic images, the same way every time:
 #   1. builds roost-synth, roost-train and roost-eval (Release, in $BUILD);
 #   2. writes the training set of the wider world 2 (roost-synth -seed 1001
-#      -n 30000 -confusable 0.15 with twice the default share of "Both"),
+#      -n 40000 -confusable 0.15 with twice the default share of "Both"),
 #      a rehearsal set of the first world (-world 1 -seed 1011 -n 5000
 #      -confusable 0.1) and the threshold set (-seed 1002 -n 120000);
 #   3. trains with fixed options and seed under the default model's header,
@@ -13,18 +13,19 @@
 #      not bats (world 2 with a third of them confusable, seed 1003; world 1,
 #      seed 1004; world 2, seed 1005), keeps those the current weights score
 #      above 0.5 (in the last round 0.2) for LT or ST, or above 0.9 for Bat,
-#      adds them to the training labels and trains on for one epoch at a
+#      adds them to the training labels and trains on for two epochs at a
 #      lower rate, on a third of the training sets (a different third each
 #      round) and all the hard negatives so far;
 #   5. fits the thresholds: roost-train with the tuned weights (-init, no
-#      epochs) picks the levels (99.95 % precision for "yes") on 108 000
+#      epochs) picks the levels (99.95 % precision for "yes"; "no" keeps
+#      80 % of the calls of at least 3 dB) on 108 000
 #      images of the threshold set and moves them onto the header's fixed
 #      thresholds ("-thresholds fit");
 #   6. puts the default model's header (its exact 470 bytes, as
 #      tools/make_zero_weights.py writes them) before the trained arrays,
 #      checks the first 480 bytes and the size of 246 380 bytes, installs it.
 # A seed gives the same weights on a given machine whatever the threads; on
-# 11 cores of a busy machine the run takes about 50 minutes and needs about
+# 12 cores of a busy machine the run takes about 70 minutes and needs about
 # 6 GB in $WORK and 4 GB of memory.
 #
 # The run can be stopped and resumed: every stage leaves its result in $WORK
@@ -45,7 +46,7 @@ work=${WORK:-$root/train-work}
 
 # The recipe; docs/model.md quotes it.
 data_seed=1001
-images=30000
+images=40000
 synth_opts=(-confusable 0.15 -mix LT=2,ST=2,Both=2,Bat=2,Non-bat=3)
 old_seed=1011
 old_images=5000
@@ -61,11 +62,11 @@ augment=(-crop 0 -gain 0.3 -shift 1 -background 8)
 # checks or gate.
 plain_opts=(-holdout 0 -rehearse 0 -anchor 0 -patience 0 -world 0 -stop-world 0 -gate off
             -version bat-tiny-v2-exp49-ep7)
-train_opts=(-init none -epochs 6 -batch 32 -lr 0.002 -seed 1 -val 0.15 "${augment[@]}"
+train_opts=(-init none -epochs 10 -batch 32 -lr 0.002 -seed 1 -val 0.15 "${augment[@]}"
             -thresholds keep "${plain_opts[@]}")
-tune_opts=(-epochs 1 -batch 32 -lr 0.0005 -val 0.15 "${augment[@]}" -thresholds keep
+tune_opts=(-epochs 2 -batch 32 -lr 0.0005 -val 0.15 "${augment[@]}" -thresholds keep
            "${plain_opts[@]}")
-fit_opts=(-epochs 0 -seed 1 -val 0.9 -thresholds fit -yes-precision 0.9995 -no-recall 0.8
+fit_opts=(-epochs 0 -seed 1 -val 0.9 -thresholds fit -yes-precision 0.9995 -no-recall 0.8 -no-min-snr 3
           "${plain_opts[@]}")
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DROOST_TESTS=OFF >/dev/null

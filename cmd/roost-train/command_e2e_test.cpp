@@ -140,7 +140,7 @@ TEST_F(Survey, ImagesFolderForATableWrittenElsewhere) {
 
 // A reviewer who marks every image Non-bat: the rows reward a model that
 // calls everything noise, which forgets the world's calls. Early stopping
-// keeps no such epoch unless told to allow the loss.
+// keeps no epoch that lost more than the slack of the world's clear images.
 TEST_F(Survey, EarlyStoppingKeepsNoEpochThatForgetsTheWorld) {
   // The fixture's rows: Folder,Filename,Category,... ending ",confirmed," when reviewed.
   std::string table;
@@ -162,10 +162,12 @@ TEST_F(Survey, EarlyStoppingKeepsNoEpochThatForgetsTheWorld) {
                                         "-threads", "4", "-world", "0", "-rehearse", "0.1",
                                         "-stop-world", "300", "-epochs", "2", "-patience", "2",
                                         "-lr", "0.002", "-anchor", "0", "-gate", "off"};
-  RunResult kept = train(with(run, {"-stop-slack", "100"}));
-  ASSERT_EQ(kept.status, 0) << kept.err;
-  EXPECT_NE(kept.err.find("roost-train: keeping epoch "), std::string::npos) << kept.err;
-  EXPECT_EQ(kept.err.find("forgotten"), std::string::npos) << kept.err;
+  // With the limit out of reach only the average judges (whether it keeps
+  // an epoch depends on how many rows the starting model had wrong).
+  RunResult loose = train(with(run, {"-stop-slack", "100"}));
+  ASSERT_EQ(loose.status, 0) << loose.err;
+  EXPECT_EQ(loose.err.find("forgotten"), std::string::npos) << loose.err;
+  EXPECT_EQ(loose.err.find(" without losing more than "), std::string::npos) << loose.err;
 
   RunResult refused = train(run);
   ASSERT_EQ(refused.status, 0) << refused.err;
