@@ -90,15 +90,14 @@ struct Settings {
 std::array<float, 2> chosenLevels(const Predictions& pr, std::span<const Sample> val, size_t i,
                                   const Settings& s) {
   std::vector<float> p, y;
-  std::unique_ptr<bool[]> seen(new bool[val.size()]);
   for (size_t k = 0; k < val.size(); k++) {
     p.push_back(pr.p[k][i]);
     y.push_back(val[k].targets[i]);
-    seen[k] = val[k].snr_db >= s.no_min_snr;
   }
-  return ChooseThresholds(p, y, s.yes_precision, s.no_recall,
-                          std::isnan(s.no_min_snr) ? std::span<const bool>()
-                                                   : std::span<const bool>(seen.get(), val.size()));
+  if (std::isnan(s.no_min_snr)) return ChooseThresholds(p, y, s.yes_precision, s.no_recall);
+  std::unique_ptr<bool[]> seen(new bool[val.size()]);
+  for (size_t k = 0; k < val.size(); k++) seen[k] = val[k].snr_db >= s.no_min_snr;
+  return ChooseThresholds(p, y, s.yes_precision, s.no_recall, {seen.get(), val.size()});
 }
 
 bool hasAllThresholds(const nn::Meta& meta) {

@@ -67,14 +67,25 @@ std::vector<Sample> loadSet(const std::string& labels_path, const Shape& shape) 
   return std::move(loaded->samples);
 }
 
+// The tiny template's shape and the 40 images of writeSet in dir.
+struct TinySet {
+  Shape shape;
+  std::vector<Sample> samples;
+};
+
+TinySet tinySet(const testing_support::TempDir& dir) {
+  auto meta = nn::ParseMeta(kTinyTemplate);
+  EXPECT_TRUE(meta.has_value());
+  auto shape = ShapeOf(meta.value());
+  EXPECT_TRUE(shape.has_value());
+  std::vector<Sample> samples = loadSet(writeSet(dir), shape.value());
+  EXPECT_EQ(samples.size(), 40u);
+  return {std::move(shape.value()), std::move(samples)};
+}
+
 TEST(Train, LossFallsAndThreadsDoNotMatter) {
   testing_support::TempDir dir;
-  auto meta = nn::ParseMeta(kTinyTemplate);
-  ASSERT_TRUE(meta.has_value());
-  auto shape = ShapeOf(*meta);
-  ASSERT_TRUE(shape.has_value());
-  std::vector<Sample> samples = loadSet(writeSet(dir), *shape);
-  ASSERT_EQ(samples.size(), 40u);
+  const auto [shape, samples] = tinySet(dir);
 
   Options options;
   options.epochs = 15;
@@ -84,14 +95,14 @@ TEST(Train, LossFallsAndThreadsDoNotMatter) {
   options.seed = 4;
   std::vector<double> losses;
   options.workers = 1;
-  const auto one = Train(*shape, HeInit(*shape, 4), samples, {}, options,
+  const auto one = Train(shape, HeInit(shape, 4), samples, {}, options,
                          [&](const EpochStats& e) { losses.push_back(e.train_loss); });
   ASSERT_TRUE(one) << one.error().message;
   ASSERT_EQ(losses.size(), 15u);
   EXPECT_LT(losses.back(), 0.5 * losses.front());
 
   options.workers = 3;
-  const auto three = Train(*shape, HeInit(*shape, 4), samples, {}, options, nullptr);
+  const auto three = Train(shape, HeInit(shape, 4), samples, {}, options, nullptr);
   ASSERT_TRUE(three) << three.error().message;
   EXPECT_EQ(*one, *three);
 }
@@ -101,12 +112,8 @@ TEST(Train, LossFallsAndThreadsDoNotMatter) {
 // in between keeps them nearer than none.
 TEST(Train, AnchorPullsTowardTheStart) {
   testing_support::TempDir dir;
-  auto meta = nn::ParseMeta(kTinyTemplate);
-  ASSERT_TRUE(meta.has_value());
-  auto shape = ShapeOf(*meta);
-  ASSERT_TRUE(shape.has_value());
-  const std::vector<Sample> samples = loadSet(writeSet(dir), *shape);
-  const std::vector<float> start = HeInit(*shape, 4);
+  const auto [shape, samples] = tinySet(dir);
+  const std::vector<float> start = HeInit(shape, 4);
   auto distance = [&](double anchor) {
     Options options;
     options.epochs = 3;
@@ -114,7 +121,7 @@ TEST(Train, AnchorPullsTowardTheStart) {
     options.lr = 0.02;
     options.crop = 32;
     options.anchor = anchor;
-    auto trained = Train(*shape, start, samples, {}, options, nullptr);
+    auto trained = Train(shape, start, samples, {}, options, nullptr);
     EXPECT_TRUE(trained) << trained.error().message;
     double sum = 0;
     for (size_t i = 0; i < start.size(); i++) {
