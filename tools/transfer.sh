@@ -63,12 +63,16 @@ noises=(insect-tone insect-trill click rain low-noise electrical-tone rustle swe
         pulsed-tone)
 bats=(fm-low fm-high cf-high fm-steep qcf-mid fm-mid)
 effects=(gain-step clipping compression heavy-tail column-noise background-shape)
+every=("${noises[@]}" "${bats[@]}" "${effects[@]}")
 # Training from scratch on generated labels, as tools/train-default.sh does:
 # none of the fine-tuning's held-out rows, rehearsal (it would show the
 # family left out), pull toward the start, early stopping, world checks or
 # gate.
 plain_opts=(-holdout 0 -rehearse 0 -anchor 0 -patience 0 -world 0 -stop-world 0 -gate off)
-if [ $# -gt 0 ]; then families=("$@"); else families=(none "${noises[@]}" "${bats[@]}" "${effects[@]}"); fi
+# The default model's batches and augmentations, for every training run here.
+train_opts=(-batch 32 -val 0.1 -crop 0 -gain 0.3 -shift 1 -background 8 -thresholds keep
+            "${plain_opts[@]}")
+if [ $# -gt 0 ]; then families=("$@"); else families=(none "${every[@]}"); fi
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DROOST_TESTS=OFF >/dev/null
 cmake --build "$build" --target roost-synth roost-train roost-eval -j "$threads" >/dev/null
@@ -139,6 +143,15 @@ if [ -n "${SCORE:-}" ]; then
   exit 0
 fi
 
+# A model's training set into folder $1, with roost-synth's options $2 ...
+# (the family left out).
+draw_set() {
+  local dir=$1
+  shift
+  rm -rf "$dir"
+  run "$build/roost-synth" -n "$n" -seed 2101 -confusable 0.15 "$@" -o "$dir" 2>/dev/null
+}
+
 # Trains the model without family $1 and scores it.
 left_out() {
   local f=$1 without=() model
@@ -146,11 +159,9 @@ left_out() {
   model=$work/model-$f
   mkdir -p "$model"
   if [ ! -e "$model/trained.weights" ]; then
-    rm -rf "$model/set"
-    run "$build/roost-synth" -n "$n" -seed 2101 -confusable 0.15 "${without[@]}" -o "$model/set" 2>/dev/null
+    draw_set "$model/set" "${without[@]}"
     run "$build/roost-train" -labels "$model/set/labels.csv" -o "$model/trained.weights.tmp" \
-      -init none -threads "$threads" -epochs "$epochs" -batch 32 -lr 0.002 -seed 1 -val 0.1 \
-      -crop 0 -gain 0.3 -shift 1 -background 8 -thresholds keep "${plain_opts[@]}" \
+      -init none -threads "$threads" -epochs "$epochs" -lr 0.002 -seed 1 "${train_opts[@]}" \
       2> "$model/train.log"
     mv "$model/trained.weights.tmp" "$model/trained.weights"
   fi
@@ -158,8 +169,7 @@ left_out() {
   if [ "$hard" = 1 ]; then
     tuned=$model/hard.weights
     if [ ! -e "$tuned" ]; then
-      [ -e "$model/set/labels.csv" ] ||
-        run "$build/roost-synth" -n "$n" -seed 2101 -confusable 0.15 "${without[@]}" -o "$model/set" 2>/dev/null
+      [ -e "$model/set/labels.csv" ] || draw_set "$model/set" "${without[@]}"
       rm -rf "$model/pool"
       run "$build/roost-synth" -n "$pool_n" -seed 2104 -mix Non-bat=1 "${without[@]}" -o "$model/pool" 2>/dev/null
       run "$build/roost-eval" -weights "$model/trained.weights" -labels "$model/pool/labels.csv" \
@@ -181,9 +191,7 @@ with open(os.path.join(model, "hard.csv"), "w", encoding="utf-8") as out:
 print(f"transfer: {model}: {kept} hard negatives")
 PY
       run "$build/roost-train" -labels "$model/hard.csv" -o "$tuned.tmp" -init "$model/trained.weights" \
-        -threads "$threads" -epochs 2 -batch 32 -lr 0.0005 -seed 2 -val 0.1 \
-        -crop 0 -gain 0.3 -shift 1 -background 8 -thresholds keep "${plain_opts[@]}" \
-        2>> "$model/train.log"
+        -threads "$threads" -epochs 2 -lr 0.0005 -seed 2 "${train_opts[@]}" 2>> "$model/train.log"
       mv "$tuned.tmp" "$tuned"
       rm -rf "$model/pool" "$model/pool-scores.csv"
     fi
@@ -199,14 +207,14 @@ PY
     rm -rf "$model/fit"
   fi
   if [ "$f" = none ]; then
-    for t in "${noises[@]}" "${bats[@]}" "${effects[@]}"; do score "$model/fitted$suffix.weights" none "$t"; done
+    for t in "${every[@]}"; do score "$model/fitted$suffix.weights" none "$t"; done
   else
     score "$model/fitted$suffix.weights" "$f" "$f"
   fi
 }
 
 # Every test set is drawn before the runs, which share them.
-for t in "${noises[@]}" "${bats[@]}" "${effects[@]}"; do test_set "$t" >/dev/null; done
+for t in "${every[@]}"; do test_set "$t" >/dev/null; done
 for f in "${families[@]}"; do
   if grep -q "^| $f |" "$results"; then continue; fi
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
