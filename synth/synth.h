@@ -1,6 +1,7 @@
 // Labelled synthetic EX7 bat images for training and testing the model.
 //
-// The world the images show (see docs/model.md):
+// The world the images show (docs/model.md fixes it). World 1, the first,
+// narrower one:
 // - each time step is 1 ms; bin j shows (63 - j) x 2 kHz, so bin 0 is
 //   126 kHz and bin 62 is 2 kHz; a higher pixel value is louder;
 // - "LT" calls: 4-10 ms, a steep downward sweep from 55-65 kHz into a nearly
@@ -14,6 +15,12 @@
 //   10 kHz, electrical tones, silence;
 // - over a background of per-bin stationary noise, slow drifts and at times
 //   constant tones, which is what the per-bin median removal takes away.
+// World 2, the default, widens every part: rain as it falls (touching, in
+// bursts and clusters), both species calling at the same moments, wider
+// ranges for every call kind, other bats across the LT and ST bands, more
+// noises (rustle, crackle, sweeping and pulsed tones) and the detector's
+// effects (gain steps, clipping, compression, heavy-tailed and column-wise
+// noise, other background shapes).
 //
 // SNR of an event: its highest visible excess over the background level of
 // the bin where that excess occurs, divided by that bin's noise spread, in
