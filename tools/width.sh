@@ -14,14 +14,15 @@
 #      2102 -n $FIT: the baseline of tools/transfer.sh, so WIDTH 1 is that
 #      script's model "none";
 #   3. measures it with roost-eval on set 3101 (roost-eval -seed 3101 -n
-#      10000) into $WORK/x$WIDTH/eval-3101.txt and adds a line to
+#      10000) into $WORK/n$N/x$WIDTH/eval-3101.txt and adds a line to
 #      $WORK/width.md.
-# A width already in the table is skipped; a trained model is reused.
+# A size and width already in the table are skipped; a trained model is
+# reused.
 #
 # A network twice as wide has four times the weights and arithmetic, so
 # roost would be about four times slower with it; these models are for
-# measurement only. On 15 cores, WIDTH 2 on 10 threads takes about 35
-# minutes.
+# measurement only. WIDTH 2 on 10 threads takes about 30 minutes with
+# 12 000 images and 45 with 24 000.
 #
 # usage: tools/width.sh [WIDTH ...]
 # environment: BUILD (default build-model), THREADS (default 4),
@@ -50,16 +51,17 @@ mkdir -p "$work"
 results=$work/width.md
 if [ ! -e "$results" ]; then
   cat > "$results" <<EOF
-The default model's layers widened, $n training images, $epochs epochs, measured on set 3101.
+The default model's layers widened, $epochs epochs, measured on set 3101.
 
-| width | weights | clear right | clear "Both" right | all Possible … | clear noise in LT, ST or Both | AUC LT, ST, Bat (clear) |
-|---|---:|---:|---:|---:|---:|---|
+| training images | width | weights | clear right | clear "Both" right | all Possible … | clear noise in LT, ST or Both | AUC LT, ST, Bat (clear) |
+|---:|---|---:|---:|---:|---:|---:|---|
 EOF
 fi
 
+sets=$work/n$n
 for w in "${widths[@]}"; do
-  grep -q "^| $w |" "$results" && continue
-  model=$work/x$w
+  grep -q "^| $n | $w |" "$results" && continue
+  model=$sets/x$w
   mkdir -p "$model"
   template=()
   if [ "$w" != 1 ]; then
@@ -80,8 +82,8 @@ PY
     template=(-template "$model/header.json")
   fi
   if [ ! -e "$model/trained.weights" ]; then
-    [ -e "$work/set/labels.csv" ] || { rm -rf "$work/set"; run "$build/roost-synth" -n "$n" -seed 2101 -confusable 0.15 -o "$work/set" 2>/dev/null; }
-    run "$build/roost-train" -labels "$work/set/labels.csv" -o "$model/trained.weights.tmp" \
+    [ -e "$sets/set/labels.csv" ] || { rm -rf "$sets/set"; run "$build/roost-synth" -n "$n" -seed 2101 -confusable 0.15 -o "$sets/set" 2>/dev/null; }
+    run "$build/roost-train" -labels "$sets/set/labels.csv" -o "$model/trained.weights.tmp" \
       "${template[@]}" -init none -threads "$threads" -epochs "$epochs" -lr 0.002 -seed 1 \
       "${train_opts[@]}" 2> "$model/train.log"
     mv "$model/trained.weights.tmp" "$model/trained.weights"
@@ -95,7 +97,7 @@ PY
   fi
   run "$build/roost-eval" -weights "$model/fitted.weights" -seed 3101 -n 10000 -threads "$threads" \
     > "$model/eval-3101.txt"
-  python3 - "$model/eval-3101.txt" "$model/fitted.weights" "$w" >> "$results" <<'PY'
+  python3 - "$model/eval-3101.txt" "$model/fitted.weights" "$n" "$w" >> "$results" <<'PY'
 import os, re, sys
 text = open(sys.argv[1]).read()
 def figure(name):
@@ -108,7 +110,7 @@ both = re.search(r"^\| Both \|.*\| ([0-9.]+%) \|$", clear, re.M).group(1)
 auc = [re.search(r"\| " + o + r" \| [01]\.[0-9]+ \| ([01]\.[0-9]+) \|", text).group(1) for o in ("LT", "ST", "Bat")]
 data = open(sys.argv[2], "rb").read()
 weights = (len(data) - 10 - int.from_bytes(data[6:10], "little")) // 4
-print(f"| {sys.argv[3]} | {weights} | {right} | {both} | {possible} | {noise} | {' / '.join(auc)} |")
+print(f"| {sys.argv[3]} | {sys.argv[4]} | {weights} | {right} | {both} | {possible} | {noise} | {' / '.join(auc)} |")
 PY
   echo "width: $w measured" >&2
 done
