@@ -59,6 +59,7 @@ EOF
 fi
 
 sets=$work/n$n
+fit_set=$work/fit-$fit_n
 for w in "${widths[@]}"; do
   grep -q "^| $n | $w |" "$results" && continue
   model=$sets/x$w
@@ -89,8 +90,8 @@ PY
     mv "$model/trained.weights.tmp" "$model/trained.weights"
   fi
   if [ ! -e "$model/fitted.weights" ]; then
-    [ -e "$work/fit/labels.csv" ] || { rm -rf "$work/fit"; run "$build/roost-synth" -n "$fit_n" -seed 2102 -o "$work/fit" 2>/dev/null; }
-    run "$build/roost-train" -labels "$work/fit/labels.csv" -o "$model/fitted.weights" \
+    [ -e "$fit_set/labels.csv" ] || { rm -rf "$fit_set"; run "$build/roost-synth" -n "$fit_n" -seed 2102 -o "$fit_set" 2>/dev/null; }
+    run "$build/roost-train" -labels "$fit_set/labels.csv" -o "$model/fitted.weights" \
       "${template[@]}" -init "$model/trained.weights" -threads "$threads" -epochs 0 -seed 1 -val 0.9 \
       -thresholds fit -yes-precision 0.9995 -no-recall 0.8 -no-min-snr 3 "${plain_opts[@]}" \
       2>> "$model/train.log"
