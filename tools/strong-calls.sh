@@ -21,9 +21,12 @@ work=${WORK:-$root/strong-work}
 n=${N:-2000}
 weights=${1:-$root/cmd/roost/default.weights}
 
-noises=insect-tone,insect-trill,click,rain,low-noise,electrical-tone,rustle,sweep-tone,crackle,pulsed-tone
-bats=fm-low,fm-high,cf-high,fm-steep,qcf-mid,fm-mid
-effects=gain-step,clipping,compression,heavy-tail,column-noise,background-shape
+. tools/measure-common.sh
+# roost-synth's lists: every family of a group, comma-separated.
+join() { local IFS=,; echo "$*"; }
+all_noises=$(join "${noises[@]}")
+all_bats=$(join "${bats[@]}")
+all_effects=$(join "${effects[@]}")
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DROOST_TESTS=OFF >/dev/null
 cmake --build "$build" --target roost-synth roost-eval -j "$threads" >/dev/null
@@ -55,12 +58,12 @@ echo "Strong target calls (20-30 dB), $n images per cell, share in their own cat
 echo
 echo "| beside the calls | LT | ST | Both |"
 echo "|---|---:|---:|---:|"
-line "nothing" -seed 4001 -without "$noises,$bats,$effects"
-line "noises" -seed 4001 -without "$bats,$effects"
-line "other bats" -seed 4001 -without "$noises,$effects"
-line "detector effects" -seed 4001 -without "$noises,$bats"
+line "nothing" -seed 4001 -without "$all_noises,$all_bats,$all_effects"
+line "noises" -seed 4001 -without "$all_bats,$all_effects"
+line "other bats" -seed 4001 -without "$all_noises,$all_effects"
+line "detector effects" -seed 4001 -without "$all_noises,$all_bats"
 line "all, as the world draws them" -seed 4001
-for f in ${noises//,/ }; do
-  line "noise $f only" -seed 4002 -without "$bats,$effects" -only "$f"
+for f in "${noises[@]}"; do
+  line "noise $f only" -seed 4002 -without "$all_bats,$all_effects" -only "$f"
 done
 rm -rf "$work/set" "$work/rows.csv"

@@ -59,19 +59,7 @@ pool_n=${POOL:-50000}
 suffix=
 [ "$hard" = 1 ] && suffix=-hard
 
-noises=(insect-tone insect-trill click rain low-noise electrical-tone rustle sweep-tone crackle
-        pulsed-tone)
-bats=(fm-low fm-high cf-high fm-steep qcf-mid fm-mid)
-effects=(gain-step clipping compression heavy-tail column-noise background-shape)
-every=("${noises[@]}" "${bats[@]}" "${effects[@]}")
-# Training from scratch on generated labels, as tools/train-default.sh does:
-# none of the fine-tuning's held-out rows, rehearsal (it would show the
-# family left out), pull toward the start, early stopping, world checks or
-# gate.
-plain_opts=(-holdout 0 -rehearse 0 -anchor 0 -patience 0 -world 0 -stop-world 0 -gate off)
-# The default model's batches and augmentations, for every training run here.
-train_opts=(-batch 32 -val 0.1 -crop 0 -gain 0.3 -shift 1 -background 8 -thresholds keep
-            "${plain_opts[@]}")
+. tools/measure-common.sh
 if [ $# -gt 0 ]; then families=("$@"); else families=(none "${every[@]}"); fi
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DROOST_TESTS=OFF >/dev/null
@@ -201,9 +189,7 @@ PY
     rm -rf "$model/fit"
     run "$build/roost-synth" -n "$fit_n" -seed 2102 "${without[@]}" -o "$model/fit" 2>/dev/null
     run "$build/roost-train" -labels "$model/fit/labels.csv" -o "$model/fitted$suffix.weights" \
-      -init "$tuned" -threads "$threads" -epochs 0 -seed 1 -val 0.9 \
-      -thresholds fit -yes-precision 0.9995 -no-recall 0.8 -no-min-snr 3 "${plain_opts[@]}" \
-      2>> "$model/train.log"
+      -init "$tuned" -threads "$threads" "${fit_opts[@]}" 2>> "$model/train.log"
     rm -rf "$model/fit"
   fi
   if [ "$f" = none ]; then

@@ -38,10 +38,8 @@ epochs=${EPOCHS:-5}
 fit_n=${FIT:-30000}
 if [ $# -gt 0 ]; then widths=("$@"); else widths=(1 1.5 2); fi
 
-# As tools/transfer.sh trains its models.
-plain_opts=(-holdout 0 -rehearse 0 -anchor 0 -patience 0 -world 0 -stop-world 0 -gate off)
-train_opts=(-batch 32 -val 0.1 -crop 0 -gain 0.3 -shift 1 -background 8 -thresholds keep
-            "${plain_opts[@]}")
+# Trained and fitted as tools/transfer.sh's models are.
+. tools/measure-common.sh
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DROOST_TESTS=OFF >/dev/null
 cmake --build "$build" --target roost-synth roost-train roost-eval -j "$threads" >/dev/null
@@ -92,8 +90,7 @@ PY
   if [ ! -e "$model/fitted.weights" ]; then
     [ -e "$fit_set/labels.csv" ] || { rm -rf "$fit_set"; run "$build/roost-synth" -n "$fit_n" -seed 2102 -o "$fit_set" 2>/dev/null; }
     run "$build/roost-train" -labels "$fit_set/labels.csv" -o "$model/fitted.weights" \
-      "${template[@]}" -init "$model/trained.weights" -threads "$threads" -epochs 0 -seed 1 -val 0.9 \
-      -thresholds fit -yes-precision 0.9995 -no-recall 0.8 -no-min-snr 3 "${plain_opts[@]}" \
+      "${template[@]}" -init "$model/trained.weights" -threads "$threads" "${fit_opts[@]}" \
       2>> "$model/train.log"
   fi
   run "$build/roost-eval" -weights "$model/fitted.weights" -seed 3101 -n 10000 -threads "$threads" \
