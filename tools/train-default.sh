@@ -3,18 +3,19 @@
 # synthetic images, the same way every time:
 #   1. builds roost-synth, roost-train and roost-eval (Release, in $BUILD);
 #   2. writes the training set of the wider world 2 (roost-synth -seed 1001
-#      -n 40000 -confusable 0.15 with twice the default share of "Both"),
+#      -n 160000 -confusable 0.15 with twice the default share of "Both"),
 #      a rehearsal set of the first world (-world 1 -seed 1011 -n 5000
 #      -confusable 0.1) and the threshold set (-seed 1002 -n 120000);
-#   3. trains with fixed options and seed under the default model's header,
-#      on whole images, with gains of +-30 %, shifts of a bin either way and
-#      an added background that drifts and steps by up to 8 levels;
+#   3. trains for 5 epochs with fixed options and seed under the default
+#      model's header, on whole images, with gains of +-30 %, shifts of a
+#      bin either way and an added background that drifts and steps by up
+#      to 8 levels;
 #   4. three rounds of hard negatives: each draws 100 000 images that are
 #      not bats (world 2 with a third of them confusable, seed 1003; world 1,
 #      seed 1004; world 2, seed 1005), keeps those the current weights score
 #      above 0.5 (in the last round 0.2) for LT or ST, or above 0.9 for Bat,
 #      adds them to the training labels and trains on for two epochs at a
-#      lower rate, on a third of the training sets (a different third each
+#      lower rate, on a ninth of the training sets (a different ninth each
 #      round) and all the hard negatives so far;
 #   5. fits the thresholds: roost-train with the tuned weights (-init, no
 #      epochs) picks the levels (99.95 % precision for "yes"; "no" keeps
@@ -25,8 +26,8 @@
 #      tools/make_zero_weights.py writes them) before the trained arrays,
 #      checks the first 480 bytes and the size of 246 380 bytes, installs it.
 # A seed gives the same weights on a given machine whatever the threads; on
-# 12 cores of a busy machine the run takes about 70 minutes and needs about
-# 6 GB in $WORK and 4 GB of memory.
+# 15 cores the run takes about 80 minutes and needs about 7 GB in $WORK and
+# 14 GB of memory (training holds its images decoded).
 #
 # The run can be stopped and resumed: every stage leaves its result in $WORK
 # and a mark NAME.done beside it, and a later run with the same $WORK skips
@@ -46,7 +47,7 @@ work=${WORK:-$root/train-work}
 
 # The recipe; docs/model.md quotes it.
 data_seed=1001
-images=40000
+images=160000
 synth_opts=(-confusable 0.15 -mix LT=2,ST=2,Both=2,Bat=2,Non-bat=3)
 old_seed=1011
 old_images=5000
@@ -62,7 +63,7 @@ augment=(-crop 0 -gain 0.3 -shift 1 -background 8)
 # checks or gate.
 plain_opts=(-holdout 0 -rehearse 0 -anchor 0 -patience 0 -world 0 -stop-world 0 -gate off
             -version bat-tiny-v2-exp49-ep7)
-train_opts=(-init none -epochs 10 -batch 32 -lr 0.002 -seed 1 -val 0.15 "${augment[@]}"
+train_opts=(-init none -epochs 5 -batch 32 -lr 0.002 -seed 1 -val 0.15 "${augment[@]}"
             -thresholds keep "${plain_opts[@]}")
 tune_opts=(-epochs 2 -batch 32 -lr 0.0005 -val 0.15 "${augment[@]}" -thresholds keep
            "${plain_opts[@]}")
@@ -101,14 +102,15 @@ with open(os.path.join(work, "train.csv"), "w", encoding="utf-8") as out:
             out.write(f"{part}/{r['Folder']},{r['Filename']},{r['Category']}\n")
 PY
 # The labels of round N: before the rounds the whole training sets; in
-# round N a third of them (every third row from row N - 1, so that the
-# three rounds go through them once) and the hard negatives of rounds 1 .. N.
+# round N a ninth of them (every ninth row from row N - 1, about as many as
+# the hard negatives need beside them to keep what the first stage learnt)
+# and the hard negatives of rounds 1 .. N.
 labels_of() {
   local n=$1 file="$work/train-$1.csv"
   if [ "$n" -eq 0 ]; then
     cp "$work/train.csv" "$file"
   else
-    awk -v part=$(((n - 1) % 3)) 'NR == 1 || (NR - 2) % 3 == part' "$work/train.csv" > "$file"
+    awk -v part=$(((n - 1) % 9)) 'NR == 1 || (NR - 2) % 9 == part' "$work/train.csv" > "$file"
   fi
   for ((k = 1; k <= n; k++)); do cat "$work/hard-$k.csv" >> "$file"; done
   echo "$file"
