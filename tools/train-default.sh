@@ -26,8 +26,8 @@
 #      tools/make_zero_weights.py writes them) before the trained arrays,
 #      checks the first 480 bytes and the size of 246 380 bytes, installs it.
 # A seed gives the same weights on a given machine whatever the threads; on
-# 15 cores the run takes about 80 minutes and needs about 7 GB in $WORK and
-# 14 GB of memory (training holds its images decoded).
+# 15 cores the run takes about 90 minutes (the first training stage 70 of
+# them) and needs about 6 GB in $WORK and 4 GB of memory.
 #
 # The run can be stopped and resumed: every stage leaves its result in $WORK
 # and a mark NAME.done beside it, and a later run with the same $WORK skips
