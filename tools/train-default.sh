@@ -49,6 +49,8 @@ work=${WORK:-$root/train-work}
 data_seed=1001
 images=160000
 synth_opts=(-confusable 0.15 -mix LT=2,ST=2,Both=2,Bat=2,Non-bat=3)
+# each round trains on every round_share-th row of the training sets
+round_share=9
 old_seed=1011
 old_images=5000
 old_opts=(-world 1 -confusable 0.1)
@@ -102,15 +104,17 @@ with open(os.path.join(work, "train.csv"), "w", encoding="utf-8") as out:
             out.write(f"{part}/{r['Folder']},{r['Filename']},{r['Category']}\n")
 PY
 # The labels of round N: before the rounds the whole training sets; in
-# round N a ninth of them (every ninth row from row N - 1, about as many as
-# the hard negatives need beside them to keep what the first stage learnt)
-# and the hard negatives of rounds 1 .. N.
+# round N a ninth of them (every ninth row from row N - 1: about 18 000
+# images, as many as a round had when the sets were 40 000 images, so a
+# round costs and weighs its hard negatives as before) and the hard
+# negatives of rounds 1 .. N.
 labels_of() {
   local n=$1 file="$work/train-$1.csv"
   if [ "$n" -eq 0 ]; then
     cp "$work/train.csv" "$file"
   else
-    awk -v part=$(((n - 1) % 9)) 'NR == 1 || (NR - 2) % 9 == part' "$work/train.csv" > "$file"
+    awk -v share=$round_share -v part=$(((n - 1) % round_share)) \
+      'NR == 1 || (NR - 2) % share == part' "$work/train.csv" > "$file"
   fi
   for ((k = 1; k <= n; k++)); do cat "$work/hard-$k.csv" >> "$file"; done
   echo "$file"
