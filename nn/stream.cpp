@@ -33,8 +33,13 @@ struct Window {
   void dropBefore(int64_t t) {
     const int64_t k = std::min(t - first, count);
     if (k <= 0) return;
-    float* p = buffer.data();
-    std::memmove(p, p + k * stride, static_cast<size_t>((count - k) * stride) * sizeof(float));
+    // An empty buffer's data() may be null, which memmove may not see even
+    // for zero bytes.
+    const size_t bytes = static_cast<size_t>((count - k) * stride) * sizeof(float);
+    if (bytes > 0) {
+      float* p = buffer.data();
+      std::memmove(p, p + k * stride, bytes);
+    }
     first += k;
     count -= k;
   }
