@@ -17,16 +17,21 @@
 #      adds them to the training labels and trains on for two epochs at a
 #      lower rate, on a ninth of the training sets (a different ninth each
 #      round) and all the hard negatives so far;
-#   5. fits the thresholds: roost-train with the tuned weights (-init, no
+#   5. fits the thresholds (below) to those weights, and a round of hard
+#      positives: draws 180 000 bat images of every kind (seed 1007), keeps
+#      the clear ones (12 dB or more) that the fitted weights put in a
+#      category other than their own, and trains on as in a round of hard
+#      negatives, with those images under their own labels;
+#   6. fits the thresholds: roost-train with the tuned weights (-init, no
 #      epochs) picks the levels (99.95 % precision for "yes"; "no" keeps
 #      80 % of the calls of at least 3 dB) on 108 000
 #      images of the threshold set and moves them onto the header's fixed
 #      thresholds ("-thresholds fit");
-#   6. puts the default model's header (its exact 470 bytes, as
+#   7. puts the default model's header (its exact 470 bytes, as
 #      tools/make_zero_weights.py writes them) before the trained arrays,
 #      checks the first 480 bytes and the size of 246 380 bytes, installs it.
 # A seed gives the same weights on a given machine whatever the threads; on
-# 15 cores the run takes about 90 minutes (the first training stage 70 of
+# 15 cores the run takes about 100 minutes (the first training stage 70 of
 # them) and needs about 6 GB in $WORK and 4 GB of memory.
 #
 # The run can be stopped and resumed: every stage leaves its result in $WORK
@@ -57,8 +62,13 @@ old_opts=(-world 1 -confusable 0.1)
 fit_seed=1002
 fit_images=120000
 pool_images=100000
-# pool seed, hard level for LT and ST, pool options
+# Rounds of hard negatives: pool seed, hard level for LT and ST, pool options.
 rounds=("1003 0.5 -confusable 0.3" "1004 0.5 -world 1" "1005 0.2")
+# Rounds of hard positives, after those: pool seed, pool size, pool options.
+# A bat image is hard when the thresholds fitted to the current weights put
+# it, clear (SNR >= clear_db), in a category other than its own.
+positive_rounds=("1007 180000 -mix LT=2,ST=2,Both=3,Bat=1")
+clear_db=12
 augment=(-crop 0 -gain 0.3 -shift 1 -background 8)
 # Training from scratch on generated labels: none of the fine-tuning's
 # held-out rows, rehearsal, pull toward the start, early stopping, world
@@ -127,6 +137,59 @@ if ! done_ weights-0; then
   mark weights-0
 fi
 
+# Thresholds fitted to weights-N, in fit-N.weights.
+fit_of() {
+  local n=$1
+  if done_ "fit-$n"; then return; fi
+  run "$build/roost-train" -labels "$work/fit/labels.csv" -o "$work/fit-$n.tmp" \
+    -init "$work/weights-$n" -threads "$threads" "${fit_opts[@]}"
+  mv "$work/fit-$n.tmp" "$work/fit-$n.weights"
+  mark "fit-$n"
+}
+
+# Round N's hard examples: scores the pool in $work/pool with WEIGHTS, moves
+# the hard images to hard-N/ and lists them in hard-N.csv; the pool goes.
+# KIND "negatives": the non-bat images above LEVEL for LT or ST or above 0.9
+# for Bat. KIND "positives": the bat images at SNR >= LEVEL whose category
+# is not their own.
+keep_hard() {
+  local n=$1 weights=$2 kind=$3 level=$4
+  run "$build/roost-eval" -weights "$weights" -labels "$work/pool/labels.csv" \
+    -threads "$threads" -rows "$work/pool-scores.csv" >/dev/null
+  python3 - "$work" "$n" "$kind" "$level" <<'PY'
+import csv, os, sys
+work, round, kind, level = sys.argv[1], sys.argv[2], sys.argv[3], float(sys.argv[4])
+kept = 0
+with open(os.path.join(work, f"hard-{round}.csv"), "w", encoding="utf-8") as out:
+    for r in csv.DictReader(open(os.path.join(work, "pool-scores.csv"))):
+        if kind == "negatives":
+            hard = float(r["LT"]) > level or float(r["ST"]) > level or float(r["Bat"]) > 0.9
+            label = "Non-bat"
+        else:
+            hard = float(r["SNR"]) >= level and r["Category"] != r["Label"]
+            label = r["Label"]
+        if hard:
+            folder, name = r["Name"].split("/")
+            dest = os.path.join(work, f"hard-{round}", folder)
+            os.makedirs(dest, exist_ok=True)
+            os.rename(os.path.join(work, "pool", folder, name), os.path.join(dest, name))
+            out.write(f"hard-{round}/{folder},{name},{label}\n")
+            kept += 1
+print(f"train-default: round {round}: {kept} hard {kind}", file=sys.stderr)
+PY
+  rm -rf "${work:?}/pool" "$work/pool-scores.csv"
+  mark "hard-$n"
+}
+
+# Round N trains on from weights-(N-1) with labels_of N.
+tune() {
+  local n=$1
+  run "$build/roost-train" -labels "$(labels_of "$n")" -o "$work/weights-$n.tmp" \
+    -init "$work/weights-$((n - 1))" -seed $((n + 1)) -threads "$threads" "${tune_opts[@]}"
+  mv "$work/weights-$n.tmp" "$work/weights-$n"
+  mark "weights-$n"
+}
+
 round=0
 for r in "${rounds[@]}"; do
   read -r pool_seed hard_level pool_opts <<< "$r"
@@ -137,44 +200,31 @@ for r in "${rounds[@]}"; do
     # shellcheck disable=SC2086  # the pool's options are words
     run "$build/roost-synth" -n "$pool_images" -seed "$pool_seed" -mix Non-bat=1 $pool_opts \
       -o "$work/pool"
-    run "$build/roost-eval" -weights "$work/weights-$((round - 1))" -labels "$work/pool/labels.csv" \
-      -threads "$threads" -rows "$work/pool-scores.csv" >/dev/null
-    # The hard ones move to hard-N/ and into hard-N.csv; the pool goes.
-    python3 - "$work" "$round" "$hard_level" <<'PY'
-import csv, os, sys
-work, round, level = sys.argv[1], sys.argv[2], float(sys.argv[3])
-kept = 0
-with open(os.path.join(work, f"hard-{round}.csv"), "w", encoding="utf-8") as out:
-    for r in csv.DictReader(open(os.path.join(work, "pool-scores.csv"))):
-        if float(r["LT"]) > level or float(r["ST"]) > level or float(r["Bat"]) > 0.9:
-            folder, name = r["Name"].split("/")
-            dest = os.path.join(work, f"hard-{round}", folder)
-            os.makedirs(dest, exist_ok=True)
-            os.rename(os.path.join(work, "pool", folder, name), os.path.join(dest, name))
-            out.write(f"hard-{round}/{folder},{name},Non-bat\n")
-            kept += 1
-print(f"train-default: round {round}: {kept} hard negatives", file=sys.stderr)
-PY
-    rm -rf "${work:?}/pool" "$work/pool-scores.csv"
-    mark "hard-$round"
+    keep_hard "$round" "$work/weights-$((round - 1))" negatives "$hard_level"
   fi
-  run "$build/roost-train" -labels "$(labels_of "$round")" -o "$work/weights-$round.tmp" \
-    -init "$work/weights-$((round - 1))" -seed $((round + 1)) -threads "$threads" "${tune_opts[@]}"
-  mv "$work/weights-$round.tmp" "$work/weights-$round"
-  mark "weights-$round"
+  tune "$round"
 done
 
-if ! done_ fitted; then
-  run "$build/roost-train" -labels "$work/fit/labels.csv" -o "$work/fitted.tmp" \
-    -init "$work/weights-$round" -threads "$threads" "${fit_opts[@]}"
-  mv "$work/fitted.tmp" "$work/fitted.weights"
-  mark fitted
-fi
+for r in "${positive_rounds[@]}"; do
+  read -r pool_seed count pool_opts <<< "$r"
+  round=$((round + 1))
+  if done_ "weights-$round"; then continue; fi
+  if ! done_ "hard-$round"; then
+    fit_of $((round - 1))
+    rm -rf "${work:?}/pool" "$work/pool-scores.csv" "${work:?}/hard-$round"
+    # shellcheck disable=SC2086  # the pool's options are words
+    run "$build/roost-synth" -n "$count" -seed "$pool_seed" $pool_opts -o "$work/pool"
+    keep_hard "$round" "$work/fit-$((round - 1)).weights" positives "$clear_db"
+  fi
+  tune "$round"
+done
+
+fit_of "$round"
 
 # roost-train writes the header in its own compact JSON; the default model
 # keeps its original bytes, which decode to the same values.
 python3 tools/make_zero_weights.py "$work/reference.weights"
-python3 - "$work/reference.weights" "$work/fitted.weights" "$work/default.weights" <<'PY'
+python3 - "$work/reference.weights" "$work/fit-$round.weights" "$work/default.weights" <<'PY'
 import struct, sys
 reference = open(sys.argv[1], "rb").read()
 trained = open(sys.argv[2], "rb").read()
