@@ -16,7 +16,7 @@
 #      above 0.5 (in the last round 0.2) for LT or ST, or above 0.9 for Bat,
 #      adds them to the training labels and trains on for two epochs at a
 #      lower rate, on a ninth of the training sets (a different ninth each
-#      round) and all the hard negatives so far;
+#      round) and all the hard examples so far;
 #   5. fits the thresholds (below) to those weights, and a round of hard
 #      positives: draws 180 000 bat images of every kind (seed 1007), keeps
 #      the clear ones (12 dB or more) that the fitted weights put in a
@@ -103,7 +103,7 @@ synth old -n "$old_images" -seed "$old_seed" "${old_opts[@]}"
 synth fit -n "$fit_images" -seed "$fit_seed"
 
 # One labels file for the training sets, which it names by their folders
-# under $work; each round's hard negatives come in a file of their own.
+# under $work; each round's hard examples come in a file of their own.
 python3 - "$work" <<'PY'
 import csv, os, sys
 work = sys.argv[1]
@@ -117,7 +117,7 @@ PY
 # round N a ninth of them (every ninth row from row N - 1: about 18 000
 # images, as many as a round had when the sets were 40 000 images, so a
 # round costs and weighs its hard negatives as before) and the hard
-# negatives of rounds 1 .. N.
+# examples of rounds 1 .. N.
 labels_of() {
   local n=$1 file="$work/train-$1.csv"
   if [ "$n" -eq 0 ]; then
