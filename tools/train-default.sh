@@ -137,6 +137,15 @@ if ! done_ weights-0; then
   mark weights-0
 fi
 
+# Round N's pool: roost-synth with the given options into $work/pool, in
+# place of any pool or hard images a stopped run left.
+draw_pool() {
+  local n=$1
+  shift
+  rm -rf "${work:?}/pool" "$work/pool-scores.csv" "${work:?}/hard-$n"
+  run "$build/roost-synth" "$@" -o "$work/pool"
+}
+
 # Thresholds fitted to weights-N, in fit-N.weights.
 fit_of() {
   local n=$1
@@ -196,10 +205,8 @@ for r in "${rounds[@]}"; do
   round=$((round + 1))
   if done_ "weights-$round"; then continue; fi
   if ! done_ "hard-$round"; then
-    rm -rf "${work:?}/pool" "$work/pool-scores.csv" "${work:?}/hard-$round"
     # shellcheck disable=SC2086  # the pool's options are words
-    run "$build/roost-synth" -n "$pool_images" -seed "$pool_seed" -mix Non-bat=1 $pool_opts \
-      -o "$work/pool"
+    draw_pool "$round" -n "$pool_images" -seed "$pool_seed" -mix Non-bat=1 $pool_opts
     keep_hard "$round" "$work/weights-$((round - 1))" negatives "$hard_level"
   fi
   tune "$round"
@@ -211,9 +218,8 @@ for r in "${positive_rounds[@]}"; do
   if done_ "weights-$round"; then continue; fi
   if ! done_ "hard-$round"; then
     fit_of $((round - 1))
-    rm -rf "${work:?}/pool" "$work/pool-scores.csv" "${work:?}/hard-$round"
     # shellcheck disable=SC2086  # the pool's options are words
-    run "$build/roost-synth" -n "$count" -seed "$pool_seed" $pool_opts -o "$work/pool"
+    draw_pool "$round" -n "$count" -seed "$pool_seed" $pool_opts
     keep_hard "$round" "$work/fit-$((round - 1)).weights" positives "$clear_db"
   fi
   tune "$round"
