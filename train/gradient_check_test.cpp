@@ -44,10 +44,10 @@ std::vector<Arrays> arraysOf(const Shape& s) {
 }
 
 double lossAt(const Shape& shape, const std::vector<double>& params, const std::vector<double>& x,
-              int64_t steps, const std::vector<float>& target) {
+              int64_t steps, const std::vector<float>& target, double focal) {
   Trace<double> tr;
   Forward<double>(shape, params, x, steps, &tr);
-  return Loss<double>(tr.logits, target);
+  return Loss<double>(tr.logits, target, focal);
 }
 
 struct GradCase {
@@ -55,6 +55,7 @@ struct GradCase {
   nn::Meta meta;
   int64_t steps;
   uint64_t seed;
+  double focal = 0;
 };
 
 TEST(Backward, MatchesFiniteDifferences) {
@@ -62,6 +63,8 @@ TEST(Backward, MatchesFiniteDifferences) {
       {"pool 2x2 then none", meta(8, {{1, 3, 2, 2}, {3, 2, 1, 1}}, 3), 6, 7},
       {"pool 2x1 then 1x2", meta(8, {{1, 2, 2, 1}, {2, 3, 1, 2}}, 3), 6, 11},
       {"no layers", meta(5, {}, 4), 3, 5},
+      {"pool 2x2 then none, focal loss", meta(8, {{1, 3, 2, 2}, {3, 2, 1, 1}}, 3), 6, 7, 2},
+      {"no layers, focal loss", meta(5, {}, 4), 3, 5, 0.5},
   };
   const std::vector<float> target = {1, 0, 1};
   for (const GradCase& c : cases) {
@@ -82,7 +85,7 @@ TEST(Backward, MatchesFiniteDifferences) {
     Trace<double> tr;
     Forward<double>(*shape, params, x, c.steps, &tr);
     std::vector<double> grad(shape->size, 0.0);
-    Backward<double>(*shape, params, tr, target, grad);
+    Backward<double>(*shape, params, tr, target, grad, c.focal);
 
     const double h = 1e-6;
     for (const Arrays& a : arraysOf(*shape)) {
@@ -92,8 +95,8 @@ TEST(Backward, MatchesFiniteDifferences) {
         std::vector<double> up = params, down = params;
         up[k] += h;
         down[k] -= h;
-        const double numeric = (lossAt(*shape, up, x, c.steps, target) -
-                                lossAt(*shape, down, x, c.steps, target)) / (2 * h);
+        const double numeric = (lossAt(*shape, up, x, c.steps, target, c.focal) -
+                                lossAt(*shape, down, x, c.steps, target, c.focal)) / (2 * h);
         EXPECT_NEAR(grad[k], numeric, 1e-6 + 1e-5 * std::abs(numeric)) << a.name << "[" << i << "]";
         if (grad[k] != 0) nonzero++;
       }
@@ -108,6 +111,13 @@ TEST(Loss, StableForLargeLogits) {
   EXPECT_NEAR(Loss<double>(std::vector<double>{800, -800}, y), 0.0, 1e-12);
   EXPECT_NEAR(Loss<double>(std::vector<double>{-800, 800}, y), 800.0, 1e-9);
   EXPECT_NEAR(Loss<double>(std::vector<double>{0, 0}, y), std::log(2.0), 1e-12);
+  // The focal loss keeps nearly all of a badly wrong output's loss, a
+  // quarter of an undecided one's (exponent 2) and almost none of a right one's.
+  EXPECT_NEAR(Loss<double>(std::vector<double>{800, -800}, y, 2), 0.0, 1e-12);
+  EXPECT_NEAR(Loss<double>(std::vector<double>{-800, 800}, y, 2), 800.0, 1e-9);
+  EXPECT_NEAR(Loss<double>(std::vector<double>{0, 0}, y, 2), 0.25 * std::log(2.0), 1e-12);
+  const std::vector<double> right = {3, -3};
+  EXPECT_LT(Loss<double>(right, y, 2), 0.01 * Loss<double>(right, y));
 }
 
 // The trained network is only useful if roost computes the same function.

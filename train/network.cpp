@@ -141,6 +141,17 @@ double sigmoid(double z) {
   return e / (1.0 + e);
 }
 
+// d loss / d logit for one output. Cross-entropy gives p - y. The focal loss
+// -(1 - q)^g log q, q the probability given to the target, gives
+// s (1 - q)^g (g q log q - (1 - q)) with s = +1 for a target of 1, -1 for 0.
+double logitGradient(double z, double y, double focal) {
+  if (focal <= 0) return sigmoid(z) - y;
+  const double s = y > 0.5 ? 1.0 : -1.0;
+  const double q = sigmoid(s * z);
+  const double log_q = -(std::max(-s * z, 0.0) + std::log1p(std::exp(-std::abs(z))));
+  return s * std::pow(1 - q, focal) * (focal * q * log_q - (1 - q));
+}
+
 }  // namespace
 
 base::Result<Shape> ShapeOf(const nn::Meta& meta) {
@@ -298,30 +309,32 @@ std::vector<float> Probabilities(const Trace<T>& trace) {
 }
 
 template <class T>
-T Loss(std::span<const T> logits, std::span<const float> target) {
+T Loss(std::span<const T> logits, std::span<const float> target, double focal) {
   double sum = 0;
   for (size_t i = 0; i < logits.size(); i++) {
     const double z = static_cast<double>(logits[i]);
-    sum += std::max(z, 0.0) - z * target[i] + std::log1p(std::exp(-std::abs(z)));
+    const double ce = std::max(z, 0.0) - z * target[i] + std::log1p(std::exp(-std::abs(z)));
+    sum += focal > 0 ? std::pow(1 - std::exp(-ce), focal) * ce : ce;
   }
   return static_cast<T>(sum / static_cast<double>(logits.size()));
 }
 
 template <class T>
 void Backward(const Shape& shape, std::span<const T> params, const Trace<T>& tr,
-              std::span<const float> target, std::span<T> grad) {
+              std::span<const float> target, std::span<T> grad, double focal) {
   const size_t L = shape.convs.size();
   const T* p = params.data();
   T* g = grad.data();
   const int64_t H = shape.hidden;
   const double n_out = static_cast<double>(shape.outputs);
 
-  // Logistic output with cross-entropy: d loss / d logit = (p - y) / outputs.
+  // The loss is the mean over the outputs, hence the division.
   std::vector<T> dh(static_cast<size_t>(H), T(0));
   const T* hw = p + shape.hw.offset;
   for (int64_t i = 0; i < shape.outputs; i++) {
-    const T dz = static_cast<T>((sigmoid(static_cast<double>(tr.logits[static_cast<size_t>(i)])) -
-                                 target[static_cast<size_t>(i)]) / n_out);
+    const T dz = static_cast<T>(logitGradient(static_cast<double>(tr.logits[static_cast<size_t>(i)]),
+                                              target[static_cast<size_t>(i)], focal) /
+                                n_out);
     g[shape.hb.offset + static_cast<size_t>(i)] += dz;
     for (int64_t j = 0; j < H; j++) {
       g[shape.hw.offset + static_cast<size_t>(i * H + j)] += dz * tr.h[static_cast<size_t>(j)];
@@ -382,9 +395,9 @@ void Backward(const Shape& shape, std::span<const T> params, const Trace<T>& tr,
   template void Forward<T>(const Shape&, std::span<const T>, std::vector<T>, int64_t,      \
                            Trace<T>*);                                                     \
   template std::vector<float> Probabilities<T>(const Trace<T>&);                           \
-  template T Loss<T>(std::span<const T>, std::span<const float>);                          \
+  template T Loss<T>(std::span<const T>, std::span<const float>, double);                  \
   template void Backward<T>(const Shape&, std::span<const T>, const Trace<T>&,             \
-                            std::span<const float>, std::span<T>);
+                            std::span<const float>, std::span<T>, double);
 
 ROOST_TRAIN_INSTANTIATE(float)
 ROOST_TRAIN_INSTANTIATE(double)

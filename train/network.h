@@ -71,14 +71,17 @@ template <class T>
 std::vector<float> Probabilities(const Trace<T>& trace);
 
 // Binary cross-entropy of the logits against the targets (0 or 1), averaged
-// over the outputs; stable for logits of any size.
+// over the outputs; stable for logits of any size. With focal = g > 0 each
+// output's term is weighted by (1 - p)^g, p the probability given to its
+// target, so that outputs already well predicted weigh less (a focal loss).
 template <class T>
-T Loss(std::span<const T> logits, std::span<const float> target);
+T Loss(std::span<const T> logits, std::span<const float> target, double focal = 0);
 
-// Adds the gradient of Loss at trace to grad (shape.size values). Where a
-// maximum has several equal candidates the gradient goes to the first.
+// Adds the gradient of Loss (with the same focal) at trace to grad
+// (shape.size values). Where a maximum has several equal candidates the
+// gradient goes to the first.
 template <class T>
 void Backward(const Shape& shape, std::span<const T> params, const Trace<T>& trace,
-              std::span<const float> target, std::span<T> grad);
+              std::span<const float> target, std::span<T> grad, double focal = 0);
 
 }  // namespace train

@@ -296,8 +296,8 @@ base::Result<std::vector<float>> Train(const Shape& shape, std::vector<float> pa
         std::fill(g.begin(), g.end(), 0.0f);
         Forward<float>(shape, params, Scaled<float>(shape, Augmented(s, d.start, d.steps, d.gain, d.alteration)),
                        d.steps, &tr);
-        losses[static_cast<size_t>(k)] = Loss<float>(tr.logits, s.targets);
-        Backward<float>(shape, params, tr, s.targets, g);
+        losses[static_cast<size_t>(k)] = Loss<float>(tr.logits, s.targets, options.focal);
+        Backward<float>(shape, params, tr, s.targets, g, options.focal);
       });
       if (!ran) return base::Fail(std::move(ran.error()));
       std::fill(sum.begin(), sum.end(), 0.0f);

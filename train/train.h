@@ -60,6 +60,9 @@ struct Options {
   double gain = 0.3;     // pixel values scaled by a factor in [1 - gain, 1 + gain]
   int64_t shift = 0;     // images moved by up to this many bins in frequency, either way
   double background = 0;  // background added to every image, up to this many levels
+  // The focal loss's exponent (see Loss); 0 trains on cross-entropy. The
+  // validation loss stays cross-entropy either way.
+  double focal = 0;
   int workers = 0;       // 0 = all logical processors
   // Early stopping: with validation images, training ends after this many
   // epochs in a row without a lower validation loss than the best so far

@@ -631,6 +631,7 @@ int Main(const std::vector<std::string>& args) {
   // Field-data augmentations: frequency shifts and an added background.
   flags.Int("shift", &o.shift, 0, 8);
   flags.Float("background", &o.background, 0, 60);
+  flags.Float("focal", &o.focal, 0, 10);
   flags.Int("threads", &threads, 0, 1024);
   flags.Choice("thresholds", &s.thresholds, {"auto", "keep", "choose", "fit"});
   flags.Int("fit-min", &s.fit_min, 1, int64_t{1} << 40);
