@@ -141,15 +141,20 @@ double sigmoid(double z) {
   return e / (1.0 + e);
 }
 
+// -log q for one output, q the probability the logit z gives its target y
+// (0 or 1); stable for logits of any size.
+double crossEntropy(double z, double y) {
+  return std::max(z, 0.0) - z * y + std::log1p(std::exp(-std::abs(z)));
+}
+
 // d loss / d logit for one output. Cross-entropy gives p - y. The focal loss
-// -(1 - q)^g log q, q the probability given to the target, gives
-// s (1 - q)^g (g q log q - (1 - q)) with s = +1 for a target of 1, -1 for 0.
+// -(1 - q)^g log q gives s (1 - q)^g (g q log q - (1 - q)), with s = +1 for
+// a target of 1 and -1 for 0.
 double logitGradient(double z, double y, double focal) {
   if (focal <= 0) return sigmoid(z) - y;
   const double s = y > 0.5 ? 1.0 : -1.0;
   const double q = sigmoid(s * z);
-  const double log_q = -(std::max(-s * z, 0.0) + std::log1p(std::exp(-std::abs(z))));
-  return s * std::pow(1 - q, focal) * (focal * q * log_q - (1 - q));
+  return s * std::pow(1 - q, focal) * (-focal * q * crossEntropy(z, y) - (1 - q));
 }
 
 }  // namespace
@@ -313,7 +318,7 @@ T Loss(std::span<const T> logits, std::span<const float> target, double focal) {
   double sum = 0;
   for (size_t i = 0; i < logits.size(); i++) {
     const double z = static_cast<double>(logits[i]);
-    const double ce = std::max(z, 0.0) - z * target[i] + std::log1p(std::exp(-std::abs(z)));
+    const double ce = crossEntropy(z, target[i]);
     sum += focal > 0 ? std::pow(1 - std::exp(-ce), focal) * ce : ce;
   }
   return static_cast<T>(sum / static_cast<double>(logits.size()));

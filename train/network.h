@@ -72,7 +72,7 @@ std::vector<float> Probabilities(const Trace<T>& trace);
 
 // Binary cross-entropy of the logits against the targets (0 or 1), averaged
 // over the outputs; stable for logits of any size. With focal = g > 0 each
-// output's term is weighted by (1 - p)^g, p the probability given to its
+// output's term is weighted by (1 - q)^g, q the probability given to its
 // target, so that outputs already well predicted weigh less (a focal loss).
 template <class T>
 T Loss(std::span<const T> logits, std::span<const float> target, double focal = 0);
