@@ -10,6 +10,7 @@
 #include "ex7/image.h"
 #include "metrics/auc.h"
 #include "results/verdict.h"
+#include "train/packed_network.h"
 
 namespace train {
 namespace {
@@ -45,13 +46,23 @@ base::Result<Predictions> Predict(const Shape& shape, std::span<const float> par
   out.p.resize(samples.size());
   std::vector<double> loss(samples.size());
   std::vector<Trace<float>> traces(static_cast<size_t>(std::max(workers, 1)));
+  std::vector<PackedTrace> packed(traces.size());
+  const PackedNetwork net(shape, params);
   auto ran = base::ParallelFor(static_cast<int64_t>(samples.size()), workers, [&](int64_t i, int w) {
     const Sample& s = samples[static_cast<size_t>(i)];
-    Trace<float>& tr = traces[static_cast<size_t>(w)];
-    Forward<float>(shape, params, Scaled<float>(shape, ex7::Normalise(s.steps, s.pixels)),
-                   s.steps, &tr);
-    out.p[static_cast<size_t>(i)] = Probabilities(tr);
-    loss[static_cast<size_t>(i)] = Loss<float>(tr.logits, s.targets);
+    const std::vector<float> x = Scaled<float>(shape, ex7::Normalise(s.steps, s.pixels));
+    std::span<const float> logits;
+    if (net.exact()) {
+      PackedTrace& tr = packed[static_cast<size_t>(w)];
+      Forward(net, x, s.steps, &tr);
+      logits = tr.logits;
+    } else {
+      Trace<float>& tr = traces[static_cast<size_t>(w)];
+      Forward<float>(shape, params, x, s.steps, &tr);
+      logits = tr.logits;
+    }
+    out.p[static_cast<size_t>(i)] = Probabilities<float>(logits);
+    loss[static_cast<size_t>(i)] = Loss<float>(logits, s.targets);
   });
   if (!ran) return base::Fail(std::move(ran.error()));
   out.loss = meanOf(loss);

@@ -142,7 +142,7 @@ TEST(Forward, FloatEqualsModelForward) {
       ASSERT_TRUE(want.has_value());
       Trace<float> tr;
       Forward<float>(*shape, params, Scaled<float>(*shape, px), steps, &tr);
-      const std::vector<float> got = Probabilities(tr);
+      const std::vector<float> got = Probabilities<float>(tr.logits);
       ASSERT_EQ(got.size(), want->size());
       for (size_t i = 0; i < got.size(); i++) {
         EXPECT_EQ(got[i], (*want)[i]) << "steps " << steps << " output " << i;

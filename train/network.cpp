@@ -294,21 +294,27 @@ void Forward(const Shape& shape, std::span<const T> params, std::vector<T> x, in
     }
   }
 
-  const T* hw = p + shape.hw.offset;
-  const T* hb = p + shape.hb.offset;
-  tr->logits.assign(static_cast<size_t>(shape.outputs), T(0));
-  for (int64_t i = 0; i < shape.outputs; i++) {
-    T e = hb[i];
-    for (int64_t j = 0; j < shape.hidden; j++) e = e + tr->h[static_cast<size_t>(j)] * hw[i * shape.hidden + j];
-    tr->logits[static_cast<size_t>(i)] = e;
-  }
+  tr->logits = Logits<T>(shape, params, tr->h);
 }
 
 template <class T>
-std::vector<float> Probabilities(const Trace<T>& trace) {
-  std::vector<float> p(trace.logits.size());
+std::vector<T> Logits(const Shape& shape, std::span<const T> params, std::span<const T> h) {
+  const T* hw = params.data() + shape.hw.offset;
+  const T* hb = params.data() + shape.hb.offset;
+  std::vector<T> logits(static_cast<size_t>(shape.outputs), T(0));
+  for (int64_t i = 0; i < shape.outputs; i++) {
+    T e = hb[i];
+    for (int64_t j = 0; j < shape.hidden; j++) e = e + h[static_cast<size_t>(j)] * hw[i * shape.hidden + j];
+    logits[static_cast<size_t>(i)] = e;
+  }
+  return logits;
+}
+
+template <class T>
+std::vector<float> Probabilities(std::span<const T> logits) {
+  std::vector<float> p(logits.size());
   for (size_t i = 0; i < p.size(); i++) {
-    p[i] = static_cast<float>(1.0 / (std::exp(-static_cast<double>(trace.logits[i])) + 1.0));
+    p[i] = static_cast<float>(1.0 / (std::exp(-static_cast<double>(logits[i])) + 1.0));
   }
   return p;
 }
@@ -325,27 +331,36 @@ T Loss(std::span<const T> logits, std::span<const float> target, double focal) {
 }
 
 template <class T>
+std::vector<T> OutputBackward(const Shape& shape, std::span<const T> params, std::span<const T> h,
+                              std::span<const T> logits, std::span<const float> target,
+                              std::span<T> grad, double focal) {
+  const int64_t H = shape.hidden;
+  const double n_out = static_cast<double>(shape.outputs);
+  T* g = grad.data();
+  // The loss is the mean over the outputs, hence the division.
+  std::vector<T> dh(static_cast<size_t>(H), T(0));
+  const T* hw = params.data() + shape.hw.offset;
+  for (int64_t i = 0; i < shape.outputs; i++) {
+    const T dz = static_cast<T>(logitGradient(static_cast<double>(logits[static_cast<size_t>(i)]),
+                                              target[static_cast<size_t>(i)], focal) /
+                                n_out);
+    g[shape.hb.offset + static_cast<size_t>(i)] += dz;
+    for (int64_t j = 0; j < H; j++) {
+      g[shape.hw.offset + static_cast<size_t>(i * H + j)] += dz * h[static_cast<size_t>(j)];
+      dh[static_cast<size_t>(j)] += dz * hw[i * H + j];
+    }
+  }
+  return dh;
+}
+
+template <class T>
 void Backward(const Shape& shape, std::span<const T> params, const Trace<T>& tr,
               std::span<const float> target, std::span<T> grad, double focal) {
   const size_t L = shape.convs.size();
   const T* p = params.data();
   T* g = grad.data();
   const int64_t H = shape.hidden;
-  const double n_out = static_cast<double>(shape.outputs);
-
-  // The loss is the mean over the outputs, hence the division.
-  std::vector<T> dh(static_cast<size_t>(H), T(0));
-  const T* hw = p + shape.hw.offset;
-  for (int64_t i = 0; i < shape.outputs; i++) {
-    const T dz = static_cast<T>(logitGradient(static_cast<double>(tr.logits[static_cast<size_t>(i)]),
-                                              target[static_cast<size_t>(i)], focal) /
-                                n_out);
-    g[shape.hb.offset + static_cast<size_t>(i)] += dz;
-    for (int64_t j = 0; j < H; j++) {
-      g[shape.hw.offset + static_cast<size_t>(i * H + j)] += dz * tr.h[static_cast<size_t>(j)];
-      dh[static_cast<size_t>(j)] += dz * hw[i * H + j];
-    }
-  }
+  const std::vector<T> dh = OutputBackward<T>(shape, params, tr.h, tr.logits, target, grad, focal);
 
   // Dense layer: each unit's gradient goes to the step of its maximum, and
   // only when that maximum came through the ReLU (above 0).
@@ -399,7 +414,11 @@ void Backward(const Shape& shape, std::span<const T> params, const Trace<T>& tr,
   template std::vector<T> Scaled<T>(const Shape&, std::span<const uint8_t>);               \
   template void Forward<T>(const Shape&, std::span<const T>, std::vector<T>, int64_t,      \
                            Trace<T>*);                                                     \
-  template std::vector<float> Probabilities<T>(const Trace<T>&);                           \
+  template std::vector<T> Logits<T>(const Shape&, std::span<const T>, std::span<const T>);  \
+  template std::vector<T> OutputBackward<T>(const Shape&, std::span<const T>, std::span<const T>, \
+                                            std::span<const T>, std::span<const float>,     \
+                                            std::span<T>, double);                         \
+  template std::vector<float> Probabilities<T>(std::span<const T>);                        \
   template T Loss<T>(std::span<const T>, std::span<const float>, double);                  \
   template void Backward<T>(const Shape&, std::span<const T>, const Trace<T>&,             \
                             std::span<const float>, std::span<T>, double);

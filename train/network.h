@@ -66,9 +66,20 @@ template <class T>
 void Forward(const Shape& shape, std::span<const T> params, std::vector<T> x, int64_t steps,
              Trace<T>* trace);
 
-// The output probabilities of trace's logits, as nn::Model::Forward gives them.
+// The output layer on the hidden maxima h: hb(i) then h(j) hw(i, j) in j order.
 template <class T>
-std::vector<float> Probabilities(const Trace<T>& trace);
+std::vector<T> Logits(const Shape& shape, std::span<const T> params, std::span<const T> h);
+
+// The output layer's part of Backward: adds the gradients of hw and hb at
+// logits to grad and returns d loss / d h.
+template <class T>
+std::vector<T> OutputBackward(const Shape& shape, std::span<const T> params, std::span<const T> h,
+                              std::span<const T> logits, std::span<const float> target,
+                              std::span<T> grad, double focal);
+
+// The output probabilities of the logits, as nn::Model::Forward gives them.
+template <class T>
+std::vector<float> Probabilities(std::span<const T> logits);
 
 // Binary cross-entropy of the logits against the targets (0 or 1), averaged
 // over the outputs; stable for logits of any size. With focal = g > 0 each

@@ -10,6 +10,7 @@
 #include "base/parallel.h"
 #include "train/adam.h"
 #include "train/evaluate.h"
+#include "train/packed_network.h"
 #include "train/rng.h"
 #include "base/fs.h"
 #include "ex7/image.h"
@@ -203,6 +204,7 @@ base::Result<std::vector<float>> Train(const Shape& shape, std::vector<float> pa
   std::vector<std::vector<float>> grads(static_cast<size_t>(batch), std::vector<float>(shape.size));
   std::vector<double> losses(static_cast<size_t>(batch));
   std::vector<Trace<float>> traces(static_cast<size_t>(workers));
+  std::vector<PackedTrace> packed(static_cast<size_t>(workers));
   std::vector<float> sum(shape.size);
   std::vector<size_t> order(train.size());
   std::iota(order.begin(), order.end(), 0);
@@ -287,17 +289,25 @@ base::Result<std::vector<float>> Train(const Shape& shape, std::vector<float> pa
       // long one at the end of the batch while the others wait.
       const std::vector<int64_t> longest_first = longestFirst(draws);
       const int busy = static_cast<int>(std::min<int64_t>(workers, count));
+      const PackedNetwork net(shape, params);
       auto ran = base::ParallelFor(count, busy, [&](int64_t j, int w) {
         const int64_t k = longest_first[static_cast<size_t>(j)];
         const Draw& d = draws[static_cast<size_t>(k)];
         const Sample& s = sample(d.sample);
-        Trace<float>& tr = traces[static_cast<size_t>(w)];
         std::vector<float>& g = grads[static_cast<size_t>(k)];
         std::fill(g.begin(), g.end(), 0.0f);
-        Forward<float>(shape, params, Scaled<float>(shape, Augmented(s, d.start, d.steps, d.gain, d.alteration)),
-                       d.steps, &tr);
-        losses[static_cast<size_t>(k)] = Loss<float>(tr.logits, s.targets, options.focal);
-        Backward<float>(shape, params, tr, s.targets, g, options.focal);
+        const std::vector<float> x = Scaled<float>(shape, Augmented(s, d.start, d.steps, d.gain, d.alteration));
+        if (net.exact()) {
+          PackedTrace& tr = packed[static_cast<size_t>(w)];
+          Forward(net, x, d.steps, &tr);
+          losses[static_cast<size_t>(k)] = Loss<float>(tr.logits, s.targets, options.focal);
+          Backward(net, &tr, s.targets, g, options.focal);
+        } else {
+          Trace<float>& tr = traces[static_cast<size_t>(w)];
+          Forward<float>(shape, params, x, d.steps, &tr);
+          losses[static_cast<size_t>(k)] = Loss<float>(tr.logits, s.targets, options.focal);
+          Backward<float>(shape, params, tr, s.targets, g, options.focal);
+        }
       });
       if (!ran) return base::Fail(std::move(ran.error()));
       std::fill(sum.begin(), sum.end(), 0.0f);

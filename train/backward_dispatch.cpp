@@ -1,0 +1,13 @@
+#include "nn/kernels.h"
+#include "train/backward_kernels.h"
+
+namespace train {
+
+const BackwardKernels& ActiveBackwardKernels() {
+#if defined(__x86_64__)
+  if (&nn::ActiveKernels() == &nn::Avx2Kernels()) return Avx2BackwardKernels();
+#endif
+  return BaselineBackwardKernels();
+}
+
+}  // namespace train
