@@ -36,7 +36,8 @@
 #
 # The run can be stopped and resumed: every stage leaves its result in $WORK
 # and a mark NAME.done beside it, and a later run with the same $WORK skips
-# the stages already done (delete $WORK to start afresh). $WORK is removed
+# the stages already done (delete $WORK to start afresh); the first training
+# stage also goes on from its last finished epoch (roost-train -checkpoint). $WORK is removed
 # once the model is installed, unless KEEP=1.
 #
 # usage: tools/train-default.sh [OUT]   (default cmd/roost/default.weights)
@@ -132,7 +133,7 @@ labels_of() {
 
 if ! done_ weights-0; then
   run "$build/roost-train" -labels "$(labels_of 0)" -o "$work/weights-0.tmp" \
-    -threads "$threads" "${train_opts[@]}"
+    -checkpoint "$work/weights-0.checkpoint" -threads "$threads" "${train_opts[@]}"
   mv "$work/weights-0.tmp" "$work/weights-0"
   mark weights-0
 fi

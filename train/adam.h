@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace train {
@@ -15,6 +16,12 @@ struct AdamConfig {
   double eps = 1e-8;
 };
 
+// Everything a run of steps has built up, so that a stopped run can go on.
+struct AdamState {
+  int64_t steps = 0;
+  std::vector<double> m, v;
+};
+
 class Adam {
  public:
   Adam(size_t size, AdamConfig config);
@@ -24,6 +31,14 @@ class Adam {
 
   // The learning rate of the following steps.
   void SetRate(double lr) { config_.lr = lr; }
+
+  AdamState State() const { return {steps_, m_, v_}; }
+  // state must be of the size given above.
+  void Restore(AdamState state) {
+    steps_ = state.steps;
+    m_ = std::move(state.m);
+    v_ = std::move(state.v);
+  }
 
  private:
   AdamConfig config_;

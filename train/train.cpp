@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -183,6 +184,44 @@ std::vector<uint8_t> Augmented(const Sample& sample, int64_t start, int64_t step
   return ex7::Normalise(steps, px);
 }
 
+namespace {
+
+// What a checkpoint must match to be this run's: the images and their
+// targets, every option that changes a step, and the starting parameters.
+uint64_t runOf(const Shape& shape, std::span<const float> params, std::span<const Sample> train,
+               std::span<const Sample> val, const Options& o, const Hooks& hooks) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  auto bytes = [&](const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; i++) h = (h ^ b[i]) * 0x100000001b3ull;
+  };
+  auto value = [&](const auto& v) { bytes(&v, sizeof v); };
+  value(shape.size);
+  for (const auto& v : {o.lr, o.gain, o.background, o.focal, o.anchor}) value(v);
+  for (const auto& v : {o.epochs, o.batch, o.crop, o.shift, o.patience, hooks.rehearsal_count}) value(v);
+  value(o.seed);
+  for (std::span<const Sample> set : {train, val}) {
+    value(set.size());
+    for (const Sample& s : set) {
+      bytes(s.name.data(), s.name.size());
+      value(s.steps);
+      bytes(s.targets.data(), s.targets.size() * sizeof(float));
+      // The pixels eight bytes at a time: a training set is gigabytes.
+      uint64_t word = 0;
+      size_t i = 0;
+      for (; i + 8 <= s.pixels.size(); i += 8) {
+        std::memcpy(&word, s.pixels.data() + i, 8);
+        h = (h ^ word) * 0x100000001b3ull;
+      }
+      bytes(s.pixels.data() + i, s.pixels.size() - i);
+    }
+  }
+  bytes(params.data(), params.size() * sizeof(float));
+  return h;
+}
+
+}  // namespace
+
 base::Result<std::vector<float>> Train(const Shape& shape, std::vector<float> params,
                                        std::span<const Sample> train, std::span<const Sample> val,
                                        const Options& options,
@@ -212,6 +251,23 @@ base::Result<std::vector<float>> Train(const Shape& shape, std::vector<float> pa
 
   // Early stopping keeps the best parameters seen, the starting ones first.
   const bool early = options.patience > 0 && !val.empty();
+  const uint64_t run = (hooks.checkpoint || hooks.resume) ? runOf(shape, params, train, val, options, hooks) : 0;
+  int64_t first_epoch = 1;
+  if (hooks.resume) {
+    const Checkpoint& c = *hooks.resume;
+    if (early) return base::Fail("checkpoint: a run with early stopping does not resume");
+    if (c.run != run || c.params.size() != params.size() || c.adam.m.size() != params.size() ||
+        c.adam.v.size() != params.size() ||
+        (c.order.size() != train.size() && c.order.size() != train.size() + static_cast<size_t>(n_rehearsal))) {
+      return base::Fail("checkpoint: from another run (other images, options or starting weights)");
+    }
+    params = c.params;
+    adam.Restore(c.adam);
+    rng = Rng(c.rng);
+    order.assign(c.order.begin(), c.order.end());
+    step = c.step;
+    first_epoch = c.epoch + 1;
+  }
   std::vector<float> best_params;
   double best_figure = std::numeric_limits<double>::infinity();
   int64_t since_best = 0;
@@ -245,7 +301,7 @@ base::Result<std::vector<float>> Train(const Shape& shape, std::vector<float> pa
     if (on_epoch) on_epoch(start);
   }
 
-  for (int64_t epoch = 1; epoch <= options.epochs; epoch++) {
+  for (int64_t epoch = first_epoch; epoch <= options.epochs; epoch++) {
     std::vector<Sample> extra;
     if (n_rehearsal > 0) {
       auto drawn = hooks.rehearsal(epoch);
@@ -341,6 +397,11 @@ base::Result<std::vector<float>> Train(const Shape& shape, std::vector<float> pa
     }
     if (on_epoch) on_epoch(stats);
     if (stats.last) break;
+    if (hooks.checkpoint && !early) {
+      const Checkpoint c{run, epoch, step, rng.State(), params, adam.State(),
+                         std::vector<uint64_t>(order.begin(), order.end())};
+      if (auto ok = hooks.checkpoint(c); !ok) return base::Fail(std::move(ok.error()));
+    }
   }
   if (early) return best_params;
   return params;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "train/checkpoint.h"
 #include "train/labels.h"
 #include "train/network.h"
 #include "nn/model.h"
@@ -89,6 +90,14 @@ struct Hooks {
   // lowest instead of those of the lowest validation loss: the loss can go
   // on falling while the verdicts under fixed thresholds get worse.
   std::function<base::Result<double>(std::span<const float> params)> stop_figure;
+  // Without early stopping: called after every epoch with the run's state,
+  // for a later run to resume from; a failure ends the run with it.
+  std::function<base::Status(const Checkpoint&)> checkpoint;
+  // A checkpoint to go on from: the epochs after its own run as that run
+  // would have, to the same parameters. Train fails with "checkpoint: from
+  // another run ..." when the images, options or starting parameters differ,
+  // and with "checkpoint: ..." for a run with early stopping.
+  const Checkpoint* resume = nullptr;
 };
 
 struct EpochStats {

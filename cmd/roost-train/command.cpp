@@ -22,6 +22,7 @@
 #include "default_model/weights.h"
 #include "nn/load_file.h"
 #include "nn/save.h"
+#include "train/checkpoint.h"
 #include "train/compare.h"
 #include "train/evaluate.h"
 #include "train/holdout.h"
@@ -65,6 +66,7 @@ Options fineTuning() {
 struct Settings {
   std::string labels, out, images, template_path, init, version;
   std::string thresholds = "auto", gate = "on", report, save_default;
+  std::string checkpoint;  // the run's state after each epoch, to resume from
   Options options = fineTuning();
   double holdout = 0.25;       // rows held out to judge the models on
   double val = 0.2;            // of the rest, rows for early stopping and thresholds
@@ -381,7 +383,7 @@ base::Result<int> run(const Settings& s) {
   if (!s.template_path.empty()) inputs.push_back(s.template_path);
   if (init != "default" && init != "none") inputs.push_back(init);
   for (const Label& label : labels->items) inputs.push_back(label.path);
-  for (const std::string& output : {s.out, s.report}) {
+  for (const std::string& output : {s.out, s.report, s.checkpoint}) {
     if (output.empty()) continue;
     if (auto own = base::RefuseInputAsOutput(output, inputs); !own) return base::Fail(own.error());
   }
@@ -509,6 +511,27 @@ base::Result<int> run(const Settings& s) {
     // Above every figure an epoch within the slack can have.
     return forgets ? 1 + errors_share : errors_share;
   };
+  // With -checkpoint the run keeps its state after every epoch; started
+  // again with the same file it goes on after the last epoch kept.
+  std::optional<Checkpoint> resume;
+  if (!s.checkpoint.empty()) {
+    if (s.options.patience > 0 && !val_set.empty()) {
+      return base::Fail("-checkpoint needs -patience 0: a run with early stopping does not resume");
+    }
+    if (base::Lstat(s.checkpoint)) {
+      auto bytes = base::ReadRegularFile(s.checkpoint);
+      if (!bytes) return base::Fail(std::move(bytes.error()));
+      auto c = DecodeCheckpoint(*bytes);
+      if (!c) return base::Fail("read " + s.checkpoint + ": " + c.error().message);
+      resume = std::move(*c);
+      hooks.resume = &*resume;
+      base::WriteStderr("roost-train: going on from " + s.checkpoint + " after epoch " +
+                        std::to_string(resume->epoch) + "\n");
+    }
+    hooks.checkpoint = [&](const Checkpoint& c) {
+      return base::ReplaceWith(s.checkpoint, EncodeCheckpoint(c));
+    };
+  }
   int64_t best_epoch = s.options.epochs;
   auto trained = Train(
       *shape, std::move(start), train_set, val_set, options,
@@ -519,7 +542,13 @@ base::Result<int> run(const Settings& s) {
       },
       hooks);
   progress.Clear();
-  if (!trained) return base::Fail(std::move(trained.error()));
+  if (!trained) {
+    const std::string& m = trained.error().message;
+    if (resume && m.starts_with("checkpoint: ")) {
+      return base::Fail(s.checkpoint + ": " + m.substr(12) + "; delete it to start afresh");
+    }
+    return base::Fail(std::move(trained.error()));
+  }
   std::vector<float> params = std::move(*trained);
   if (s.options.patience > 0 && !val_set.empty()) {
     char slack[32];
@@ -593,6 +622,8 @@ base::Result<int> run(const Settings& s) {
   if (*written != file_bytes) return base::Fail("the written file differs from the model: " + s.out);
   base::WriteStderr("wrote " + s.out + " (version " + meta.Version +
                     (*pass ? "" : ", written past the gate") + ")\n");
+  // The weights are out; a rerun should train afresh, not resume a finished run.
+  if (!s.checkpoint.empty()) base::RemoveQuietly(s.checkpoint);
   return 0;
 }
 
@@ -611,6 +642,7 @@ int Main(const std::vector<std::string>& args) {
   flags.String("version", &s.version);
   flags.String("report", &s.report);
   flags.String("save-default", &s.save_default);
+  flags.String("checkpoint", &s.checkpoint);
   // The bounds keep every size the run allocates from them (a batch's
   // gradients, the step count, the synthetic images) far from exhausting
   // memory or 64 bits.

@@ -119,6 +119,48 @@ TEST_F(Survey, ReviewedRowsHeldOutByNightAndVersions) {
   }
 }
 
+// -checkpoint: a run that could not write its model leaves its checkpoint;
+// started again it goes on from there and writes what a run never stopped
+// writes, then removes the checkpoint. Another run's is refused and kept.
+TEST_F(Survey, CheckpointResumesAStoppedRun) {
+  const std::vector<std::string> run =
+      with(kQuick, {"-epochs", "2", "-patience", "0", "-gate", "off", "-version", "c"});
+  const std::string whole = dir_.Path("whole.weights"), resumed = dir_.Path("resumed.weights");
+  const std::string checkpoint = dir_.Path("run.checkpoint");
+  RunResult r = train(with({"-labels", beside_, "-o", whole}, run));
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  r = train(with({"-labels", beside_, "-o", dir_.Path("no-such-folder/out.weights"), "-checkpoint",
+                  checkpoint}, run));
+  ASSERT_EQ(r.status, 1) << r.err;
+  ASSERT_TRUE(base::Stat(checkpoint).has_value());
+
+  r = train(with(with({"-labels", beside_, "-o", resumed, "-checkpoint", checkpoint}, run),
+                 {"-seed", "9"}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("roost-train: " + checkpoint + ": from another run (other images, options "
+                       "or starting weights); delete it to start afresh\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(base::Stat(resumed).has_value());
+
+  r = train(with({"-labels", beside_, "-o", resumed, "-checkpoint", checkpoint}, run));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("roost-train: going on from " + checkpoint + " after epoch 2\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(ReadWholeFile(resumed), ReadWholeFile(whole));
+  EXPECT_FALSE(base::Stat(checkpoint).has_value());
+
+  r = train(with({"-labels", beside_, "-o", resumed, "-checkpoint", checkpoint, "-patience", "1"},
+                 kQuick));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("roost-train: -checkpoint needs -patience 0: a run with early stopping "
+                       "does not resume\n"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST_F(Survey, ImagesFolderForATableWrittenElsewhere) {
   const std::string out = dir_.Path("o.weights");
   RunResult r = train(with({"-labels", elsewhere_, "-o", out, "-epochs", "0"}, kQuick));

@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/fs.h"
 #include "cmd/roost-train/command.h"
+#include "train/checkpoint.h"
 #include "train/evaluate.h"
 #include "train/labels.h"
 #include "ex7/image.h"
@@ -105,6 +107,65 @@ TEST(Train, LossFallsAndThreadsDoNotMatter) {
   const auto three = Train(shape, HeInit(shape, 4), samples, {}, options, nullptr);
   ASSERT_TRUE(three) << three.error().message;
   EXPECT_EQ(*one, *three);
+}
+
+// A run stopped after any epoch and started again from its checkpoint ends
+// with the parameters of a run never stopped; a checkpoint of other
+// options, images or starting parameters is refused.
+TEST(Train, ResumesFromACheckpointToTheSameParameters) {
+  testing_support::TempDir dir;
+  const auto [shape, samples] = tinySet(dir);
+  Options options;
+  options.epochs = 4;
+  options.batch = 8;
+  options.lr = 0.02;
+  options.crop = 32;
+  options.gain = 0.3;
+  options.shift = 1;
+  options.background = 8;
+  options.seed = 5;
+  options.workers = 2;
+  const std::vector<float> start = HeInit(shape, 4);
+  std::vector<Checkpoint> kept;
+  Hooks saving;
+  saving.checkpoint = [&](const Checkpoint& c) {
+    kept.push_back(c);
+    return base::Status{};
+  };
+  const auto whole = Train(shape, start, samples, {}, options, nullptr, saving);
+  ASSERT_TRUE(whole) << whole.error().message;
+  ASSERT_EQ(kept.size(), 4u);
+
+  for (size_t stop : {0u, 2u, 3u}) {
+    SCOPED_TRACE("stopped after epoch " + std::to_string(stop + 1));
+    // Through the file format, as a second process would read it.
+    auto read = DecodeCheckpoint(EncodeCheckpoint(kept[stop]));
+    ASSERT_TRUE(read) << read.error().message;
+    EXPECT_EQ(read->epoch, static_cast<int64_t>(stop + 1));
+    Hooks resuming;
+    resuming.resume = &*read;
+    std::vector<int64_t> epochs;
+    const auto rest = Train(shape, start, samples, {}, options,
+                            [&](const EpochStats& e) { epochs.push_back(e.epoch); }, resuming);
+    ASSERT_TRUE(rest) << rest.error().message;
+    EXPECT_EQ(epochs.size(), 3 - stop);
+    EXPECT_EQ(*rest, *whole);
+  }
+
+  Hooks resuming;
+  resuming.resume = &kept[1];
+  Options other = options;
+  other.seed = 6;
+  std::vector<float> other_start = start;
+  other_start[0] += 1;
+  const std::vector<Sample> fewer(samples.begin(), samples.end() - 1);
+  for (const auto& [o, p, set] : {std::tuple{other, start, samples}, std::tuple{options, other_start, samples},
+                                  std::tuple{options, start, fewer}}) {
+    const auto refused = Train(shape, p, set, {}, o, nullptr, resuming);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message,
+              "checkpoint: from another run (other images, options or starting weights)");
+  }
 }
 
 // The pull toward the starting parameters: none lets training move them,
