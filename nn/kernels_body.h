@@ -2,26 +2,18 @@
 // one source file per instruction set, which chooses how many vectors each
 // kernel keeps in registers. Everything here has internal linkage so that
 // the copies built for different instruction sets never meet at link time;
-// it includes no header, so that nothing with external linkage is built for
-// the includer's instruction set.
+// it includes no header but nn/vec8.h, so that nothing with external linkage
+// is built for the includer's instruction set.
 //
 // Before including, define KERNEL_CONV_NP (positions per convolution block
 // of the portable kernel) and KERNEL_DENSE_NT (time steps per dense block);
 // KERNEL_DENSE_NQ (vectors of hidden units per dense block);
 // KERNEL_CONV_ASM adds the written-out AVX2 convolution block.
 
-// The vectors never cross into code built for another instruction set.
-#pragma GCC diagnostic ignored "-Wpsabi"
+#include "nn/vec8.h"
 
 namespace nn {
 namespace {
-
-typedef float Vec8 __attribute__((vector_size(32)));
-typedef float Vec8Unaligned __attribute__((vector_size(32), aligned(4)));
-
-inline Vec8 load(const float* p) { return *reinterpret_cast<const Vec8Unaligned*>(p); }
-inline void store(float* p, Vec8 v) { *reinterpret_cast<Vec8Unaligned*>(p) = v; }
-inline Vec8 splat(float s) { return Vec8{s, s, s, s, s, s, s, s}; }
 
 // max(y, 0): +0 for either zero, not a number stays so. The + 0 turns a -0
 // (which keeps its sign through the select) into +0 and changes nothing else.

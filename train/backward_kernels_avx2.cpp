@@ -1,8 +1,8 @@
 // The backward kernels for processors with AVX2 (and without FMA: every
 // product and sum is rounded on its own). Only called after the processor
 // was checked. The whole file is built for AVX2 (train/CMakeLists.txt), so it
-// includes no header with inline functions: the linker could pick their
-// AVX2 copies for callers on any processor.
+// includes no header with inline functions of external linkage: the linker
+// could pick their AVX2 copies for callers on any processor.
 #include "train/backward_kernels.h"
 
 #if defined(__x86_64__)

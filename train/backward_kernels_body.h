@@ -1,24 +1,21 @@
 // The kernels of backward_kernels.h over 8-lane vectors, included by one
 // source file per instruction set. Everything here has internal linkage and
-// it includes no header, so that nothing with external linkage is built for
-// the includer's instruction set.
+// it includes no header but nn/vec8.h, so that nothing with external linkage
+// is built for the includer's instruction set.
 //
 // The taps that fall on the zero border add a signed zero to sums that
 // started from +0 (and so are never -0), which changes none of them; the
 // weights must be finite.
 
-// The vectors never cross into code built for another instruction set.
-#pragma GCC diagnostic ignored "-Wpsabi"
+#include "nn/vec8.h"
 
 namespace train {
 namespace {
 
-typedef float Vec8 __attribute__((vector_size(32)));
-typedef float Vec8Unaligned __attribute__((vector_size(32), aligned(4)));
-
-inline Vec8 load(const float* p) { return *reinterpret_cast<const Vec8Unaligned*>(p); }
-inline void store(float* p, Vec8 v) { *reinterpret_cast<Vec8Unaligned*>(p) = v; }
-inline Vec8 splat(float s) { return Vec8{s, s, s, s, s, s, s, s}; }
+using nn::load;
+using nn::splat;
+using nn::store;
+using nn::Vec8;
 
 void weightSums(const float* x, int64_t in_stride, int64_t in_channels, const float* dz,
                 int64_t out_stride, int64_t steps, int64_t bins, float* sums) {
