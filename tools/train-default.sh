@@ -31,8 +31,9 @@
 #      tools/make_zero_weights.py writes them) before the trained arrays,
 #      checks the first 480 bytes and the size of 246 380 bytes, installs it.
 # A seed gives the same weights on a given machine whatever the threads; on
-# 15 cores the run takes about 100 minutes (the first training stage 70 of
-# them) and needs about 6 GB in $WORK and 4 GB of memory.
+# 15 cores the run takes about 30 minutes (the first training stage 15 of
+# them; with EPOCHS=20 about 85 minutes in all) and needs about 6 GB in
+# $WORK and 4 GB of memory.
 #
 # The run can be stopped and resumed: every stage leaves its result in $WORK
 # and a mark NAME.done beside it, and a later run with the same $WORK skips
@@ -42,7 +43,8 @@
 #
 # usage: tools/train-default.sh [OUT]   (default cmd/roost/default.weights)
 # environment: BUILD (default build-model), THREADS (default: all),
-#              WORK (default train-work), KEEP.
+#              WORK (default train-work), KEEP, EPOCHS (of step 3; the
+#              installed model's 5 unless told otherwise, for experiments).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -76,7 +78,7 @@ augment=(-crop 0 -gain 0.3 -shift 1 -background 8)
 # checks or gate.
 plain_opts=(-holdout 0 -rehearse 0 -anchor 0 -patience 0 -world 0 -stop-world 0 -gate off
             -version bat-tiny-v2-exp49-ep7)
-train_opts=(-init none -epochs 5 -batch 32 -lr 0.002 -seed 1 -val 0.15 "${augment[@]}"
+train_opts=(-init none -epochs "${EPOCHS:-5}" -batch 32 -lr 0.002 -seed 1 -val 0.15 "${augment[@]}"
             -thresholds keep "${plain_opts[@]}")
 tune_opts=(-epochs 2 -batch 32 -lr 0.0005 -val 0.15 "${augment[@]}" -thresholds keep
            "${plain_opts[@]}")
