@@ -6,7 +6,7 @@
 #      -n 160000 -confusable 0.15 with twice the default share of "Both"),
 #      a rehearsal set of the first world (-world 1 -seed 1011 -n 5000
 #      -confusable 0.1) and the threshold set (-seed 1002 -n 120000);
-#   3. trains for 5 epochs with fixed options and seed under the default
+#   3. trains for 20 epochs with fixed options and seed under the default
 #      model's header, on whole images, with gains of +-30 %, shifts of a
 #      bin either way and an added background that drifts and steps by up
 #      to 8 levels;
@@ -31,8 +31,8 @@
 #      tools/make_zero_weights.py writes them) before the trained arrays,
 #      checks the first 480 bytes and the size of 246 380 bytes, installs it.
 # A seed gives the same weights on a given machine whatever the threads; on
-# 15 cores the run takes about 30 minutes (the first training stage 15 of
-# them; with EPOCHS=20 about 85 minutes in all) and needs about 6 GB in
+# 15 cores the run takes about 85 minutes (the first training stage 70 of
+# them; with EPOCHS=5 about 30 minutes in all) and needs about 6 GB in
 # $WORK and 4 GB of memory.
 #
 # The run can be stopped and resumed: every stage leaves its result in $WORK
@@ -44,7 +44,7 @@
 # usage: tools/train-default.sh [OUT]   (default cmd/roost/default.weights)
 # environment: BUILD (default build-model), THREADS (default: all),
 #              WORK (default train-work), KEEP, EPOCHS (of step 3; the
-#              installed model's 5 unless told otherwise, for experiments).
+#              installed model's 20 unless told otherwise, for experiments).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -78,7 +78,7 @@ augment=(-crop 0 -gain 0.3 -shift 1 -background 8)
 # checks or gate.
 plain_opts=(-holdout 0 -rehearse 0 -anchor 0 -patience 0 -world 0 -stop-world 0 -gate off
             -version bat-tiny-v2-exp49-ep7)
-train_opts=(-init none -epochs "${EPOCHS:-5}" -batch 32 -lr 0.002 -seed 1 -val 0.15 "${augment[@]}"
+train_opts=(-init none -epochs "${EPOCHS:-20}" -batch 32 -lr 0.002 -seed 1 -val 0.15 "${augment[@]}"
             -thresholds keep "${plain_opts[@]}")
 tune_opts=(-epochs 2 -batch 32 -lr 0.0005 -val 0.15 "${augment[@]}" -thresholds keep
            "${plain_opts[@]}")
