@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 
 #include "base/error.h"
@@ -544,8 +545,11 @@ base::Result<int> run(const Settings& s) {
   progress.Clear();
   if (!trained) {
     const std::string& m = trained.error().message;
-    if (resume && m.starts_with("checkpoint: ")) {
-      return base::Fail(s.checkpoint + ": " + m.substr(12) + "; delete it to start afresh");
+    // Train names a checkpoint it refuses "checkpoint"; the user knows it by its path.
+    constexpr std::string_view kRefused = "checkpoint: ";
+    if (resume && m.starts_with(kRefused)) {
+      return base::Fail(s.checkpoint + ": " + m.substr(kRefused.size()) +
+                        "; delete it to start afresh");
     }
     return base::Fail(std::move(trained.error()));
   }
