@@ -31,7 +31,7 @@
 #      tools/make_zero_weights.py writes them) before the trained arrays,
 #      checks the first 480 bytes and the size of 246 380 bytes, installs it.
 # A seed gives the same weights on a given machine whatever the threads; on
-# 15 cores the run takes about 85 minutes (the first training stage 70 of
+# 10 cores the run takes about 80 minutes (the first training stage 65 of
 # them; with EPOCHS=5 about 30 minutes in all) and needs about 6 GB in
 # $WORK and 4 GB of memory.
 #
