@@ -61,12 +61,26 @@ inline std::string Sys(const char* linux_text, const char* wine_text) {
 #define SKIP_UNDER_WINE(why) \
   if (OnWindows()) GTEST_SKIP() << "not under wine: " << (why)
 
+// Runs argv. Under Wine a program now and then fails to start: status 1 and
+// not a byte on either stream, which no tool here gives (each of its errors
+// is a line on standard error). Such a run did nothing, so it runs again.
+inline testing_support::RunResult RunBinary(const std::vector<std::string>& argv,
+                                            const testing_support::RunOptions& options = {}) {
+  testing_support::RunResult result = testing_support::Run(argv, options);
+  for (int again = 0; again < 2 && OnWindows() && result.status == 1 && result.out.empty() &&
+                      result.err.empty();
+       ++again) {
+    result = testing_support::Run(argv, options);
+  }
+  return result;
+}
+
 // The binary with args; nothing may ever reach standard output.
 inline testing_support::RunResult Roost(const std::vector<std::string>& args,
                                         const testing_support::RunOptions& options = {}) {
   std::vector<std::string> argv = Command();
   argv.insert(argv.end(), args.begin(), args.end());
-  testing_support::RunResult result = testing_support::Run(argv, options);
+  testing_support::RunResult result = RunBinary(argv, options);
   EXPECT_EQ(result.out, "");
   return result;
 }

@@ -37,7 +37,7 @@ RunResult runTool(const std::string& tool, const std::vector<std::string>& args,
                                                 : ROOST_BINARY;
   std::vector<std::string> argv = toolCommand(tool, binary);
   argv.insert(argv.end(), args.begin(), args.end());
-  return testing_support::Run(argv, options);
+  return RunBinary(argv, options);
 }
 
 struct NumericOption {
