@@ -255,11 +255,15 @@ base::Result<std::vector<float>> Train(const Shape& shape, std::vector<float> pa
   int64_t first_epoch = 1;
   if (hooks.resume) {
     const Checkpoint& c = *hooks.resume;
-    if (early) return base::Fail("checkpoint: a run with early stopping does not resume");
+    const std::string& name = hooks.resume_name;
+    if (early) {
+      return base::Fail(name + ": a run with early stopping does not resume; delete it to start afresh");
+    }
     if (c.run != run || c.params.size() != params.size() || c.adam.m.size() != params.size() ||
         c.adam.v.size() != params.size() ||
         (c.order.size() != train.size() && c.order.size() != train.size() + static_cast<size_t>(n_rehearsal))) {
-      return base::Fail("checkpoint: from another run (other images, options or starting weights)");
+      return base::Fail(name + ": from another run (other images, options or starting weights); " +
+                        "delete it to start afresh");
     }
     params = c.params;
     adam.Restore(c.adam);

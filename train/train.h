@@ -94,10 +94,12 @@ struct Hooks {
   // for a later run to resume from; a failure ends the run with it.
   std::function<base::Status(const Checkpoint&)> checkpoint;
   // A checkpoint to go on from: the epochs after its own run as that run
-  // would have, to the same parameters. Train fails with "checkpoint: from
-  // another run ..." when the images, options or starting parameters differ,
-  // and with "checkpoint: ..." for a run with early stopping.
+  // would have, to the same parameters. Train fails with "NAME: from
+  // another run (...); delete it to start afresh" when the images, options
+  // or starting parameters differ, and with "NAME: ..." for a run with early
+  // stopping, NAME being resume_name: how the user knows it, such as its path.
   const Checkpoint* resume = nullptr;
+  std::string resume_name = "checkpoint";
 };
 
 struct EpochStats {

@@ -526,6 +526,7 @@ base::Result<int> run(const Settings& s) {
       if (!c) return base::Fail("read " + s.checkpoint + ": " + c.error().message);
       resume = std::move(*c);
       hooks.resume = &*resume;
+      hooks.resume_name = s.checkpoint;
       base::WriteStderr("roost-train: going on from " + s.checkpoint + " after epoch " +
                         std::to_string(resume->epoch) + "\n");
     }
@@ -543,16 +544,7 @@ base::Result<int> run(const Settings& s) {
       },
       hooks);
   progress.Clear();
-  if (!trained) {
-    const std::string& m = trained.error().message;
-    // Train names a checkpoint it refuses "checkpoint"; the user knows it by its path.
-    constexpr std::string_view kRefused = "checkpoint: ";
-    if (resume && m.starts_with(kRefused)) {
-      return base::Fail(s.checkpoint + ": " + m.substr(kRefused.size()) +
-                        "; delete it to start afresh");
-    }
-    return base::Fail(std::move(trained.error()));
-  }
+  if (!trained) return base::Fail(std::move(trained.error()));
   std::vector<float> params = std::move(*trained);
   if (s.options.patience > 0 && !val_set.empty()) {
     char slack[32];

@@ -154,6 +154,7 @@ TEST(Train, ResumesFromACheckpointToTheSameParameters) {
 
   Hooks resuming;
   resuming.resume = &kept[1];
+  resuming.resume_name = "run.checkpoint";
   Options other = options;
   other.seed = 6;
   std::vector<float> other_start = start;
@@ -164,7 +165,8 @@ TEST(Train, ResumesFromACheckpointToTheSameParameters) {
     const auto refused = Train(shape, p, set, {}, o, nullptr, resuming);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message,
-              "checkpoint: from another run (other images, options or starting weights)");
+              "run.checkpoint: from another run (other images, options or starting weights); "
+              "delete it to start afresh");
   }
 }
 
