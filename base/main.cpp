@@ -11,6 +11,21 @@
 
 namespace base {
 
+std::optional<int> ParseOptions(FlagSet& flags, const std::vector<std::string>& args,
+                                std::string_view usage) {
+  switch (flags.Parse(args)) {
+    case FlagSet::Outcome::kHelp:
+      WriteStderr(std::string(usage));
+      return 0;
+    case FlagSet::Outcome::kError:
+      WriteStderr(flags.message() + "\n" + std::string(usage));
+      return 2;
+    case FlagSet::Outcome::kOk:
+      break;
+  }
+  return std::nullopt;
+}
+
 #ifdef _WIN32
 
 int RunMain(std::string_view name, int, char**,

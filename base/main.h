@@ -2,9 +2,12 @@
 // handed over as UTF-8 texts on every platform.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/flags.h"
 
 namespace base {
 
@@ -16,5 +19,12 @@ namespace base {
 // "NAME: cannot read the command line" and returns 1.
 int RunMain(std::string_view name, int argc, char** argv,
             int (*tool_main)(const std::vector<std::string>& args));
+
+// Parses a tool's options the way every tool answers them: for -h or -help
+// it writes usage to standard error and gives 0; for a refused option, the
+// refusal's line and then usage, and gives 2. Nothing (the tool goes on)
+// when the options were read.
+std::optional<int> ParseOptions(FlagSet& flags, const std::vector<std::string>& args,
+                                std::string_view usage);
 
 }  // namespace base

@@ -122,16 +122,7 @@ int evalMain(const std::vector<std::string>& args) {
   flags.String("rows", &rows);
   flags.String("baseline", &baseline);
   flags.String("images", &images);
-  switch (flags.Parse(args)) {
-    case base::FlagSet::Outcome::kHelp:
-      base::WriteStderr(kUsage);
-      return 0;
-    case base::FlagSet::Outcome::kError:
-      base::WriteStderr(flags.message() + "\n" + kUsage);
-      return 2;
-    case base::FlagSet::Outcome::kOk:
-      break;
-  }
+  if (auto done = base::ParseOptions(flags, args, kUsage)) return *done;
   if (!baseline.empty()) {
     if (!flags.args().empty() || weights.empty() || labels.empty() || flags.Given("seed") ||
         flags.Given("n") || !rows.empty()) {

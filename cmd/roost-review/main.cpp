@@ -28,17 +28,7 @@ int reviewMain(const std::vector<std::string>& args) {
   flags.String("o", &options.page);
   flags.String("images", &options.images);
   flags.String("weights", &options.weights);
-  switch (flags.Parse(args)) {
-    case base::FlagSet::Outcome::kHelp:
-      printUsage();
-      return 0;
-    case base::FlagSet::Outcome::kError:
-      base::WriteStderr(flags.message() + "\n");
-      printUsage();
-      return 2;
-    case base::FlagSet::Outcome::kOk:
-      break;
-  }
+  if (auto done = base::ParseOptions(flags, args, kUsage)) return *done;
   if (flags.args().size() != 1) {
     printUsage();
     return 2;

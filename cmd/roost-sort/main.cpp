@@ -23,17 +23,7 @@ int sortMain(const std::vector<std::string>& args) {
   flags.String("images", &options.images);
   std::string files = "link";
   flags.Choice("files", &files, {"link", "copy"});
-  switch (flags.Parse(args)) {
-    case base::FlagSet::Outcome::kHelp:
-      printUsage();
-      return 0;
-    case base::FlagSet::Outcome::kError:
-      base::WriteStderr(flags.message() + "\n");
-      printUsage();
-      return 2;
-    case base::FlagSet::Outcome::kOk:
-      break;
-  }
+  if (auto done = base::ParseOptions(flags, args, kUsage)) return *done;
   options.copy = files == "copy";
   if (flags.args().size() != 1 || options.out.empty()) {
     printUsage();

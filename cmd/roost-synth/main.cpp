@@ -81,16 +81,7 @@ int synthMain(const std::vector<std::string>& args) {
     options.only = *families;
     return {};
   });
-  switch (flags.Parse(args)) {
-    case base::FlagSet::Outcome::kHelp:
-      base::WriteStderr(kUsage);
-      return 0;
-    case base::FlagSet::Outcome::kError:
-      base::WriteStderr(flags.message() + "\n");
-      return usage();
-    case base::FlagSet::Outcome::kOk:
-      break;
-  }
+  if (auto done = base::ParseOptions(flags, args, kUsage)) return *done;
   if (!flags.args().empty() || folder.empty() || !flags.Given("n")) return usage();
   options.world = static_cast<int>(world);
   if (auto ok = synth::CheckOptions(options); !ok) return fail(ok.error().message);

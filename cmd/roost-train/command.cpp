@@ -15,6 +15,7 @@
 #include "base/error.h"
 #include "base/flags.h"
 #include "base/fs.h"
+#include "base/main.h"
 #include "base/parallel.h"
 #include "base/path.h"
 #include "base/replace_file.h"
@@ -667,16 +668,7 @@ int Main(const std::vector<std::string>& args) {
   flags.Float("no-recall", &s.no_recall, 0, 1);
   flags.Float("no-min-snr", &s.no_min_snr, -100, 100);
   flags.Choice("gate", &s.gate, {"on", "off"});
-  switch (flags.Parse(args)) {
-    case base::FlagSet::Outcome::kHelp:
-      base::WriteStderr(kUsage);
-      return 0;
-    case base::FlagSet::Outcome::kError:
-      base::WriteStderr(flags.message() + "\n" + kUsage);
-      return 2;
-    case base::FlagSet::Outcome::kOk:
-      break;
-  }
+  if (auto done = base::ParseOptions(flags, args, kUsage)) return *done;
   if (!flags.args().empty() ||
       (s.save_default.empty() && (s.labels.empty() || s.out.empty()))) {
     base::WriteStderr(kUsage);

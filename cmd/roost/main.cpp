@@ -21,17 +21,7 @@ int roostMain(const std::vector<std::string>& args) {
   base::FlagSet flags;
   flags.String("o", &results);
   flags.String("weights", &weights);
-  switch (flags.Parse(args)) {
-    case base::FlagSet::Outcome::kHelp:
-      printUsage();
-      return 0;
-    case base::FlagSet::Outcome::kError:
-      base::WriteStderr(flags.message() + "\n");
-      printUsage();
-      return 2;
-    case base::FlagSet::Outcome::kOk:
-      break;
-  }
+  if (auto done = base::ParseOptions(flags, args, kUsage)) return *done;
   if (flags.args().size() != 1) {
     printUsage();
     return 2;

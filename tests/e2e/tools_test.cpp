@@ -1,7 +1,8 @@
 // Every tool's command line: numeric options refuse what they cannot use
 // with one line and status 2, paths in any script reach every tool intact,
 // the trainer starts one worker per processor it may run on, and a system
-// that allows no thread gets a message, not a crash.
+// that allows no thread gets a message, not a crash; -h and unknown options
+// are answered alike by all.
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -52,6 +53,26 @@ const std::vector<std::string> kNeverNumbers = {
     "nan", "NaN", "inf", "-inf", "1e400", "18446744073709551616", "x", "", "12abc", "1 ",
     "0x10", "--1"};
 constexpr char kPastInt64[] = "9223372036854775808";
+
+// Every tool answers -h with its usage and status 0, and an option it does
+// not know with that line, the same usage after it, and status 2.
+TEST(ToolsTest, HelpAndUnknownOptionsAnswerAlike) {
+  TempDir dir;
+  for (const std::string tool :
+       {"roost", "roost-review", "roost-sort", "roost-synth", "roost-train", "roost-eval"}) {
+    SCOPED_TRACE(tool);
+    const RunResult help = runTool(tool, {"-h"}, {.cwd = dir.path()});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, "");
+    EXPECT_TRUE(help.err.starts_with("usage: " + tool + " ") && help.err.ends_with("\n")) << help.err;
+    EXPECT_EQ(runTool(tool, {"--help=yes"}, {.cwd = dir.path()}).err, help.err);
+    const RunResult unknown = runTool(tool, {"-bogus", "x"}, {.cwd = dir.path()});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(unknown.err, "flag provided but not defined: -bogus\n" + help.err);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
 
 TEST(ToolsTest, BadNumbersAreRefusedWithOneLine) {
   const std::vector<std::string> train = {"-labels", "l.csv", "-o", "o.weights"};
