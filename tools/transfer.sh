@@ -42,7 +42,9 @@
 # usage: tools/transfer.sh [FAMILY ...]
 # environment: BUILD (default build-model), THREADS (default 4), JOBS (1),
 #              WORK (default transfer-work), N (12000), EPOCHS (5), FIT (30000),
-#              TEST (1000), SCORE, HARD (0), POOL (50000).
+#              TEST (1000), SCORE, HARD (0), POOL (50000), EXTRA (more
+#              roost-train options for every model trained, such as
+#              "-clutter 0.5": an augmentation under test).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -60,6 +62,8 @@ suffix=
 [ "$hard" = 1 ] && suffix=-hard
 
 . tools/measure-common.sh
+read -r -a extra <<<"${EXTRA:-}"
+train_opts+=("${extra[@]}")
 if [ $# -gt 0 ]; then families=("$@"); else families=(none "${every[@]}"); fi
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DROOST_TESTS=OFF >/dev/null

@@ -10,6 +10,7 @@
 
 #include "base/parallel.h"
 #include "train/adam.h"
+#include "train/clutter.h"
 #include "train/evaluate.h"
 #include "train/packed_network.h"
 #include "train/rng.h"
@@ -157,7 +158,7 @@ std::vector<uint8_t> Augmented(const Sample& sample, int64_t start, int64_t step
                                const Alteration& alteration) {
   std::vector<uint8_t> px(static_cast<size_t>(steps * kBins));
   const uint8_t* from = sample.pixels.data() + start * kBins;
-  if (alteration.shift == 0 && alteration.background == 0) {
+  if (alteration.shift == 0 && alteration.background == 0 && alteration.clutter == 0) {
     for (size_t i = 0; i < px.size(); i++) {
       const double v = std::round(static_cast<double>(from[i]) * gain);
       px[i] = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
@@ -172,11 +173,17 @@ std::vector<uint8_t> Augmented(const Sample& sample, int64_t start, int64_t step
     std::copy(drift.begin(), drift.end(), added.begin());
     noise = alteration.level / 4 * rng.Uniform();
   }
+  std::vector<double> clutter;
+  if (alteration.clutter != 0) {
+    clutter.assign(px.size(), 0.0);
+    AddClutter(alteration.clutter, steps, clutter);
+  }
   for (int64_t t = 0; t < steps; t++) {
     for (int64_t bin = 0; bin < kBins; bin++) {
       const int64_t source = std::clamp<int64_t>(bin - alteration.shift, 0, kBins - 1);
       double v = static_cast<double>(from[t * kBins + source]) + added[static_cast<size_t>(t)];
       if (noise > 0) v += noise * rng.Normal();
+      if (!clutter.empty()) v += clutter[static_cast<size_t>(t * kBins + bin)];
       v = std::round(std::max(v, 0.0) * gain);
       px[static_cast<size_t>(t * kBins + bin)] = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
     }
@@ -198,6 +205,7 @@ uint64_t runOf(const Shape& shape, std::span<const float> params, std::span<cons
   auto value = [&](const auto& v) { bytes(&v, sizeof v); };
   value(shape.size);
   for (const auto& v : {o.lr, o.gain, o.background, o.focal, o.anchor}) value(v);
+  if (o.clutter > 0) value(o.clutter);  // so that checkpoints from before clutter still match
   for (const auto& v : {o.epochs, o.batch, o.crop, o.shift, o.patience, hooks.rehearsal_count}) value(v);
   value(o.seed);
   for (std::span<const Sample> set : {train, val}) {
@@ -342,6 +350,7 @@ base::Result<std::vector<float>> Train(const Shape& shape, std::vector<float> pa
           d.alteration.background = rng.Next() | 1;
           d.alteration.level = options.background;
         }
+        if (options.clutter > 0 && rng.Uniform() < options.clutter) d.alteration.clutter = rng.Next() | 1;
       }
       // Each image's gradient goes to its own buffer; the sum below runs in
       // image order, so the threads' timing cannot change the result. The

@@ -61,6 +61,7 @@ struct Options {
   double gain = 0.3;     // pixel values scaled by a factor in [1 - gain, 1 + gain]
   int64_t shift = 0;     // images moved by up to this many bins in frequency, either way
   double background = 0;  // background added to every image, up to this many levels
+  double clutter = 0;    // share of the images given clutter (train/clutter.h) in each step
   // The focal loss's exponent (see Loss); 0 trains on cross-entropy. The
   // validation loss stays cross-entropy either way.
   double focal = 0;
@@ -119,13 +120,15 @@ struct Alteration {
   int64_t shift = 0;        // bins; positive moves the picture toward lower frequencies
   uint64_t background = 0;  // seed of the added background; 0 for none
   double level = 0;         // its size in pixel levels
+  uint64_t clutter = 0;     // seed of the clutter added (AddClutter); 0 for none
 };
 
 // The pixels one training step sees of a sample: a window of
 // min(steps, crop) steps starting at start, altered (shifted, the edge bin
 // repeated into the bins it leaves; then the background added: a slow drift
 // and at times a step, each bin alike, up to +-level, and noise of up to
-// level / 4), scaled by gain (rounded, clamped to 0..255), then normalised.
+// level / 4; then the clutter), scaled by gain (rounded, clamped to
+// 0..255), then normalised.
 std::vector<uint8_t> Augmented(const Sample& sample, int64_t start, int64_t steps, double gain,
                                const Alteration& alteration = {});
 

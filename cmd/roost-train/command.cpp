@@ -660,6 +660,7 @@ int Main(const std::vector<std::string>& args) {
   // Field-data augmentations: frequency shifts and an added background.
   flags.Int("shift", &o.shift, 0, 8);
   flags.Float("background", &o.background, 0, 60);
+  flags.Float("clutter", &o.clutter, 0, 1);
   flags.Float("focal", &o.focal, 0, 10);
   flags.Int("threads", &threads, 0, 1024);
   flags.Choice("thresholds", &s.thresholds, {"auto", "keep", "choose", "fit"});

@@ -327,6 +327,14 @@ TEST(Augmented, ShiftsAndAddsBackground) {
   EXPECT_NE(a, Augmented(s, 0, 5, 1.0));
   noisy.background = 78;
   EXPECT_NE(a, Augmented(s, 0, 5, 1.0, noisy));
+
+  // Clutter alone takes the slow path and changes the image; its seed
+  // decides it.
+  Alteration cluttered;
+  cluttered.clutter = 5;
+  const std::vector<uint8_t> c = Augmented(s, 0, 5, 1.0, cluttered);
+  EXPECT_EQ(c, Augmented(s, 0, 5, 1.0, cluttered));
+  EXPECT_NE(c, Augmented(s, 0, 5, 1.0));
 }
 
 TEST(ChooseThresholds, PrecisionAndRecallTargets) {
