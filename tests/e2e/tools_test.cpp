@@ -87,6 +87,7 @@ TEST(ToolsTest, BadNumbersAreRefusedWithOneLine) {
       {"roost-train", "crop", {"-1", "1e12", "1073741825"}, train},
       {"roost-train", "gain", {"-0.1", "0.95", "1e12"}, train},
       {"roost-train", "focal", {"-0.5", "10.5", "1e12"}, train},
+      {"roost-train", "clutter", {"-0.1", "1.5", "1e12"}, train},
       {"roost-train", "anchor", {"-1", "1000001", "1e12"}, train},
       {"roost-train", "stop-slack", {"-0.1", "100.5", "1e12"}, train},
       {"roost-train", "no-min-snr", {"-101", "100.5", "1e12"}, train},
