@@ -22,6 +22,17 @@ struct Field {
 
 double between(Rng* rng, double lo, double hi) { return lo + (hi - lo) * rng->Uniform(); }
 
+// A stretch of [0, total) at least shortest long (all of it when total is
+// shorter), placed anywhere it fits.
+struct Stretch {
+  int64_t first, length;
+};
+Stretch stretch(Rng* rng, int64_t total, int64_t shortest) {
+  shortest = std::min(shortest, total);
+  const int64_t length = shortest + static_cast<int64_t>(rng->Below(static_cast<uint64_t>(total - shortest + 1)));
+  return {static_cast<int64_t>(rng->Below(static_cast<uint64_t>(total - length + 1))), length};
+}
+
 // A round blob of about radius pixels around (t, bin).
 void speck(Field* f, double t, double bin, double radius, double level) {
   const int64_t reach = static_cast<int64_t>(std::ceil(2 * radius));
@@ -68,13 +79,14 @@ void strokes(Field* f, Rng* rng, double level) {
   const double every = between(rng, 3, 30);
   double t = between(rng, 0, static_cast<double>(f->steps));
   for (int64_t k = 0; k < count; k++) {
-    const int64_t span = 40 + static_cast<int64_t>(rng->Below(kBins - 40 + 1));
-    const int64_t top = static_cast<int64_t>(rng->Below(static_cast<uint64_t>(kBins - span + 1)));
+    const Stretch bins = stretch(rng, kBins, 40);
     const int64_t width = 1 + static_cast<int64_t>(rng->Below(2));
     const double v = level * between(rng, 0.5, 1.5);
     const int64_t at = static_cast<int64_t>(t);
     for (int64_t w = 0; w < width; w++) {
-      for (int64_t bin = top; bin < top + span; bin++) f->Add(at + w, bin, v * between(rng, 0.6, 1.0));
+      for (int64_t bin = bins.first; bin < bins.first + bins.length; bin++) {
+        f->Add(at + w, bin, v * between(rng, 0.6, 1.0));
+      }
     }
     t = train ? t + every : between(rng, 0, static_cast<double>(f->steps));
   }
@@ -84,13 +96,10 @@ void strokes(Field* f, Rng* rng, double level) {
 void tones(Field* f, Rng* rng, double level) {
   const int64_t count = 1 + static_cast<int64_t>(rng->Below(3));
   for (int64_t k = 0; k < count; k++) {
-    const int64_t shortest = std::min<int64_t>(30, f->steps);
-    const int64_t length =
-        shortest + static_cast<int64_t>(rng->Below(static_cast<uint64_t>(f->steps - shortest + 1)));
-    const int64_t start = static_cast<int64_t>(rng->Below(static_cast<uint64_t>(f->steps - length + 1)));
+    const Stretch time = stretch(rng, f->steps, 30);
     const double bin = between(rng, 0, kBins - 1), waver = between(rng, 0, 1), period = between(rng, 10, 100);
     const double v = level * between(rng, 0.3, 1.0);
-    for (int64_t t = start; t < start + length; t++) {
+    for (int64_t t = time.first; t < time.first + time.length; t++) {
       const double b = bin + waver * std::sin(6.283185307179586 * static_cast<double>(t) / period);
       const int64_t low = static_cast<int64_t>(std::floor(b));
       const double frac = b - static_cast<double>(low);
@@ -102,15 +111,13 @@ void tones(Field* f, Rng* rng, double level) {
 
 // A patch of rough texture over 20 bins or more, for 20 steps or more.
 void texture(Field* f, Rng* rng, double level) {
-  const int64_t shortest = std::min<int64_t>(20, f->steps);
-  const int64_t length =
-      shortest + static_cast<int64_t>(rng->Below(static_cast<uint64_t>(f->steps - shortest + 1)));
-  const int64_t start = static_cast<int64_t>(rng->Below(static_cast<uint64_t>(f->steps - length + 1)));
-  const int64_t span = 20 + static_cast<int64_t>(rng->Below(kBins - 20 + 1));
-  const int64_t top = static_cast<int64_t>(rng->Below(static_cast<uint64_t>(kBins - span + 1)));
+  const Stretch time = stretch(rng, f->steps, 20);
+  const Stretch bins = stretch(rng, kBins, 20);
   const double v = level * between(rng, 0.2, 0.6);
-  for (int64_t t = start; t < start + length; t++) {
-    for (int64_t bin = top; bin < top + span; bin++) f->Add(t, bin, v * std::abs(rng->Normal()));
+  for (int64_t t = time.first; t < time.first + time.length; t++) {
+    for (int64_t bin = bins.first; bin < bins.first + bins.length; bin++) {
+      f->Add(t, bin, v * std::abs(rng->Normal()));
+    }
   }
 }
 

@@ -15,9 +15,9 @@ std::vector<double> clutterOf(uint64_t seed, int64_t steps) {
   return v;
 }
 
-// A seed names one image's clutter; every seed adds something, never takes
-// anything away, and leaves most of the image as it was.
-TEST(Clutter, SeededAddedAndSparse) {
+// A seed names one image's clutter; every seed adds something and never
+// takes anything away.
+TEST(Clutter, SeededAndOnlyAdded) {
   for (int64_t steps : {7, 64, 300}) {
     SCOPED_TRACE(steps);
     for (uint64_t seed = 1; seed <= 200; seed++) {
