@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "metrics/percent.h"
 #include "results/category.h"
 #include "results/verdict.h"
 #include "train/wilson.h"
@@ -26,13 +27,6 @@ int categoryIndex(const std::string& category) {
 
 bool isTarget(const std::string& category) {
   return category == "LT" || category == "ST" || category == "Both";
-}
-
-std::string pct(int64_t part, int64_t whole) {
-  if (whole == 0) return "–";
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f%%", 100.0 * static_cast<double>(part) / static_cast<double>(whole));
-  return buf;
 }
 
 // "93.3% (14 of 15) [70.2–98.8]", "–" for no rows.
@@ -70,7 +64,7 @@ std::string confusion(const Figures& f) {
     out += kLabelCategories[l];
     out += " |";
     for (int64_t v : f.confusion[l]) out += cell(std::to_string(v));
-    out += cell(pct(f.agreed[l], f.labelled[l]));
+    out += cell(metrics::Percent(f.agreed[l], f.labelled[l]));
     out += '\n';
   }
   return out;
@@ -219,8 +213,8 @@ std::string CompareReport(std::span<const JudgedRow> rows, const std::string& be
 
 std::string WorldLine(const Figures& before, const Figures& after, int64_t images) {
   return "synthetic world (" + std::to_string(images) + " images): clear images right " +
-         pct(before.clear_right, before.clear_rows) + " → " +
-         pct(after.clear_right, after.clear_rows) + ", clear Non-bat put in LT, ST or Both " +
+         metrics::Percent(before.clear_right, before.clear_rows) + " → " +
+         metrics::Percent(after.clear_right, after.clear_rows) + ", clear Non-bat put in LT, ST or Both " +
          std::to_string(before.clear_noise_as_target) + " → " +
          std::to_string(after.clear_noise_as_target) + " of " +
          std::to_string(after.clear_noise) + " (" +

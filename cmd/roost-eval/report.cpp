@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "metrics/auc.h"
+#include "metrics/percent.h"
 #include "results/category.h"
 #include "results/verdict.h"
 
@@ -20,13 +21,6 @@ std::string cell(const std::string& text) {
   out += text;
   out += " |";
   return out;
-}
-
-std::string pct(int64_t part, int64_t whole) {
-  if (whole == 0) return "–";
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f%%", 100.0 * static_cast<double>(part) / static_cast<double>(whole));
-  return buf;
 }
 
 std::string fixed(double v, int places) {
@@ -72,7 +66,7 @@ std::string confusion(const std::vector<const Item*>& items) {
     for (results::Category c : results::kCategories) {
       out += cell(std::to_string(count[std::string(results::Text(c))]));
     }
-    out += cell(std::to_string(count[""])) + cell(pct(count[label], n)) + "\n";
+    out += cell(std::to_string(count[""])) + cell(metrics::Percent(count[label], n)) + "\n";
   }
   return out;
 }
@@ -115,8 +109,8 @@ std::string bands(const std::vector<Item>& items, double clear_db) {
       if (it.category == it.label) right++;
       if (isPossible(it.category)) possible++;
     }
-    out += "| " + b.name + " | " + std::to_string(n) + " | " + pct(right, n) + " | " +
-           pct(possible, n) + " | " + pct(n - right - possible, n) + " |\n";
+    out += "| " + b.name + " | " + std::to_string(n) + " | " + metrics::Percent(right, n) + " | " +
+           metrics::Percent(possible, n) + " | " + metrics::Percent(n - right - possible, n) + " |\n";
   }
   return out;
 }
@@ -164,11 +158,11 @@ std::string Report(const nn::Meta& meta, const std::vector<Item>& items, double 
   std::string out = "model " + meta.Version + ", " + std::to_string(n) + " images, " +
                     std::to_string(nc) + " clear (SNR >= " + fixed(clear_db, 1) + " dB)\n\n";
   out += "| figure | value |\n|---|---:|\n";
-  out += "| clear images in the right category | " + pct(clear_right, nc) + " (" +
+  out += "| clear images in the right category | " + metrics::Percent(clear_right, nc) + " (" +
          std::to_string(clear_right) + " of " + std::to_string(nc) + ") |\n";
-  out += "| clear images left Possible … | " + pct(clear_possible, nc) + " |\n";
-  out += "| all images in the right category | " + pct(right, n) + " |\n";
-  out += "| all images left Possible … | " + pct(possible, n) + " (" + std::to_string(possible) +
+  out += "| clear images left Possible … | " + metrics::Percent(clear_possible, nc) + " |\n";
+  out += "| all images in the right category | " + metrics::Percent(right, n) + " |\n";
+  out += "| all images left Possible … | " + metrics::Percent(possible, n) + " (" + std::to_string(possible) +
          ") |\n";
   out += "| clear non-bat images put in LT, ST or Both | " + std::to_string(nonbat_target) +
          " of " + std::to_string(clear_nonbat) + " |\n";
