@@ -51,6 +51,10 @@ bool IsPossible(Category category) {
          category == Category::kPossibleSt || category == Category::kPossibleBat;
 }
 
+bool IsTarget(Category category) {
+  return category == Category::kLt || category == Category::kSt || category == Category::kBoth;
+}
+
 std::optional<Targets> TargetsOf(Category category) {
   switch (category) {
     case Category::kLt:

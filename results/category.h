@@ -47,6 +47,10 @@ Category category(Verdict lt, Verdict st, Verdict bat);
 // True for the four "Possible …" categories, where the model left it open.
 bool IsPossible(Category category);
 
+// True for LT, ST and Both: a target species found. The figure that counts
+// noise taken for a target uses it.
+bool IsTarget(Category category);
+
 // What each output should say of a file of a decided category: LT for LT
 // and Both, ST for ST and Both, Bat for all but Non-bat. None for the
 // "Possible …" categories.

@@ -53,6 +53,7 @@ TEST(CategoryTest, TargetsOfLabels) {
                           kLabelCategories.end();
     EXPECT_EQ(targets.has_value(), is_label);
     EXPECT_EQ(IsPossible(c), !is_label);
+    EXPECT_EQ(IsTarget(c), targets && (targets->lt || targets->st));
     if (!targets) continue;
     auto verdict = [](bool yes) { return yes ? kYes : kNo; };
     EXPECT_EQ(category(verdict(targets->lt), verdict(targets->st), verdict(targets->bat)), c);

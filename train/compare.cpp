@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "metrics/percent.h"
 #include "results/category.h"
@@ -26,7 +27,8 @@ int categoryIndex(const std::string& category) {
 }
 
 bool isTarget(const std::string& category) {
-  return category == "LT" || category == "ST" || category == "Both";
+  const std::optional<results::Category> c = results::ParseCategory(category);
+  return c && results::IsTarget(*c);
 }
 
 // "93.3% (14 of 15) [70.2–98.8]", "–" for no rows.

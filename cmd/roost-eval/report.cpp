@@ -147,10 +147,7 @@ std::string Report(const nn::Meta& meta, const std::vector<Item>& items, double 
     if (results::ParseCategory(it.label) != results::Category::kNonBat) continue;
     clear_nonbat++;
     const std::optional<results::Category> got = results::ParseCategory(it.category);
-    if (got == results::Category::kLt || got == results::Category::kSt ||
-        got == results::Category::kBoth) {
-      nonbat_target++;
-    }
+    if (got && results::IsTarget(*got)) nonbat_target++;
     if (got == results::Category::kBat) nonbat_bat++;
   }
   const int64_t n = static_cast<int64_t>(items.size());
