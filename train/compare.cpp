@@ -107,11 +107,12 @@ Figures Measure(std::span<const JudgedRow> rows, bool after) {
     if (c >= 0) f.given[static_cast<size_t>(c)]++;
     f.confusion[static_cast<size_t>(l)][static_cast<size_t>(categoryIndex(category))]++;
     if (row.label == "Non-bat") {
+      const bool target = isTarget(category);
       f.noise++;
-      f.noise_as_target += isTarget(category);
+      f.noise_as_target += target;
       f.clear_noise += clear;
-      f.clear_noise_as_target += clear && isTarget(category);
-      f.clear_noise_newly_target += after && clear && row.before == "Non-bat" && isTarget(category);
+      f.clear_noise_as_target += clear && target;
+      f.clear_noise_newly_target += after && clear && row.before == "Non-bat" && target;
     }
   }
   return f;
