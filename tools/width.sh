@@ -21,8 +21,8 @@
 #
 # A network twice as wide has four times the weights and arithmetic, so
 # roost would be about four times slower with it; these models are for
-# measurement only. WIDTH 2 on 10 threads takes about 30 minutes with
-# 12 000 images and 45 with 24 000.
+# measurement only. WIDTH 2 with 160 000 images takes about 50 minutes to
+# train on 13 threads.
 #
 # usage: tools/width.sh [WIDTH ...]
 # environment: BUILD (default build-model), THREADS (default 4),
