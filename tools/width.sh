@@ -19,10 +19,10 @@
 # A size and width already in the table are skipped; a trained model is
 # reused.
 #
-# A network twice as wide has four times the weights and arithmetic, so
-# roost would be about four times slower with it; these models are for
-# measurement only. WIDTH 2 with 160 000 images takes about 50 minutes to
-# train on 13 threads.
+# A network twice as wide has four times the weights and arithmetic: roost
+# took 2.6 times as long with one on a 900-image survey (one core, decoding
+# included). These models are for measurement only. WIDTH 2 with 160 000
+# images takes about 50 minutes to train on 13 threads.
 #
 # usage: tools/width.sh [WIDTH ...]
 # environment: BUILD (default build-model), THREADS (default 4),
