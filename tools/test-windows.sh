@@ -30,9 +30,16 @@ wineserver -p
 # A run passes when it exits with 0 and GoogleTest got to its summary: a
 # crash inside Wine must not pass for success.
 log=$WINEPREFIX/run.log
+# A run that printed nothing never reached main(): Wine failed to start the
+# program (seen once in a few dozen runs), so it is started once more.
 passes() {
   local status=0
   "$@" --gtest_brief=1 </dev/null >"$log" 2>&1 || status=$?
+  if [ ! -s "$log" ]; then
+    echo "(no output, status $status: started again)"
+    status=0
+    "$@" --gtest_brief=1 </dev/null >"$log" 2>&1 || status=$?
+  fi
   cat "$log"
   [ "$status" -eq 0 ] && grep -q '^\[==========\] .* ran\.' "$log"
 }
