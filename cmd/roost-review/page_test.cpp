@@ -4,15 +4,15 @@
 #include "base/path.h"
 #include "gtest/gtest.h"
 #include "cmd/roost-review/review.h"
-#include "cmd/roost-review/test_table.h"
+#include "tests/support/results_table.h"
 
 namespace review {
 namespace {
 
-using review_test::Classified;
-using review_test::Line;
-using review_test::NotRead;
-using review_test::TableOf;
+using testing_support::Classified;
+using testing_support::Line;
+using testing_support::NotRead;
+using testing_support::TableOf;
 
 size_t count(std::string_view text, std::string_view what) {
   size_t n = 0;

@@ -3,7 +3,7 @@
 
 #include "base/path.h"
 #include "gtest/gtest.h"
-#include "cmd/roost-review/test_table.h"
+#include "tests/support/results_table.h"
 #include "tests/support/bmp_file.h"
 #include "tests/support/process.h"
 #include "tests/support/system_error.h"
@@ -11,9 +11,9 @@
 namespace review {
 namespace {
 
-using review_test::Classified;
-using review_test::Line;
-using review_test::NotRead;
+using testing_support::Classified;
+using testing_support::Line;
+using testing_support::NotRead;
 using testing_support::ReadWholeFile;
 using testing_support::TempDir;
 
@@ -32,7 +32,7 @@ TEST(RoostReview, WritesThePageBesideTheTableAndPrintsTheSummary) {
   TempDir dir;
   const std::string table = dir.Path("run/roost_v2_results.csv");
   dir.MakeDir("run");
-  ASSERT_NE(review_test::WriteTable(table, lines()), "");
+  ASSERT_NE(testing_support::WriteTable(table, lines()), "");
   auto result = testing_support::Run({ROOST_REVIEW_BINARY, table});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "");
@@ -56,7 +56,7 @@ TEST(RoostReview, PageElsewhereReachesTheImagesByARelativePath) {
   dir.MakeDir("run");
   dir.MakeDir("pages");
   const std::string table = dir.Path("run/results.csv");
-  ASSERT_NE(review_test::WriteTable(table, lines()), "");
+  ASSERT_NE(testing_support::WriteTable(table, lines()), "");
   const std::string page = dir.Path("pages/p.html");
   auto result = testing_support::Run({ROOST_REVIEW_BINARY, "-o", page, table});
   EXPECT_EQ(result.status, 0) << result.err;
@@ -88,7 +88,7 @@ TEST(RoostReview, Refusals) {
   EXPECT_EQ(ReadWholeFile(dir.Path("roost_review.html")), "");
 
   const std::string table = dir.Path("t.csv");
-  ASSERT_NE(review_test::WriteTable(table, lines()), "");
+  ASSERT_NE(testing_support::WriteTable(table, lines()), "");
   auto unwritable = testing_support::Run({ROOST_REVIEW_BINARY, "-o", dir.Path("no/such/p.html"), table});
   EXPECT_EQ(unwritable.status, 1);
   EXPECT_EQ(unwritable.err, "roost-review: mkdir " + base::Clean(dir.Path("no/such/t_review")) +

@@ -3,16 +3,16 @@
 #include "cmd/roost-review/summary.h"
 
 #include "gtest/gtest.h"
-#include "cmd/roost-review/test_table.h"
+#include "tests/support/results_table.h"
 #include "tests/support/process.h"
 
 namespace review {
 namespace {
 
-using review_test::Classified;
-using review_test::Line;
-using review_test::TableOf;
-using review_test::NotRead;
+using testing_support::Classified;
+using testing_support::Line;
+using testing_support::TableOf;
+using testing_support::NotRead;
 using Records = std::vector<std::vector<std::string>>;
 
 // Verdicts for each category as roost gives them: LT, ST, Bat.
@@ -83,7 +83,7 @@ TEST(RoostReviewSummary, WritesOnlyTheSummaryForScripts) {
   testing_support::TempDir dir;
   dir.MakeDir("run");
   const std::string table = dir.Path("run/t.csv");
-  ASSERT_NE(review_test::WriteTable(table, {as("a,b", "x.bmp", "LT", "Yes", "No", "Yes"),
+  ASSERT_NE(testing_support::WriteTable(table, {as("a,b", "x.bmp", "LT", "Yes", "No", "Yes"),
                                             NotRead(" lead", "y.bmp", "bad")}),
             "");
   const std::string out = dir.Path("summary.csv");
