@@ -9,6 +9,7 @@
 
 #include "base/path.h"
 #include "cmd/roost-review/assets.h"
+#include "cmd/roost-review/cleaned_folder.h"
 #include "cmd/roost-review/image_url.h"
 #include "cmd/roost-review/script_json.h"
 #include "results/category.h"
@@ -98,7 +99,7 @@ void appendNumber(std::string* out, double value, const char* format) {
 void appendFacts(std::string* out, const PageInfo& info, size_t line) {
   static const LineFacts kNoFacts;
   const LineFacts& facts = line < info.facts.size() ? info.facts[line] : kNoFacts;
-  AppendJsonString(out, facts.cleaned ? info.cleaned_prefix + CleanedName(line) : "");
+  AppendJsonString(out, facts.cleaned ? info.cleaned_prefix + LineImageName(line) : "");
   out->push_back(',');
   const bool known = facts.reason > 0 && facts.reason <= info.reasons.size();
   AppendJsonString(out, known ? std::string_view(info.reasons[facts.reason - 1]) : "");
@@ -148,12 +149,6 @@ std::string_view machineCategory(const results::Table& table, size_t line) {
 }
 
 }  // namespace
-
-std::string CleanedName(size_t line) {
-  char name[32];
-  std::snprintf(name, sizeof name, "%06zu.png", line + 1);
-  return name;
-}
 
 void WritePageData(const results::Table& table, const PageInfo& info, const PageSink& sink) {
   Pieces pieces(sink);
@@ -244,6 +239,10 @@ void WritePageData(const results::Table& table, const PageInfo& info, const Page
   if (!info.survey.empty()) {  // survey hook
     *out += ",\"survey\":";
     *out += info.survey;
+  }
+  if (!info.model_check.empty()) {
+    *out += ",\"modelCheck\":";
+    *out += info.model_check;
   }
   *out += "}";
   pieces.Flush();
