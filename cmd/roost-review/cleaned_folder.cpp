@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <random>
 #include <set>
 #include <string_view>
 
 #include "base/fs.h"
 #include "base/path.h"
+#include "base/replace_file.h"
 
 namespace review {
 namespace {
@@ -61,6 +63,14 @@ Owned ownerOf(std::string_view name) {
   return {true, std::string(head.substr(0, 8)), std::stoi(std::string(run))};
 }
 
+bool isSecret(std::string_view text) {
+  if (text.size() != 32) return false;
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 base::Result<CleanedFolder> CleanedFolder::Open(const std::string& dir,
@@ -105,6 +115,24 @@ void CleanedFolder::RemoveOtherRuns() const {
       base::RemoveQuietly(base::Join(dir_, entry.name));
     }
   }
+}
+
+base::Result<std::string> CleanedFolder::Secret() const {
+  const std::string path = base::Join(dir_, "secret");
+  if (auto info = base::Lstat(path); info && !info->is_link) {
+    auto kept = base::ReadRegularFile(path, 64);
+    if (!kept) return base::Fail(std::move(kept.error()));
+    if (*kept && isSecret(**kept)) return std::move(**kept);
+  }
+  std::random_device random;
+  std::string secret;
+  for (int i = 0; i < 4; ++i) {
+    char part[9];
+    std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
+    secret += part;
+  }
+  if (auto written = base::ReplaceWith(path, secret); !written) return base::Fail(std::move(written.error()));
+  return secret;
 }
 
 void CleanedFolder::RemoveThisRun(const std::vector<size_t>& lines) const {

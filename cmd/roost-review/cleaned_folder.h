@@ -37,6 +37,11 @@ class CleanedFolder {
   // runs, those of roost-review before run tags, and their stale
   // temporary files. Other files are left alone.
   void RemoveOtherRuns() const;
+  // The folder's secret: 32 random hex digits made once and kept in the
+  // file "secret", so that every page written for it has the same one. The
+  // page signs the work it saves with it, and so tells its own saved work
+  // from work another page planted. Fails as reading or writing it does.
+  base::Result<std::string> Secret() const;
   // After a failure: removes this run's images of the given lines.
   void RemoveThisRun(const std::vector<size_t>& lines) const;
 

@@ -1,5 +1,6 @@
 #include "cmd/roost-review/page.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -7,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/number.h"
 #include "base/path.h"
 #include "cmd/roost-review/assets.h"
 #include "cmd/roost-review/cleaned_folder.h"
@@ -148,6 +150,30 @@ std::string_view machineCategory(const results::Table& table, size_t line) {
   return results::Text(results::category(*lt, *st, *bat));
 }
 
+// "categories": the nine in roost's summary order (byte order); "yes": each
+// output's "yes" level; "secret" when there is one.
+void appendModelLevels(std::string* out, const PageInfo& info) {
+  std::vector<std::string_view> categories;
+  for (results::Category c : results::kCategories) categories.push_back(results::Text(c));
+  std::sort(categories.begin(), categories.end());
+  *out += ",\"categories\":";
+  appendStrings(out, categories);
+  if (!info.yes.empty() && info.yes.size() == info.outputs.size()) {
+    *out += ",\"yes\":{";
+    for (size_t o = 0; o < info.outputs.size(); ++o) {
+      if (o > 0) out->push_back(',');
+      AppendJsonString(out, info.outputs[o]);
+      out->push_back(':');
+      *out += base::FormatShortest(info.yes[o]);
+    }
+    out->push_back('}');
+  }
+  if (!info.secret.empty()) {
+    *out += ",\"secret\":";
+    AppendJsonString(out, info.secret);
+  }
+}
+
 }  // namespace
 
 void WritePageData(const results::Table& table, const PageInfo& info, const PageSink& sink) {
@@ -184,6 +210,7 @@ void WritePageData(const results::Table& table, const PageInfo& info, const Page
   }
   *out += ",\"span\":" + std::to_string(info.span) + ",\"outputs\":";
   appendStrings(out, info.outputs);
+  appendModelLevels(out, info);
   *out += ",\"rows\":[";
   for (size_t i = 0; i < table.size(); ++i) {
     if (i > 0) *out += ",\n";

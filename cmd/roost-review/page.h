@@ -35,6 +35,8 @@ struct PageInfo {
   std::string model = {};       // the version of the model that made the evidence
   int64_t span = 1;        // time steps per evidence position
   std::vector<std::string> outputs = {};  // the model's outputs, in the order of the marks
+  std::vector<float> yes = {};            // each output's "yes" level, when known
+  std::string secret = {};                // the cleaned folder's secret (CleanedFolder::Secret)
   std::vector<LineFacts> facts = {};      // one per line, or none at all
   // URL from the page to the cleaned images, up to LineImageName: the
   // cleaned folder, "/" and the run's tag.

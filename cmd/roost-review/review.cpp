@@ -149,6 +149,16 @@ base::Result<results::Table> readReviewTable(const std::string& path, std::strin
   return table;
 }
 
+std::vector<float> yesLevels(const nn::Meta& meta) {
+  std::vector<float> yes;
+  for (const std::string& output : meta.Outputs) {
+    auto it = meta.Thresholds.find(output);
+    if (it == meta.Thresholds.end()) return {};
+    yes.push_back(it->second[1]);
+  }
+  return yes;
+}
+
 std::vector<size_t> cleanedLines(const std::vector<LineFacts>& facts) {
   std::vector<size_t> lines;
   for (size_t i = 0; i < facts.size(); ++i) {
@@ -252,6 +262,8 @@ base::Status Review(const ReviewOptions& options) {
   auto cleaned = CleanedFolder::Open(base::Join(folderOf(page_path), cleaned_name),
                                      base::Split(page_path).second);
   if (!cleaned) return base::Fail(std::move(cleaned.error()));
+  auto secret = cleaned->Secret();
+  if (!secret) return base::Fail(std::move(secret.error()));
 
   std::vector<LineFacts> facts(table->size());
   Job job{*table, *model, images, *cleaned, facts};
@@ -271,6 +283,8 @@ base::Status Review(const ReviewOptions& options) {
   info.model = model->weights().meta.Version;
   info.span = model->MinSteps();
   info.outputs = model->weights().meta.Outputs;
+  info.yes = yesLevels(model->weights().meta);
+  info.secret = std::move(*secret);
   const LineCounts counts = countLines(*table, facts);
   const ModelCheck check = CheckModel(*table, facts);
   info.model_check = ModelCheckJson(check);

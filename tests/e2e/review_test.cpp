@@ -127,8 +127,9 @@ TEST_F(ReviewFolder, AFailedRunLeavesTheOldPageWithItsOwnImages) {
   const auto after = imagesOf(night(), "roost_review.html");
   ASSERT_EQ(after.size(), 2u);
   EXPECT_NE(after, before);
-  std::vector<std::string> names;
+  std::vector<std::string> names = {"secret"};
   for (const auto& [url, bytes] : after) names.push_back(url.substr(url.find('/') + 1));
+  std::sort(names.begin(), names.end());
   EXPECT_EQ(namesIn(night() + "/night_review"), names);
 }
 
@@ -154,7 +155,7 @@ TEST_F(ReviewFolder, ARunClearsOnlyWhatItsPageLeft) {
   const auto second = imagesOf(night(), "roost_review.html");
   EXPECT_EQ(imagesOf(night(), "other.html"), other);
 
-  std::vector<std::string> want = {"1234.png", "notes.txt"};
+  std::vector<std::string> want = {"1234.png", "notes.txt", "secret"};
   for (const auto* page : {&other, &second}) {
     for (const auto& [url, bytes] : *page) {
       EXPECT_TRUE(bytes.starts_with("\x89PNG")) << url;
@@ -164,6 +165,12 @@ TEST_F(ReviewFolder, ARunClearsOnlyWhatItsPageLeft) {
   std::sort(want.begin(), want.end());
   EXPECT_EQ(namesIn(night() + "/night_review"), want);
   EXPECT_NE(second.begin()->first, first.begin()->first);  // another run's names
+  // One secret for every page of the folder, kept from run to run.
+  const std::string secret = ReadWholeFile(night() + "/night_review/secret");
+  EXPECT_EQ(secret.size(), 32u);
+  for (const char* page : {"/other.html", "/roost_review.html"}) {
+    EXPECT_NE(ReadWholeFile(night() + page).find("\"secret\":\"" + secret + "\""), std::string::npos);
+  }
 }
 
 // The model check goes by the probabilities. After `roost -weights
