@@ -75,6 +75,18 @@ std::vector<uint8_t> LocalStretch(int64_t steps, std::span<const uint8_t> cleane
   return out;
 }
 
+Contrast SmoothedContrast(int64_t steps, std::span<const uint8_t> stretched) {
+  std::vector<Contrast> local = LocalContrasts(steps, Smooth(steps, stretched));
+  if (local.empty()) return AutoContrast({});
+  const size_t middle = local.size() / 2;
+  std::nth_element(local.begin(), local.begin() + middle, local.end(),
+                   [](const Contrast& a, const Contrast& b) { return a.floor < b.floor; });
+  const int floor = local[middle].floor;
+  std::nth_element(local.begin(), local.begin() + middle, local.end(),
+                   [](const Contrast& a, const Contrast& b) { return a.gain < b.gain; });
+  return {floor, local[middle].gain};
+}
+
 Contrast AutoContrast(std::span<const uint8_t> cleaned) {
   int64_t count[256] = {};
   for (uint8_t v : cleaned) ++count[v];
@@ -117,7 +129,7 @@ CleanedImage MakeCleanedImage(const nn::Model& model, const std::string& path, i
   out.steps = image->steps;
   const std::vector<uint8_t> stretched = LocalStretch(image->steps, cleaned);
   out.contrast = {0, 1};
-  out.smoothed = AutoContrast(Smooth(image->steps, stretched));
+  out.smoothed = SmoothedContrast(image->steps, stretched);
   auto png = EncodeGreyPng(image->steps, ex7::kBins, BinRows(image->steps, stretched));
   if (!png) {
     out.problem = png.error().message;

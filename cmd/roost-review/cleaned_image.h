@@ -29,7 +29,7 @@ struct CleanedImage {
   // (LocalStretch), so the page maps it with floor 0 and gain 1.
   std::string png;
   Contrast contrast;    // {0, 1}: the stretch is in the PNG
-  Contrast smoothed;    // AutoContrast of the stretched values smoothed (see Smooth)
+  Contrast smoothed;    // SmoothedContrast of the stretched values
   Evidence evidence;
 };
 
@@ -54,6 +54,12 @@ std::vector<uint8_t> LocalStretch(int64_t steps, std::span<const uint8_t> cleane
 // black: floor the 90th percentile of the cleaned values (at most 100), white point their
 // 99.9th percentile, at least floor + 8 so that an empty image stays light.
 Contrast AutoContrast(std::span<const uint8_t> cleaned);
+
+// The one contrast of the smoothed view of stretched values (the page blurs
+// the PNG, then maps it): each step's LocalContrasts of their 3 x 3 means,
+// and of those the median floor and the median gain, so that a burst's few
+// steps, white once stretched, do not set it.
+Contrast SmoothedContrast(int64_t steps, std::span<const uint8_t> stretched);
 
 // The cleaned values averaged over each pixel's 3 x 3 neighbours in the
 // image (steps by bins), rounded to the nearest. The page's smoothed view

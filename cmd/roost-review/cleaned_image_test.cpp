@@ -94,6 +94,17 @@ TEST(LocalStretch, ABurstSetsOnlyTheContrastNearIt) {
   EXPECT_LT(whole.gain * (30 - whole.floor), 60);
   EXPECT_EQ(LocalStretch(steps, cleaned)[102 * 63 + 31], 255);
   EXPECT_EQ(LocalStretch(0, {}).size(), 0u);
+  // Nor does it set the smoothed view's one contrast.
+  std::vector<uint8_t> quiet = cleaned;
+  for (int64_t s = 10; s < 16; ++s) {
+    for (int bin = 0; bin < 63; ++bin) quiet[s * 63 + bin] = 0;
+  }
+  const Contrast with = SmoothedContrast(steps, LocalStretch(steps, cleaned));
+  const Contrast without = SmoothedContrast(steps, LocalStretch(steps, quiet));
+  EXPECT_EQ(with.floor, without.floor);
+  EXPECT_EQ(with.gain, without.gain);
+  EXPECT_GT(AutoContrast(Smooth(steps, LocalStretch(steps, quiet))).gain,
+            AutoContrast(Smooth(steps, LocalStretch(steps, cleaned))).gain);
 }
 
 TEST(BinRows, TopRowIsBinZeroAndTimeRunsRight) {

@@ -226,7 +226,7 @@ TEST_F(ReviewPage, ShowsCorrectsAndExportsTheTable) {
     const std::vector<uint8_t> stretched =
         review::LocalStretch(image->steps, ex7::Normalise(image->steps, raw_pixels));
     for (bool smooth : {true, false}) {
-      const review::Contrast want = smooth ? review::AutoContrast(review::Smooth(image->steps, stretched))
+      const review::Contrast want = smooth ? review::SmoothedContrast(image->steps, stretched)
                                            : review::Contrast{0, 1};
       const std::string filter = Member(card, smooth ? "filter" : "sharpFilter").text;
       const Filter got = filterNumbers(filter);
