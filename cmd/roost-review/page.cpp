@@ -268,9 +268,13 @@ void WritePageData(const results::Table& table, const PageInfo& info, const Page
     *out += ",\"survey\":";
     *out += info.survey;
   }
-  if (!info.model_check.empty()) {
-    *out += ",\"modelCheck\":";
-    *out += info.model_check;
+  for (const auto& [key, json] : {std::pair{"modelCheck", &info.model_check},
+                                   {"references", &info.references}}) {
+    if (json->empty()) continue;
+    *out += ",\"";
+    *out += key;
+    *out += "\":";
+    *out += *json;
   }
   *out += "}";
   pieces.Flush();
