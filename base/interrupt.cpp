@@ -50,6 +50,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
   }
   removeHeld();
   ExitProcess(130);
+  return TRUE;
 }
 
 bool running(unsigned long pid) {
