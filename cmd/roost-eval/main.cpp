@@ -300,13 +300,14 @@ int evalMain(const std::vector<std::string>& args) {
   }
   if (!in->note.empty()) base::WriteStderr("roost-eval: " + in->note + "\n");
 
-  if (!rows.empty()) {
-    std::vector<std::string> inputs = {weights};
-    if (!labels.empty()) inputs.push_back(labels);
-    for (const Source& src : in->sources) {
-      if (!src.path.empty()) inputs.push_back(src.path);
-    }
-    if (auto own = base::RefuseInputAsOutput(rows, inputs); !own) {
+  std::vector<std::string> inputs = {weights};
+  if (!labels.empty()) inputs.push_back(labels);
+  for (const Source& src : in->sources) {
+    if (!src.path.empty()) inputs.push_back(src.path);
+  }
+  for (const std::string& output : {rows, hard.options.labels}) {
+    if (output.empty()) continue;
+    if (auto own = base::RefuseInputAsOutput(output, inputs); !own) {
       std::fprintf(stderr, "roost-eval: %s\n", own.error().message.c_str());
       return 2;
     }

@@ -217,20 +217,50 @@ TEST_F(SortEvalFaults, EvalMovesTheHardImagesOfAPool) {
   }
 }
 
-TEST_F(SortEvalFaults, EvalMovesNoHardImageOntoAnExistingFile) {
-  TempDir work;
-  work.WriteFile("pool/labels.csv", "Folder,Filename,Category\nn1,a.bmp,Non-bat\nn1,b.bmp,Non-bat\n");
-  work.WriteFile("pool/n1/a.bmp", image(1));
-  work.WriteFile("pool/n1/b.bmp", image(2));
-  work.WriteFile("hard-1/n1/b.bmp", "earlier");
-  const Measured m = eval({"-weights", weights_, "-labels", work.Path("pool/labels.csv"),
-                           "-hard-negatives", "0.5", "-hard-out", work.Path("hard-1"),
-                           "-hard-labels", work.Path("hard-1.csv")});
-  EXPECT_EQ(m.status, 1);
-  EXPECT_EQ(m.err, "roost-eval: rename " + work.Path("hard-1/n1/b.bmp") + ": file exists\n");
-  EXPECT_TRUE(Exists(work.Path("pool/n1/a.bmp")));
-  EXPECT_EQ(ReadWholeFile(work.Path("hard-1/n1/b.bmp")), "earlier");
-  EXPECT_FALSE(Exists(work.Path("hard-1.csv")));
+// Refusals before any image moves: a hard image's place taken, the hard
+// labels written over the pool's own, a hard kind without its places.
+TEST_F(SortEvalFaults, EvalRefusesHardMiningThatWouldLoseAFile) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;  // after -weights and -labels; "@" stands for the work folder
+    int status;
+    std::string err;
+  };
+  const std::string usage = "usage: roost-eval -weights W (-labels labels.csv | -seed S -n N)";
+  const Case cases[] = {
+      {"a place taken", {"-hard-negatives", "0.5", "-hard-out", "@/hard-1", "-hard-labels", "@/hard-1.csv"}, 1,
+       "roost-eval: rename @/hard-1/n1/b.bmp: file exists\n"},
+      {"over the pool's labels",
+       {"-hard-negatives", "0.5", "-hard-out", "@/hard-1", "-hard-labels", "@/pool/labels.csv"}, 2,
+       "roost-eval: output @/pool/labels.csv is the input @/pool/labels.csv\n"},
+      {"no folder", {"-hard-negatives", "0.5", "-hard-labels", "@/hard-1.csv"}, 2, usage},
+      {"both kinds",
+       {"-hard-negatives", "0.5", "-hard-positives", "12", "-hard-out", "@/hard-1", "-hard-labels", "@/h.csv"},
+       2, usage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir work;
+    const std::string pool = "Folder,Filename,Category\nn1,a.bmp,Non-bat\nn1,b.bmp,Non-bat\n";
+    work.WriteFile("pool/labels.csv", pool);
+    work.WriteFile("pool/n1/a.bmp", image(1));
+    work.WriteFile("pool/n1/b.bmp", image(2));
+    work.WriteFile("hard-1/n1/b.bmp", "earlier");
+    std::vector<std::string> args = {"-weights", weights_, "-labels", work.Path("pool/labels.csv")};
+    for (std::string arg : c.args) {
+      if (arg.starts_with("@")) arg.replace(0, 1, work.path());
+      args.push_back(arg);
+    }
+    const Measured m = eval(args);
+    EXPECT_EQ(m.status, c.status);
+    std::string err = c.err;
+    for (size_t at; (at = err.find('@')) != std::string::npos;) err.replace(at, 1, work.path());
+    EXPECT_EQ(m.err.substr(0, err.size()), err);
+    EXPECT_TRUE(Exists(work.Path("pool/n1/a.bmp")));
+    EXPECT_EQ(ReadWholeFile(work.Path("hard-1/n1/b.bmp")), "earlier");
+    EXPECT_EQ(ReadWholeFile(work.Path("pool/labels.csv")), pool);
+    EXPECT_FALSE(Exists(work.Path("hard-1.csv")));
+  }
 }
 
 // The Scene and Level columns of a ladder reach the report.
