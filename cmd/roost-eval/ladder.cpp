@@ -16,6 +16,15 @@ struct Tally {
   int64_t n = 0, right = 0;
 };
 
+// One table cell after the ones before it: " text |", built by appending
+// (GCC 12 warns wrongly of "text" + a string, -Wrestrict).
+std::string cell(const std::string& text) {
+  std::string out = " ";
+  out += text;
+  out += " |";
+  return out;
+}
+
 std::string levelText(double level_db) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%g dB", level_db);
@@ -40,15 +49,15 @@ std::string levels(const std::vector<const Item*>& rungs) {
   }
   kinds.insert(kinds.end(), labels.begin(), labels.end());  // none once labels are read
   std::string out = "| level | images | right |";
-  for (const std::string& k : kinds) out += " " + k + " |";
+  for (const std::string& k : kinds) out += cell(k);
   out += "\n|---|---:|---:|";
   for (size_t i = 0; i < kinds.size(); i++) out += "---:|";
   out += "\n";
   for (auto& [level, tallies] : by_level) {
     const Tally& all = tallies[""];
-    out += "| " + levelText(level) + " | " + std::to_string(all.n) + " | " +
-           metrics::Percent(all.right, all.n) + " |";
-    for (const std::string& k : kinds) out += " " + metrics::Percent(tallies[k].right, tallies[k].n) + " |";
+    out += "|";
+    out += cell(levelText(level)) + cell(std::to_string(all.n)) + cell(metrics::Percent(all.right, all.n));
+    for (const std::string& k : kinds) out += cell(metrics::Percent(tallies[k].right, tallies[k].n));
     out += "\n";
   }
   return out;
@@ -89,12 +98,17 @@ std::string LadderReport(const std::vector<Item>& items) {
   }
   if (rungs.empty()) return "";
   const SceneCounts counts = scenes(rungs);
-  const std::string of = " of " + std::to_string(counts.scenes) + " scenes";
-  return "Loudness ladder, share in the right category by level:\n\n" + levels(rungs) + "\n" +
-         "| scenes | count |\n|---|---:|\n"
-         "| right at one level and wrong at a louder one | " + std::to_string(counts.worse) + of +
-         " |\n| whose category changes from one level to another | " +
-         std::to_string(counts.changed) + of + " |\n";
+  std::string of = " of ";
+  of += std::to_string(counts.scenes);
+  of += " scenes";
+  std::string out = "Loudness ladder, share in the right category by level:\n\n";
+  out += levels(rungs);
+  out += "\n| scenes | count |\n|---|---:|\n";
+  out += "| right at one level and wrong at a louder one |" + cell(std::to_string(counts.worse) + of);
+  out += "\n| whose category changes from one level to another |" +
+         cell(std::to_string(counts.changed) + of);
+  out += "\n";
+  return out;
 }
 
 }  // namespace evalmodel
