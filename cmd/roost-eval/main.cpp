@@ -2,7 +2,15 @@
 // weights file on labelled images. With -labels it reads the images a labels
 // file names (roost-synth's form: Folder, Filename, Category, SNR); with -seed
 // it draws images 0 … N − 1 of that generator set in memory, the same images
-// roost-synth -seed S -n N writes. The report goes to standard output.
+// roost-synth -seed S -n N writes. The report goes to standard output; a
+// labels file with "Scene" and "Level" columns (a loudness ladder) adds a
+// section per level. A model with a weight that is not a finite number is
+// refused, and so is a labels file that repeats its header or names an
+// image twice.
+//
+// With -hard-negatives LEVEL or -hard-positives SNR it also mines a pool:
+// the images the model still gets wrong move to -hard-out, listed in
+// -hard-labels, for the next round of training (tools/train-default.sh).
 //
 // roost-eval -weights NEW -baseline OLD -labels table.csv [-images FOLDER]
 // compares two models on any labelled table (a reviewed export, a corrected
@@ -245,109 +253,135 @@ struct Hard {
   }
 };
 
-int evalMain(const std::vector<std::string>& args) {
+struct Args {
   std::string weights, labels, rows, baseline, images;
   uint64_t seed = 0;
   int64_t n = 0, threads = 0;
   double clear = synth::kClearSnrDb;
   Hard hard;
+};
+
+// The options; an exit status when the tool stops here (help, a usage error).
+std::optional<int> parse(const std::vector<std::string>& argv, Args& a) {
   base::FlagSet flags;
-  flags.String("weights", &weights);
-  flags.String("labels", &labels);
-  flags.Unsigned("seed", &seed, UINT64_MAX);
+  flags.String("weights", &a.weights);
+  flags.String("labels", &a.labels);
+  flags.Unsigned("seed", &a.seed, UINT64_MAX);
   // Every image drawn keeps a row of the report in memory.
-  flags.Int("n", &n, 0, 1000000);
-  flags.Float("clear", &clear, -100, 100);
-  flags.Int("threads", &threads, 0, 1024);
-  flags.String("rows", &rows);
-  flags.String("baseline", &baseline);
-  flags.String("images", &images);
-  flags.Float("hard-negatives", &hard.negatives, 0, 1);
-  flags.Float("hard-positives", &hard.positives, -100, 100);
-  flags.String("hard-out", &hard.options.out);
-  flags.String("hard-labels", &hard.options.labels);
-  if (auto done = base::ParseOptions(flags, args, kUsage)) return *done;
-  const bool hard_given = hard.wanted() || flags.Given("hard-out") || flags.Given("hard-labels");
-  if (!baseline.empty()) {
-    if (!flags.args().empty() || weights.empty() || labels.empty() || flags.Given("seed") ||
-        flags.Given("n") || !rows.empty() || hard_given) {
-      base::WriteStderr(kUsage);
-      return 2;
-    }
-    return compare(weights, baseline, labels, images, static_cast<int>(threads));
-  }
+  flags.Int("n", &a.n, 0, 1000000);
+  flags.Float("clear", &a.clear, -100, 100);
+  flags.Int("threads", &a.threads, 0, 1024);
+  flags.String("rows", &a.rows);
+  flags.String("baseline", &a.baseline);
+  flags.String("images", &a.images);
+  flags.Float("hard-negatives", &a.hard.negatives, 0, 1);
+  flags.Float("hard-positives", &a.hard.positives, -100, 100);
+  flags.String("hard-out", &a.hard.options.out);
+  flags.String("hard-labels", &a.hard.options.labels);
+  if (auto done = base::ParseOptions(flags, argv, kUsage)) return done;
+  const bool hard = a.hard.wanted() || flags.Given("hard-out") || flags.Given("hard-labels");
   const bool generated = flags.Given("seed");
-  if (!flags.args().empty() || weights.empty() || generated == !labels.empty() ||
-      generated != flags.Given("n") || (hard_given && (generated || !hard.valid()))) {
+  const bool usable =
+      !a.baseline.empty()
+          ? flags.args().empty() && !a.weights.empty() && !a.labels.empty() && !generated &&
+                !flags.Given("n") && a.rows.empty() && !hard
+          : flags.args().empty() && !a.weights.empty() && generated != !a.labels.empty() &&
+                generated == flags.Given("n") && (!hard || (!generated && a.hard.valid()));
+  if (!usable) {
     base::WriteStderr(kUsage);
     return 2;
   }
-  if (hard.wanted()) {
-    hard.options.kind = std::isnan(hard.negatives) ? evalmodel::HardKind::kPositives
-                                                   : evalmodel::HardKind::kNegatives;
-    hard.options.level = std::isnan(hard.negatives) ? hard.positives : hard.negatives;
+  if (a.hard.wanted()) {
+    const bool negatives = !std::isnan(a.hard.negatives);
+    a.hard.options.kind = negatives ? evalmodel::HardKind::kNegatives : evalmodel::HardKind::kPositives;
+    a.hard.options.level = negatives ? a.hard.negatives : a.hard.positives;
   }
+  return std::nullopt;
+}
 
-  auto model = loadModel(weights);
-  if (!model) {
-    base::WriteStderr("roost-eval: " + model.error().message + "\n");
-    return 1;
-  }
-  auto in = inputsFrom(labels, n);
-  if (!in) {
-    base::WriteStderr("roost-eval: " + in.error().message + "\n");
-    return 1;
-  }
-  if (!in->note.empty()) base::WriteStderr("roost-eval: " + in->note + "\n");
-
-  std::vector<std::string> inputs = {weights};
-  if (!labels.empty()) inputs.push_back(labels);
-  for (const Source& src : in->sources) {
+// Neither output may be one of the files read.
+base::Status refuseOwnInputs(const Args& a, const Inputs& in) {
+  std::vector<std::string> inputs = {a.weights};
+  if (!a.labels.empty()) inputs.push_back(a.labels);
+  for (const Source& src : in.sources) {
     if (!src.path.empty()) inputs.push_back(src.path);
   }
-  for (const std::string& output : {rows, hard.options.labels}) {
+  for (const std::string& output : {a.rows, a.hard.options.labels}) {
     if (output.empty()) continue;
-    if (auto own = base::RefuseInputAsOutput(output, inputs); !own) {
-      std::fprintf(stderr, "roost-eval: %s\n", own.error().message.c_str());
-      return 2;
-    }
+    if (auto own = base::RefuseInputAsOutput(output, inputs); !own) return own;
   }
+  return {};
+}
 
-  auto errors = classify(*model, seed, *in, static_cast<int>(threads));
-  if (!errors) {
-    base::WriteStderr("roost-eval: " + errors.error().message + "\n");
-    return 1;
-  }
+// The images that failed: the first five named, then their count.
+int64_t reportFailures(const std::vector<std::string>& errors) {
   int64_t failed = 0;
-  for (const std::string& e : *errors) {
+  for (const std::string& e : errors) {
     if (e.empty()) continue;
     if (failed++ < 5) base::WriteStderr("roost-eval: " + e + "\n");
   }
   if (failed > 0) base::WriteStderr("roost-eval: " + std::to_string(failed) + " images failed\n");
+  return failed;
+}
 
-  doing = "writing the report";
-  if (!rows.empty()) {
-    if (auto written = base::ReplaceWith(rows, rowsTable(model->meta(), in->items)); !written) {
-      base::WriteStderr("roost-eval: " + written.error().message + "\n");
-      return 1;
-    }
-  }
-  const std::string report = evalmodel::Report(model->meta(), in->items, clear, in->note);
-  std::fwrite(report.data(), 1, report.size(), stdout);
-  // The report covers the images that were read; a measurement that lost
-  // some must not pass for a whole one, nor choose hard examples.
-  if (failed > 0) return 1;
-  if (!hard.wanted()) return 0;
-  doing = "moving the hard images into " + hard.options.out;
-  auto moved = evalmodel::MoveHard(model->meta(), in->items, in->pool, hard.options);
+int mineHard(const nn::Meta& meta, const Inputs& in, const evalmodel::HardOptions& options) {
+  doing = "moving the hard images into " + options.out;
+  auto moved = evalmodel::MoveHard(meta, in.items, in.pool, options);
   if (!moved) {
     base::WriteStderr("roost-eval: " + moved.error().message + "\n");
     return 1;
   }
   base::WriteStderr("roost-eval: moved " + std::to_string(*moved) + " hard " +
-                    (hard.options.kind == evalmodel::HardKind::kNegatives ? "negatives" : "positives") +
-                    " into " + hard.options.out + ", listed in " + hard.options.labels + "\n");
+                    (options.kind == evalmodel::HardKind::kNegatives ? "negatives" : "positives") +
+                    " into " + options.out + ", listed in " + options.labels + "\n");
   return 0;
+}
+
+// One model on the images: the report, and the hard examples when asked.
+int measure(const Args& a) {
+  auto model = loadModel(a.weights);
+  if (!model) {
+    base::WriteStderr("roost-eval: " + model.error().message + "\n");
+    return 1;
+  }
+  auto in = inputsFrom(a.labels, a.n);
+  if (!in) {
+    base::WriteStderr("roost-eval: " + in.error().message + "\n");
+    return 1;
+  }
+  if (!in->note.empty()) base::WriteStderr("roost-eval: " + in->note + "\n");
+  if (auto own = refuseOwnInputs(a, *in); !own) {
+    base::WriteStderr("roost-eval: " + own.error().message + "\n");
+    return 2;
+  }
+  auto errors = classify(*model, a.seed, *in, static_cast<int>(a.threads));
+  if (!errors) {
+    base::WriteStderr("roost-eval: " + errors.error().message + "\n");
+    return 1;
+  }
+  const int64_t failed = reportFailures(*errors);
+  doing = "writing the report";
+  if (!a.rows.empty()) {
+    if (auto written = base::ReplaceWith(a.rows, rowsTable(model->meta(), in->items)); !written) {
+      base::WriteStderr("roost-eval: " + written.error().message + "\n");
+      return 1;
+    }
+  }
+  const std::string report = evalmodel::Report(model->meta(), in->items, a.clear, in->note);
+  std::fwrite(report.data(), 1, report.size(), stdout);
+  // The report covers the images that were read; a measurement that lost
+  // some must not pass for a whole one, nor choose hard examples.
+  if (failed > 0) return 1;
+  return a.hard.wanted() ? mineHard(model->meta(), *in, a.hard.options) : 0;
+}
+
+int evalMain(const std::vector<std::string>& argv) {
+  Args a;
+  if (auto done = parse(argv, a)) return *done;
+  if (!a.baseline.empty()) {
+    return compare(a.weights, a.baseline, a.labels, a.images, static_cast<int>(a.threads));
+  }
+  return measure(a);
 }
 
 // Running out of memory ends the tool with one line that says where.
