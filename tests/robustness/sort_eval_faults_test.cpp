@@ -1,6 +1,6 @@
 // roost-eval and roost-sort on crafted inputs: weights that are not finite,
-// labels that would mislead a measure, tables that are no regular file or
-// too big to hold, and hard-example mining on a small pool. Each run has a
+// labels that would mislead a measure, a table too big to hold, a loudness
+// ladder, and hard-example mining on a small pool. Each run has a
 // time limit, so a hang fails the test instead of stalling the suite.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -131,43 +131,24 @@ TEST_F(SortEvalFaults, EvalSkipsUnknownCategoriesAndRefusesJoinedOrRepeatedRows)
   }
 }
 
-// Every table either tool reads: a FIFO, a device, a sparse file of 100 GB,
-// UTF-16 text and, under a cap on the address space, a table of 1 GiB. Each
-// is refused with one line, nothing on standard output and nothing written.
-TEST_F(SortEvalFaults, TablesThatAreNoRegularFileOrTooBigAreRefused) {
-  const std::string fifo = dir_.Path("t/fifo.csv");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-  const std::string huge = dir_.WriteFile("t/huge.csv", "Folder,Filename,Category\n");
-  ASSERT_EQ(truncate(huge.c_str(), int64_t{100} << 30), 0);
+// A table that fits the size bound but not the memory (1 GiB under a cap of
+// 512 MiB on the address space): one line that names it, nothing written.
+// (crafted_tables_test.cpp holds the tables that are no regular file.)
+TEST_F(SortEvalFaults, ATableLargerThanTheMemoryIsOneLine) {
   const std::string large = dir_.WriteFile("t/large.csv", "Folder,Filename,Category\n");
   ASSERT_EQ(truncate(large.c_str(), int64_t{1} << 30), 0);
-  std::string utf16 = "\xFF\xFE";
-  for (char c : std::string("Folder,Filename,Category\n")) utf16 += std::string{c, '\0'};
-  const std::string wide = dir_.WriteFile("t/wide.csv", utf16);
-  struct Case {
-    std::string table, why;
-    long cap_mib;
-  };
-  const Case cases[] = {
-      {fifo, "read " + fifo + ": not a regular file", 0},
-      {"/dev/zero", "read /dev/zero: not a regular file", 0},
-      {huge, huge + ": table too large (more than 4 GiB)", 0},
-      {wide, wide + ": UTF-16 text; save the table as CSV UTF-8", 0},
-      {large, large + ": out of memory reading the table", 512},
-  };
+  const std::string why = large + ": out of memory reading the table\n";
   const std::string out = dir_.Path("sorted");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.table);
-    Measured m = eval({"-weights", weights_, "-labels", c.table}, c.cap_mib);
-    EXPECT_EQ(m.status, 1);
-    EXPECT_EQ(m.err, "roost-eval: " + c.why + "\n");
-    EXPECT_EQ(m.out, "");
-    m = RunMeasured({ROOST_SORT_BINARY, "-images", dir_.Path("t"), "-o", out, c.table},
-                    {.timeout_seconds = 60, .address_space_mib = c.cap_mib});
-    EXPECT_EQ(m.status, 1);
-    EXPECT_EQ(m.err, "roost-sort: " + c.why + "\n");
-    EXPECT_FALSE(Exists(out));
-  }
+  Measured m = eval({"-weights", weights_, "-labels", large, "-rows", out}, 512);
+  EXPECT_EQ(m.status, 1);
+  EXPECT_EQ(m.err, "roost-eval: " + why);
+  EXPECT_EQ(m.out, "");
+  EXPECT_FALSE(Exists(out));
+  m = RunMeasured({ROOST_SORT_BINARY, "-images", dir_.Path("t"), "-o", out, large},
+                  {.timeout_seconds = 60, .address_space_mib = 512});
+  EXPECT_EQ(m.status, 1);
+  EXPECT_EQ(m.err, "roost-sort: " + why);
+  EXPECT_FALSE(Exists(out));
 }
 
 // roost-eval -hard-negatives / -hard-positives on a pool of four images,
