@@ -135,6 +135,9 @@ TEST_F(SortEvalFaults, EvalSkipsUnknownCategoriesAndRefusesJoinedOrRepeatedRows)
 // 512 MiB on the address space): one line that names it, nothing written.
 // (crafted_tables_test.cpp holds the tables that are no regular file.)
 TEST_F(SortEvalFaults, ATableLargerThanTheMemoryIsOneLine) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "an address-space cap does not mix with sanitizers";
+#endif
   const std::string large = dir_.WriteFile("t/large.csv", "Folder,Filename,Category\n");
   ASSERT_EQ(truncate(large.c_str(), int64_t{1} << 30), 0);
   const std::string why = large + ": out of memory reading the table\n";
