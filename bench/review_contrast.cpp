@@ -47,7 +47,8 @@ std::vector<int> greys(const std::vector<uint8_t>& values, const review::Contras
 }
 
 // Mean grey of the surroundings minus mean grey of the call; *ring gets the
-// surroundings' mean.
+// share of the surroundings' pixels darker than mid-grey (specks of noise
+// that a strong stretch would make look like calls), in per cent.
 double darker(const std::vector<int>& grey, const std::vector<bool>& call, const Box& around,
               int64_t steps, double* ring) {
   double in = 0, out = 0;
@@ -65,7 +66,14 @@ double darker(const std::vector<int>& grey, const std::vector<bool>& call, const
     }
   }
   if (n_in == 0 || n_out == 0) return NAN;
-  *ring = out / n_out;
+  int64_t dark = 0;
+  for (int64_t s = std::max<int64_t>(0, around.first); s < std::min(steps, around.end); ++s) {
+    for (int b = std::max(0, around.low); b <= std::min(kBins - 1, around.high); ++b) {
+      const size_t at = static_cast<size_t>(s * kBins + b);
+      if (!call[at] && grey[at] < 128) ++dark;
+    }
+  }
+  *ring = 100.0 * static_cast<double>(dark) / static_cast<double>(n_out);
   return out / n_out - in / n_in;
 }
 
@@ -80,7 +88,7 @@ const synth::Event* loudestLt(const synth::Sample& sample) {
 struct Measure {
   double snr = 0;
   double values[2][2][2] = {};  // [burst][local][smoothed]
-  double rings[2][2][2] = {};   // the surroundings' mean grey, likewise
+  double rings[2][2][2] = {};   // the surroundings' dark specks, likewise
 };
 
 bool measure(uint64_t seed, uint64_t index, Measure* m) {
@@ -201,15 +209,14 @@ int main(int argc, char** argv) {
       }
       std::printf(" |\n");
     }
-    // How light the surroundings stay: a stronger stretch also darkens the
-    // noise's specks.
-    std::printf("\nSurroundings' median grey (255 white), all bands:");
+    // A stronger stretch also darkens the noise's specks.
+    std::printf("\nSurroundings' pixels darker than mid-grey, mean share, all bands:");
     for (int local = 0; local < 2; ++local) {
       for (int smooth = 0; smooth < 2; ++smooth) {
-        std::vector<double> ring;
-        for (const Measure& m : all) ring.push_back(m.rings[burst][local][smooth]);
-        std::printf(" %s %s %.0f;", local ? "local" : "one contrast", smooth ? "smoothed" : "plain",
-                    median(ring));
+        double sum = 0;
+        for (const Measure& m : all) sum += m.rings[burst][local][smooth];
+        std::printf(" %s %s %.1f %%;", local ? "local" : "one contrast", smooth ? "smoothed" : "plain",
+                    sum / static_cast<double>(all.size()));
       }
     }
     std::printf("\n\n");
