@@ -5,7 +5,8 @@
 // under new names, so the page already there keeps showing its own until
 // the new page is renamed over it; only then are the other runs' images of
 // that page removed. A failed or stopped run leaves the old page and its
-// images as they were (a stopped run's images go at the next run). The
+// images as they were (Review holds its images for a stop to remove; a
+// killed run's images go at the next run). The
 // folder itself must be a real folder: a link at its name is refused, never
 // followed.
 #pragma once

@@ -5,12 +5,14 @@
 #include <mutex>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <system_error>
 #include <vector>
 
 #include "base/fs.h"
+#include "base/interrupt.h"
 #include "base/number.h"
 #include "base/parallel.h"
 #include "base/path.h"
@@ -84,6 +86,10 @@ struct Job {
   std::mutex reasons_mutex{};
   std::vector<std::string> reasons = {};  // distinct, in the order first met
   std::atomic<size_t> write_failures{0};
+  // This run's images, removed by a stop (Ctrl-C) until the page that
+  // shows them is in place.
+  std::mutex holds_mutex{};
+  std::vector<base::InterruptCleanup> holds = {};
   std::string first_write_error = {};  // set under the first failure's count
 };
 
@@ -112,6 +118,13 @@ void prepare(Job& job, size_t i) {
     return;
   }
   const std::string file_path = base::Join(job.cleaned.dir(), job.cleaned.Name(i));
+  // Held before it is written, so that no stop comes between the image's
+  // arrival and its hold; its name is this run's own, so nothing else is
+  // there to remove.
+  if (auto held = base::InterruptCleanup::Make(file_path, [] { return base::Status{}; })) {
+    std::lock_guard<std::mutex> lock(job.holds_mutex);
+    job.holds.push_back(std::move(*held));
+  }
   if (auto written = base::ReplaceWith(file_path, image.png); !written) {
     if (job.write_failures++ == 0) job.first_write_error = written.error().message;
     facts.reason = reasonOf(job, written.error().message, "");
@@ -192,8 +205,9 @@ LineCounts countLines(const results::Table& table, const std::vector<LineFacts>&
   return counts;
 }
 
+// Writes the page; just before it is put in place, before_commit runs.
 base::Status writePage(const results::Table& table, const PageInfo& info,
-                       const std::string& page_path) {
+                       const std::string& page_path, const std::function<void()>& before_commit) {
   auto file = base::ReplacementFile::Create(page_path);
   if (!file) return base::Fail(file.error());
   std::optional<base::Error> failed;  // the first write error; later pieces are dropped
@@ -202,6 +216,7 @@ base::Status writePage(const results::Table& table, const PageInfo& info,
     if (auto written = file->file().Write(piece); !written) failed = written.error();
   });
   if (failed) return base::Fail(*failed);  // the temporary file goes, the old page stays
+  before_commit();
   return file->Commit();
 }
 
@@ -313,7 +328,10 @@ base::Status Review(const ReviewOptions& options) {
   info.reasons = std::move(job.reasons);
   info.survey = SurveyData(*table, base::ModifiedTime(options.table).value_or(-1), *known);
 
-  if (auto put = writePage(*table, info, page_path); !put) {
+  // Released before the page goes in: a stop between the two leaves only
+  // images that no page shows, which the next run clears.
+  auto release = [&job] { job.holds.clear(); };
+  if (auto put = writePage(*table, info, page_path, release); !put) {
     cleaned->RemoveThisRun(written);  // the old page keeps its own images
     return put;
   }
