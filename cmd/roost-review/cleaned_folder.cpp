@@ -32,6 +32,13 @@ bool allDigits(std::string_view text) {
   return true;
 }
 
+bool isLowerHex(std::string_view text) {
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
 // What a file name in the folder is to roost-review.
 struct Owned {
   bool ours = false;       // an image roost-review wrote, or its temporary file
@@ -57,19 +64,11 @@ Owned ownerOf(std::string_view name) {
   if (!allDigits(line) || first != 8) return {};
   const std::string_view run = head.substr(first + 1);
   if (!allDigits(run) || run.size() > 6) return {};
-  for (char c : head.substr(0, 8)) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return {};
-  }
+  if (!isLowerHex(head.substr(0, 8))) return {};
   return {true, std::string(head.substr(0, 8)), std::stoi(std::string(run))};
 }
 
-bool isSecret(std::string_view text) {
-  if (text.size() != 32) return false;
-  for (char c : text) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
+bool isSecret(std::string_view text) { return text.size() == 32 && isLowerHex(text); }
 
 }  // namespace
 
