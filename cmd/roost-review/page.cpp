@@ -1,6 +1,7 @@
 #include "cmd/roost-review/page.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -152,14 +153,16 @@ std::string_view machineCategory(const results::Table& table, size_t line) {
 }
 
 // "categories": the nine in roost's summary order (byte order); "yes": each
-// output's "yes" level; "secret" when there is one.
+// output's "yes" level, when all are known and finite; "secret" when there is one.
 void appendModelLevels(std::string* out, const PageInfo& info) {
   std::vector<std::string_view> categories;
   for (results::Category c : results::kCategories) categories.push_back(results::Text(c));
   std::sort(categories.begin(), categories.end());
   *out += ",\"categories\":";
   appendStrings(out, categories);
-  if (!info.yes.empty() && info.yes.size() == info.outputs.size()) {
+  // JSON has no NaN or infinity: levels that are not all finite are left out.
+  const bool finite = std::all_of(info.yes.begin(), info.yes.end(), [](float y) { return std::isfinite(y); });
+  if (!info.yes.empty() && info.yes.size() == info.outputs.size() && finite) {
     *out += ",\"yes\":{";
     for (size_t o = 0; o < info.outputs.size(); ++o) {
       if (o > 0) out->push_back(',');

@@ -1,5 +1,7 @@
 #include "cmd/roost-review/page.h"
 
+#include <cmath>
+
 #include "base/json.h"
 #include "base/path.h"
 #include "gtest/gtest.h"
@@ -207,6 +209,17 @@ TEST(PageData, ManyLinesInPieces) {
   EXPECT_EQ(raw.members[0].value.members[1].key, "9");
   EXPECT_EQ(raw.members[1].key, "2999");
   EXPECT_EQ(RenderPage(table, {.table_name = "t.csv"}).find(data) != std::string::npos, true);
+}
+
+// A weights file may hold any float as a level; the page's JSON only
+// finite ones.
+TEST(PageData, YesLevelsOnlyWhenFinite) {
+  for (float odd : {NAN, INFINITY}) {
+    PageInfo info{.table_name = "t.csv", .outputs = {"LT", "ST", "Bat"}, .yes = {0.5f, odd, 0.75f}};
+    const std::string data = PageData(results::Table(results::kColumnCount), info);
+    ASSERT_TRUE(base::json::Parse(data)) << data;
+    EXPECT_EQ(data.find("\"yes\""), std::string::npos);
+  }
 }
 
 TEST(PageData, EmptyTable) {
