@@ -34,10 +34,13 @@ void CsvWriter::Write(std::span<const std::string_view> fields) {
 }
 
 std::string NeutraliseFormula(std::string_view cell) {
+  std::string out;
+  // Appended, not "'" + cell: GCC 12 warns falsely (-Wrestrict) of the sum.
   if (!cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos) {
-    return "'" + std::string(cell);
+    out.push_back('\'');
   }
-  return std::string(cell);
+  out.append(cell);
+  return out;
 }
 
 }  // namespace base

@@ -82,7 +82,9 @@ TEST(LocalStretch, ABurstSetsOnlyTheContrastNearIt) {
     const std::vector<uint8_t> stretched = LocalStretch(steps, cleaned);
     EXPECT_EQ(stretched[102 * 63 + 31], c.call_grey);
     EXPECT_EQ(stretched[102 * 63 + 10], 0);  // the background beside it stays white
-    if (c.burst_at >= 0) EXPECT_GE(stretched[(c.burst_at + 2) * 63 + 5], 250);  // the burst black
+    if (c.burst_at >= 0) {
+      EXPECT_GE(stretched[(c.burst_at + 2) * 63 + 5], 250);  // the burst black
+    }
   }
   // Under one contrast for the whole image the burst made the call pale.
   std::vector<uint8_t> cleaned(steps * 63, 0);

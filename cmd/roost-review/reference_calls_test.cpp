@@ -36,8 +36,12 @@ TEST(ReferencesJson, OneCallOfEachKindTheSameEveryRun) {
     const double low = std::stod(member(item, "lowKhz").text);
     const double high = std::stod(member(item, "highKhz").text);
     EXPECT_LT(low, high);
-    if (name == "LT") EXPECT_TRUE(low >= 30 && high <= 75) << low << "-" << high;
-    if (name == "ST") EXPECT_TRUE(low >= 12 && high <= 60) << low << "-" << high;
+    if (name == "LT") {
+      EXPECT_TRUE(low >= 30 && high <= 75) << low << "-" << high;
+    }
+    if (name == "ST") {
+      EXPECT_TRUE(low >= 12 && high <= 60) << low << "-" << high;
+    }
     EXPECT_EQ(name == "other bat", kind != "lt-call" && kind != "st-call");
   }
   EXPECT_EQ(kinds, (std::vector<std::string>{"lt-call", "st-call", "fm-low", "fm-mid", "qcf-mid",
