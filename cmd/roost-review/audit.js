@@ -137,9 +137,12 @@ window.roostAudit = (() => {
     return new Map([...strata].sort((a, b) => R.byCodePoints(a[0], b[0])));
   }
 
-  // A person's decision, confirmed or corrected, is the truth of an image.
+  // A person's decision, confirmed or corrected, is the truth of an image;
+  // it counts for the audit only when it is a category an image can truly
+  // be (a kept "Possible LT" is no answer).
   function reviewed(i) { return R.reviewOf(i) > 0; }
   function truthOf(i) { return R.current[i]; }
+  function audited(i) { return reviewed(i) && TRUE.includes(truthOf(i)); }
 
   function draw(size, seed) {
     audit.size = size;
@@ -164,19 +167,47 @@ window.roostAudit = (() => {
     });
     const out = estimate(strata);
     out.strata = strata;
-    out.reviewed = audit.order.filter((i) => reviewed(i) && TRUE.includes(truthOf(i))).length;
+    out.reviewed = audit.order.filter(audited).length;
     out.sampled = audit.order.length;
+    out.done = out.complete && out.reviewed === out.sampled;
     return out;
   }
 
-  function nextUnreviewed() { return audit.order.find((i) => !reviewed(i)); }
+  // The sample in the order the cards stand on the screen; those the view
+  // does not show (another filter hides them) after, as drawn.
+  function walkOrder() {
+    if (!audit.sample) return [];
+    const onScreen = R.viewOrder().filter((i) => audit.inSample.has(i));
+    const seen = new Set(onScreen);
+    return onScreen.concat(audit.order.filter((i) => !seen.has(i)));
+  }
+
+  // The first image of the sample still without an answer after image
+  // `after` (from the top without it), going round once.
+  function nextUnreviewed(after) {
+    const order = walkOrder();
+    const from = after === undefined ? 0 : order.indexOf(after) + 1;
+    for (let k = 0; k < order.length; k++) {
+      const i = order[(from + k) % order.length];
+      if (!audited(i)) return i;
+    }
+    return undefined;
+  }
+
+  // What the estimates still wait for: each image of the sample without an
+  // answer, in screen order, with what it lacks.
+  function missing() {
+    return walkOrder().filter((i) => !audited(i)).map((i) => ({ row: i, why: reviewed(i)
+      ? 'kept as "' + truthOf(i) + '": give it ' + TRUE.slice(0, -1).join(', ') + ' or ' + TRUE[TRUE.length - 1]
+      : 'not reviewed' }));
+  }
 
   R.onChange((i) => {
     // After the page has moved on from the card.
     setTimeout(() => {
       onChange();
       if (!audit.walking || !audit.inSample.has(i)) return;
-      const next = nextUnreviewed();
+      const next = nextUnreviewed(i);
       if (next !== undefined) R.focusRow(next);
     }, 0);
   });
@@ -226,6 +257,6 @@ window.roostAudit = (() => {
   } catch (e) { /* none */ }
 
   return { predicted, drawSample, wilson, estimate, draw, result, walk, records, csv, audit,
-    nextUnreviewed, reviewed, share, count, TRUE,
+    nextUnreviewed, missing, walkOrder, reviewed, audited, share, count, TRUE,
     set onChange(f) { onChange = f; } };
 })();

@@ -23,7 +23,7 @@ window.roostReview = (() => {
   timings.firstRender = performance.now();
 
   return {
-    rows: D.rows, columns: D.C, current: S.current, state: D.state, shown: V.shown, timings,
+    rows: D.rows, columns: D.C, current: S.current, notes: S.notes, state: D.state, shown: V.shown, timings,
     outputs: D.outputs, data: D.data,
     decide: S.decide, setCategory: S.decide, setNote: S.setNote, reviewOf: S.reviewOf, accepts: S.accepts,
     exportParts: X.exportParts, exportName: X.exportName, importText: X.importText, importFile: X.importFile,

@@ -4,10 +4,13 @@
 // DOM dump.
 //   #selftest;key:NAME:5;click:NAME:Both  presses a key on, or clicks a
 //       button of, the card of file NAME, then reports and exports;
+//       blur;bare:KEY  takes the focus from every card and presses a key on
+//       the page; import:CSV  imports the text CSV (URL-encoded);
 //   #selftest-keep;...  the same actions, then reloads the page and reports
 //       what the browser restored, then clears the work and imports the
 //       export made before the reload ("stale" among the actions: as if the
-//       work had been saved from another version of the table);
+//       work had been saved from another version of the table; "plant": as
+//       if another page had written it, and then "Restore it anyway");
 //   #selftest-perf  times the page's work instead;
 //   #view;group:G;raw;sharp;grid;zoom:NAME;contrast:X;only:A,B  only sets the page up
 //       (for screenshots).
@@ -78,6 +81,12 @@
 
   function act(action) {
     const [kind, name, arg] = action.split(':').map(decodeURIComponent);
+    if (kind === 'blur') { document.activeElement.blur(); return; }
+    if (kind === 'bare') {
+      document.body.dispatchEvent(new KeyboardEvent('keydown', { key: name, bubbles: true }));
+      return;
+    }
+    if (kind === 'import') { report.imported = R.importText(name, 'crafted.csv'); return; }
     const card = cards().find((c) => nameOf(c) === name);
     if (!card) throw new Error('no card for ' + name);
     if (kind === 'key') {
@@ -173,6 +182,8 @@
     report.focused = focused ? nameOf(focused) : null;
     report.heads = texts('#list .group');
     report.totals = document.getElementById('totals').textContent;
+    report.keys = document.querySelector('#bar .keys').textContent;
+    report.status = document.getElementById('status').textContent;
     report.filters = filters();
     report.exported = toHex(await exported());
   }
@@ -205,7 +216,7 @@
     if (phase === null) {
       localStorage.clear();
       await settled();
-      for (const action of actions) if (action !== 'stale') act(action);
+      for (const action of actions) if (action !== 'stale' && action !== 'plant') act(action);
       report.states = states();
       const bytes = await exported();
       sessionStorage.setItem('roost-selftest-export', toHex(bytes));
@@ -216,7 +227,15 @@
         saved.fingerprint = 'earlier';
         localStorage.setItem(R.storeKey, JSON.stringify(saved));
       }
+      if (actions.includes('plant')) {  // as if another page had written it
+        const saved = JSON.parse(localStorage.getItem(R.storeKey));
+        saved.rows[',a.bmp'.replace(',', '\u0000')] = [1, '=HYPERLINK("http://example.invalid")', ''];
+        localStorage.setItem(R.storeKey, JSON.stringify(saved));
+      }
       sessionStorage.setItem('roost-selftest-phase', 'reloaded');
+      // Give the browser a moment to take the saved work in before the
+      // reload: without it headless Chromium now and then reloads first.
+      await new Promise((r) => setTimeout(r, 500));
       location.reload();
       return false;
     }
@@ -227,6 +246,12 @@
     report.warnings = texts('#warnings p');
     report.notes = R.rows.map((r, i) => document.querySelector('.card[data-row="' + i + '"] .note'))
       .map((e) => (e ? e.value : null));
+    const anyway = document.getElementById('restore-unsigned');
+    if (anyway) {
+      anyway.click();
+      report.restoredAnyway = states();
+      report.warningsAfter = texts('#warnings p');
+    }
     for (let i = 0; i < R.rows.length; i++) R.decide(i, null);
     for (let i = 0; i < R.rows.length; i++) R.setNote(i, '');
     report.cleared = states();
@@ -234,6 +259,7 @@
     const bytes = Uint8Array.from(hex.match(/../g) || [], (h) => parseInt(h, 16));
     report.imported = await R.importFile(new File([bytes], 'earlier_reviewed.csv'));
     report.afterImport = states();
+    report.notesAfterImport = R.notes.slice();
     report.status = document.getElementById('status').textContent;
     report.reexported = toHex(await exported());
     report.exportedBefore = hex;

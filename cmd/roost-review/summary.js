@@ -218,6 +218,10 @@ window.roostSummary = (() => {
         x.interval ? A.count(x.interval[0]) + '\u2013' + A.count(x.interval[1]) : '\u2013']));
     }
     box.append(c);
+    if (!res.done) {
+      box.append(el('p', 'facts', 'The estimates still need ' + (res.sampled - res.reviewed) +
+        ' cards of the sample, each given LT, ST, Both, Bat or Non-bat:'), missingList(50));
+    }
     box.append(el('p', 'explain', res.complete
       ? 'Estimated count: for each category the machine gave, its number of images times the share ' +
         'of its reviewed sample a person put in the true category, summed; the interval is 95 % ' +
@@ -294,13 +298,49 @@ window.roostSummary = (() => {
     window.scrollTo(0, 0);
   }
 
+  // The cards the audit's estimates still wait for, each a link to its card.
+  function missingList(limit) {
+    const list = el('ul', 'missing-cards');
+    const all = A.missing();
+    for (const { row: i, why } of all.slice(0, limit)) {
+      const li = el('li');
+      const b = el('button', 'link', displayPath(i));
+      b.type = 'button';
+      b.dataset.row = i;
+      b.addEventListener('click', () => goTo(i));
+      li.append(b, document.createTextNode(' ' + why));
+      list.append(li);
+    }
+    if (all.length > limit) list.append(el('li', '', 'and ' + (all.length - limit) + ' more'));
+    return list;
+  }
+
+  function displayPath(i) {
+    const r = R.rows[i];
+    return r[C.folder] === '' ? r[C.name] : r[C.folder] + R.data.sep + r[C.name];
+  }
+
+  // The card of image i, brought into view even when a filter hid it.
+  function goTo(i) {
+    if (view.open) open(false);
+    if (R.focusRow(i)) return;
+    if (view.folder !== null) setFolder(null);
+    if (!R.focusRow(i)) A.walk(true);
+    R.focusRow(i);
+  }
+
   function progress() {
     const box = document.getElementById('audit-progress');
     const res = A.result();
     box.hidden = !A.audit.walking;
     if (!res || !A.audit.walking) return;
+    const left = res.sampled - res.reviewed;
     box.querySelector('.count').textContent = 'audit: ' + res.reviewed + ' of ' + res.sampled +
-      ' reviewed' + (A.nextUnreviewed() === undefined ? ', all done' : '');
+      ' reviewed' + (res.done ? ', all done' : ', ' + left + ' still to give a category');
+    const details = box.querySelector('details');
+    details.hidden = res.done;
+    details.querySelector('summary').textContent = 'which';
+    details.querySelector('ul').replaceWith(missingList(20));
   }
 
   function wire() {
@@ -327,12 +367,18 @@ window.roostSummary = (() => {
     walk.hidden = true;
     const next = el('button', '', 'next');
     next.type = 'button';
-    next.addEventListener('click', () => { const i = A.nextUnreviewed(); if (i !== undefined) R.focusRow(i); });
+    next.addEventListener('click', () => {
+      const card = document.activeElement && document.activeElement.closest && document.activeElement.closest('.card');
+      const i = A.nextUnreviewed(card ? Number(card.dataset.row) : undefined);
+      if (i !== undefined) goTo(i);
+    });
     const stop = el('button', '', 'end audit view');
     stop.type = 'button';
     stop.addEventListener('click', () => { A.walk(false); open(true); });
     walk.title = 'give each card its true category with a key or a button; its own category\'s key confirms it';
-    walk.append(el('span', 'count'), next, stop);
+    const which = el('details', 'audit-missing');
+    which.append(el('summary', '', 'which'), el('ul'));
+    walk.append(el('span', 'count'), which, next, stop);
     bar.append(label, toggle, walk);
     R.addPanel(bar);
 

@@ -6,7 +6,9 @@
 //   draw:SIZE:SEED      draws the audit sample; reports it by file name
 //   walk[:JSON]         walks the sample giving each image the category that
 //                       JSON ({"folder/name": category}) names, else its own
-//                       (a "Possible" one becomes Non-bat)
+//                       (a "Possible" one becomes Non-bat); "keep" presses c;
+//                       reports what the audit still misses, then follows
+//                       the first link of the list to its card
 //   start               starts the walk and stays on the cards (for pictures)
 //   estimate:JSON       the audit's arithmetic on strata given as JSON
 //   paper=A4            (for printing; summary.js sets the paper size)
@@ -50,17 +52,27 @@
         const card = document.activeElement && document.activeElement.closest('.card');
         if (!card) break;
         const i = Number(card.dataset.row);
-        if (A.reviewed(i)) break;
+        if (A.audited(i) || seen.includes(name(i))) break;
         seen.push(name(i));
         const r = R.rows[i];
         const given = answers[r[0] === '' ? r[1] : r[0] + R.data.sep + r[1]] || r[2];
-        const key = A.TRUE.includes(given) ? String(R.data.choices.indexOf(given) + 1) : '5';
+        const key = given === 'keep' ? 'c' : A.TRUE.includes(given) ? String(R.data.choices.indexOf(given) + 1) : '5';
         card.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
         await wait();
       }
-      const progress = document.getElementById('audit-progress').textContent;
+      const bar = document.getElementById('audit-progress');
+      const progress = bar.querySelector('.count').textContent;
+      const missing = A.missing().map((m) => name(m.row) + ': ' + m.why);
+      const links = [...bar.querySelectorAll('details:not([hidden]) button.link')].map((b) => b.textContent);
+      let followed = null;
+      if (links.length) {
+        document.activeElement.blur();
+        bar.querySelector('button.link').click();
+        const card = document.activeElement && document.activeElement.closest('.card');
+        followed = card ? name(Number(card.dataset.row)) : null;
+      }
       A.walk(false);
-      return { shown, seen, progress, audit: A.csv() };
+      return { shown, seen, progress, missing, links, followed, audit: A.csv() };
     }
     if (kind.startsWith('paper=')) return {};  // summary.js reads it
     if (kind === 'start') {

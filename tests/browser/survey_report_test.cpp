@@ -150,6 +150,15 @@ TEST_F(SurveyReport, SummaryFollowsCorrectionsAsTheCommandLineCountsThem) {
             (std::vector<std::string>{"b7.bmp", "d1.bmp", "d2.bmp", "c2.bmp", "c3.bmp", "x2.bmp"}));
 }
 
+// Where a file name stands in lines().
+size_t tableIndex(const std::string& name) {
+  const std::vector<Line> all = lines();
+  for (size_t k = 0; k < all.size(); ++k) {
+    if (all[k][results::kFilename] == name) return k;
+  }
+  return all.size();
+}
+
 // The strata of these lines and their members.
 const std::map<std::string, std::set<std::string>> kStrata = {
     {"Both", {"e1.bmp"}},
@@ -192,10 +201,16 @@ TEST_F(SurveyReport, AuditDrawsAgainFromItsSeedWalksTheSampleAndEstimates) {
   EXPECT_EQ(sample(1), first);   // the same seed draws the same sample
   EXPECT_NE(sample(3), first);   // another seed, another sample
 
-  // The walk shows only the sample and goes through it in the order drawn.
+  // The walk shows only the sample and goes through it in the order of the
+  // screen: category by category, each in table order.
   const Value& walk = steps[4];
   std::vector<std::string> order;
-  for (const auto& [name, drawn] : sample(3)) order.insert(order.end(), drawn.begin(), drawn.end());
+  for (auto [name, drawn] : sample(3)) {
+    std::sort(drawn.begin(), drawn.end(), [](const std::string& a, const std::string& b) {
+      return tableIndex(a) < tableIndex(b);
+    });
+    order.insert(order.end(), drawn.begin(), drawn.end());
+  }
   EXPECT_EQ(texts(Member(walk, "seen")), order);
   // (The cards far below the view are not in the document.)
   const std::vector<std::string> shown = texts(Member(walk, "shown"));
@@ -203,8 +218,8 @@ TEST_F(SurveyReport, AuditDrawsAgainFromItsSeedWalksTheSampleAndEstimates) {
   for (const std::string& n : shown) {
     EXPECT_NE(std::find(order.begin(), order.end(), n), order.end()) << n;
   }
-  EXPECT_TRUE(Member(walk, "progress").text.starts_with("audit: 9 of 9 reviewed, all done"))
-      << Member(walk, "progress").text;
+  EXPECT_EQ(Member(walk, "progress").text, "audit: 9 of 9 reviewed, all done");
+  EXPECT_EQ(Member(walk, "missing").items.size(), 0u);
   // Every definite category confirmed, both "Possible LT" images Non-bat.
   EXPECT_EQ(Member(walk, "audit").text,
             "\xEF\xBB\xBF"
@@ -252,6 +267,33 @@ TEST_F(SurveyReport, AuditDrawsAgainFromItsSeedWalksTheSampleAndEstimates) {
     EXPECT_NEAR(number(Member(c, "interval").items[0]), counts[k].low, 0.01);
     EXPECT_NEAR(number(Member(c, "interval").items[1]), counts[k].high, 0.01);
   }
+}
+
+// Keeping "Possible LT" on its cards (c) is no answer: the walk goes on
+// past them, never says "all done", and lists them, each a link to its card;
+// the estimates wait. Both cards are then given a category and it is done.
+TEST_F(SurveyReport, AuditIsNotDoneWhileAPossibleCardKeepsItsCategory) {
+  const Value got = report("#survey-test;draw:2:8;walk:" +
+                           review::EncodeSegment("{\"s2/n1/d1.bmp\":\"keep\",\"s2/n1/d2.bmp\":\"keep\"}") +
+                           ";walk:" + review::EncodeSegment("{\"s2/n1/d1.bmp\":\"LT\"}"));
+  const auto& steps = Member(got, "steps").items;
+  ASSERT_EQ(steps.size(), 3u);
+  const Value& kept = steps[1];
+  EXPECT_EQ(Member(kept, "progress").text, "audit: 7 of 9 reviewed, 2 still to give a category");
+  const std::string why = ": kept as \"Possible LT\": give it LT, ST, Both, Bat or Non-bat";
+  EXPECT_EQ(texts(Member(kept, "missing")), (std::vector<std::string>{"d1.bmp" + why, "d2.bmp" + why}));
+  EXPECT_EQ(texts(Member(kept, "links")), (std::vector<std::string>{"s2/n1/d1.bmp", "s2/n1/d2.bmp"}));
+  EXPECT_EQ(Member(kept, "followed").text, "d1.bmp");
+  // No estimate while a stratum has no answer: the counts' cells are empty.
+  EXPECT_NE(Member(kept, "audit").text.find("\nprecision,Possible LT,2,0,,,,,2,8\n"), std::string::npos)
+      << Member(kept, "audit").text;
+  EXPECT_NE(Member(kept, "audit").text.find("\ncount,LT,5,7,2,,,,2,8\n"), std::string::npos)
+      << Member(kept, "audit").text;
+
+  const Value& answered = steps[2];
+  EXPECT_EQ(texts(Member(answered, "seen")), (std::vector<std::string>{"d1.bmp", "d2.bmp"}));
+  EXPECT_EQ(Member(answered, "progress").text, "audit: 9 of 9 reviewed, all done");
+  EXPECT_NE(Member(answered, "audit").text.find("\nprecision,Possible LT,2,2,,,,,2,8\n"), std::string::npos);
 }
 
 std::string run(const std::vector<std::string>& argv) {
