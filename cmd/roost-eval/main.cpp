@@ -33,6 +33,7 @@
 #include "ex7/image.h"
 #include "nn/load_file.h"
 #include "nn/model.h"
+#include "results/category_of.h"
 #include "train/compare.h"
 #include "train/evaluate.h"
 #include "train/labels.h"
@@ -86,8 +87,8 @@ int compare(const std::string& new_path, const std::string& old_path, const std:
   std::vector<train::JudgedRow> judged(rows.size());
   for (size_t i = 0; i < rows.size(); i++) {
     judged[i] = {rows[i].name, rows[i].category, rows[i].snr_db,
-                 train::CategoryOf(before->meta(), a->p[i]),
-                 train::CategoryOf(after->meta(), b->p[i])};
+                 std::string(results::Text(results::CategoryOf(before->meta(), a->p[i]))),
+                 std::string(results::Text(results::CategoryOf(after->meta(), b->p[i])))};
   }
   const train::GateResult gate = train::Gate(train::Measure(judged, false),
                                              train::Measure(judged, true), nullptr, nullptr);
@@ -203,7 +204,7 @@ int evalMain(const std::vector<std::string>& args) {
       return;
     }
     it.p = *p;
-    it.category = evalmodel::Category(model->meta(), it.p);
+    it.category = results::Text(results::CategoryOf(model->meta(), it.p));
   });
   if (!ran) {
     base::WriteStderr("roost-eval: " + ran.error().message + "\n");

@@ -40,28 +40,26 @@ Contrast AutoContrast(std::span<const uint8_t> cleaned) {
 }
 
 std::vector<uint8_t> Smooth(int64_t steps, std::span<const uint8_t> cleaned) {
-  constexpr int64_t kBins = 63;
   std::vector<uint8_t> out(cleaned.size());
   for (int64_t s = 0; s < steps; ++s) {
-    for (int64_t bin = 0; bin < kBins; ++bin) {
+    for (int64_t bin = 0; bin < ex7::kBins; ++bin) {
       int sum = 0, count = 0;
       for (int64_t t = std::max<int64_t>(0, s - 1); t <= std::min(steps - 1, s + 1); ++t) {
-        for (int64_t b = std::max<int64_t>(0, bin - 1); b <= std::min(kBins - 1, bin + 1); ++b) {
-          sum += cleaned[t * kBins + b];
+        for (int64_t b = std::max<int64_t>(0, bin - 1); b <= std::min(ex7::kBins - 1, bin + 1); ++b) {
+          sum += cleaned[t * ex7::kBins + b];
           ++count;
         }
       }
-      out[s * kBins + bin] = static_cast<uint8_t>((2 * sum + count) / (2 * count));
+      out[s * ex7::kBins + bin] = static_cast<uint8_t>((2 * sum + count) / (2 * count));
     }
   }
   return out;
 }
 
 std::vector<uint8_t> BinRows(int64_t steps, std::span<const uint8_t> cleaned) {
-  constexpr int64_t kBins = 63;
-  std::vector<uint8_t> rows(static_cast<size_t>(steps * kBins));
+  std::vector<uint8_t> rows(static_cast<size_t>(steps * ex7::kBins));
   for (int64_t s = 0; s < steps; ++s) {
-    for (int64_t bin = 0; bin < kBins; ++bin) rows[bin * steps + s] = cleaned[s * kBins + bin];
+    for (int64_t bin = 0; bin < ex7::kBins; ++bin) rows[bin * steps + s] = cleaned[s * ex7::kBins + bin];
   }
   return rows;
 }
@@ -77,7 +75,7 @@ CleanedImage MakeCleanedImage(const nn::Model& model, const std::string& path, i
   out.steps = image->steps;
   out.contrast = AutoContrast(cleaned);
   out.smoothed = AutoContrast(Smooth(image->steps, cleaned));
-  auto png = EncodeGreyPng(image->steps, 63, BinRows(image->steps, cleaned));
+  auto png = EncodeGreyPng(image->steps, ex7::kBins, BinRows(image->steps, cleaned));
   if (!png) {
     out.problem = png.error().message;
     return out;

@@ -122,11 +122,22 @@ const ReviewBar = (() => {
         'are elsewhere, run roost-review -images FOLDER ' + D.data.table + ', FOLDER being the ' +
         'folder roost was run on.');
     }
+    // The model check goes by the probabilities; the Model column only
+    // names which weights to give.
+    const check = D.data.modelCheck;
+    const named = check && Array.isArray(check.tableModels)
+      ? check.tableModels.filter((m) => m !== D.data.model) : [];
+    const names = named.join(', ');
     const other = rows.filter((r) => r[C.clean] !== '' && r[C.matches] === 0).length;
     if (other) {
       warn('The table was made with another model: ' + other + ' images give other ' +
-        'probabilities with ' + D.data.model + ', which made the evidence marks. Run roost-review ' +
-        '-weights FILE with the weights the table was made with.');
+        'probabilities with ' + D.data.model + ', which made the evidence marks. ' + (named.length
+          ? 'The table names model ' + names + ': run roost-review -weights FILE with its weights.'
+          : 'Run roost-review -weights FILE with the weights the table was made with.'));
+    } else if (named.length) {
+      warn('The table names model ' + names + '; the evidence marks are from ' + D.data.model +
+        ', which gives the same probabilities for all ' + check.compared + ' images. Give ' +
+        'roost-review -weights FILE to see ' + names + '\'s own.').classList.add('quiet');
     }
   }
 

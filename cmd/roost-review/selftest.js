@@ -225,11 +225,12 @@
       if (actions.includes('stale')) {  // as if saved from an earlier version of the table
         const saved = JSON.parse(localStorage.getItem(R.storeKey));
         saved.fingerprint = 'earlier';
+        R.sign(saved);  // by a page of the same folder
         localStorage.setItem(R.storeKey, JSON.stringify(saved));
       }
       if (actions.includes('plant')) {  // as if another page had written it
         const saved = JSON.parse(localStorage.getItem(R.storeKey));
-        saved.rows[',a.bmp'.replace(',', '\u0000')] = [1, '=HYPERLINK("http://example.invalid")', ''];
+        saved.rows[',a.bmp'.replace(',', '\u0000')] = [1, '=HYPERLINK("x")', ''];
         localStorage.setItem(R.storeKey, JSON.stringify(saved));
       }
       sessionStorage.setItem('roost-selftest-phase', 'reloaded');

@@ -55,10 +55,40 @@ window.roostSummary = (() => {
     return { groups, rows, corrected };
   }
 
+  // The CSV's rows also total each site, "<site>/(all folders)", for each
+  // first folder level with folders below it, in byte order among the
+  // folders (as roost-review -summary writes them).
+  function withSites(rows) {
+    const sep = R.data.sep;
+    const sites = new Map();
+    const folders = rows.slice(0, -1);
+    for (const row of folders) {
+      const cut = row.folder.indexOf(sep);
+      if (cut < 0) continue;
+      const name = row.folder.slice(0, cut + 1) + ALL;
+      if (!sites.has(name)) sites.set(name, { folder: name, counts: row.counts.map(() => 0), total: 0 });
+    }
+    for (const row of folders) {
+      const cut = row.folder.indexOf(sep);
+      const site = sites.get((cut < 0 ? row.folder + sep : row.folder.slice(0, cut + 1)) + ALL);
+      if (!site) continue;
+      row.counts.forEach((c, k) => { site.counts[k] += c; });
+      site.total += row.total;
+    }
+    const out = [...folders, ...sites.values()].sort((a, b) => R.byCodePoints(a.folder, b.folder));
+    out.push(rows[rows.length - 1]);
+    return out;
+  }
+
+  // A cell that a spreadsheet would take for a formula gets an apostrophe.
+  function safeCell(text) { return /^[=+\-@\t\r]/.test(text) ? "'" + text : text; }
+
   function records(s) {
-    const out = [['Folder', ...s.groups, 'Total', 'Categories']];
+    const out = [['Folder', ...s.groups.map(safeCell), 'Total', 'Categories']];
     const which = s.corrected ? 'corrected' : 'as classified';
-    for (const row of s.rows) out.push([row.folder, ...row.counts.map(String), String(row.total), which]);
+    for (const row of withSites(s.rows)) {
+      out.push([safeCell(row.folder), ...row.counts.map(String), String(row.total), which]);
+    }
     return out;
   }
 

@@ -24,6 +24,7 @@
 #include "default_model/weights.h"
 #include "nn/load_file.h"
 #include "nn/save.h"
+#include "results/category_of.h"
 #include "train/checkpoint.h"
 #include "train/compare.h"
 #include "train/evaluate.h"
@@ -219,8 +220,8 @@ base::Result<std::vector<JudgedRow>> judge(const nn::Model& before, const nn::Mo
     out[i].name = rows[i].name;
     out[i].label = rows[i].category;
     out[i].snr_db = rows[i].snr_db;
-    out[i].before = CategoryOf(before.meta(), a->p[i]);
-    out[i].after = CategoryOf(after.meta(), b->p[i]);
+    out[i].before = results::Text(results::CategoryOf(before.meta(), a->p[i]));
+    out[i].after = results::Text(results::CategoryOf(after.meta(), b->p[i]));
   }
   return out;
 }
@@ -232,7 +233,7 @@ base::Result<double> errors(const nn::Model& model, std::span<const Sample> samp
   if (!pr) return base::Fail(std::move(pr.error()));
   int64_t wrong = 0;
   for (size_t k = 0; k < samples.size(); k++) {
-    wrong += CategoryOf(model.meta(), pr->p[k]) != samples[k].category;
+    wrong += results::Text(results::CategoryOf(model.meta(), pr->p[k])) != samples[k].category;
   }
   return static_cast<double>(wrong) / static_cast<double>(samples.size());
 }

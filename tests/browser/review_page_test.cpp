@@ -11,7 +11,7 @@
 
 #include "cmd/roost-review/cleaned_image.h"
 #include "cmd/roost-review/image_url.h"
-#include "cmd/roost-review/test_table.h"
+#include "tests/support/results_table.h"
 #include "results/review_columns.h"
 #include "ex7/image.h"
 #include "gtest/gtest.h"
@@ -25,9 +25,9 @@ namespace browser_test {
 namespace {
 
 using base::json::Value;
-using review_test::Line;
-using review_test::Classified;
-using review_test::NotRead;
+using testing_support::Line;
+using testing_support::Classified;
+using testing_support::NotRead;
 using testing_support::TempDir;
 
 // A pattern in which every step and bin has its own value, so that a
@@ -156,7 +156,7 @@ class ReviewPage : public ::testing::Test {
     }
     dir_.WriteFile("run/sub/bad.bmp", "abc");
     table_ = dir_.Path("run/roost_v2_results.csv");
-    ASSERT_NE(review_test::WriteTable(table_, lines()), "");
+    ASSERT_NE(testing_support::WriteTable(table_, lines()), "");
     auto run = testing_support::Run({ROOST_REVIEW_BINARY, table_});
     ASSERT_EQ(run.status, 0) << run.err;
     page_ = dir_.Path("run/roost_review.html");
@@ -548,7 +548,7 @@ TEST_F(ReviewPage, ExportKeepsEveryByteOfUnchangedLines) {
   };
   const std::string table = dir_.Path("odd/t.csv");
   dir_.MakeDir("odd");
-  const std::string bytes = review_test::WriteTable(table, odd);
+  const std::string bytes = testing_support::WriteTable(table, odd);
   ASSERT_NE(bytes, "");
   auto run = testing_support::Run({ROOST_REVIEW_BINARY, table});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -597,7 +597,7 @@ TEST(ReviewPageLarge, TwentyThousandRowsStayWindowed) {
     }
   }
   const std::string table = dir.Path("run/results.csv");
-  ASSERT_NE(review_test::WriteTable(table, many), "");
+  ASSERT_NE(testing_support::WriteTable(table, many), "");
   auto run = testing_support::Run({ROOST_REVIEW_BINARY, table});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string page = dir.Path("run/roost_review.html");

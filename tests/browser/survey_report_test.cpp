@@ -13,7 +13,7 @@
 
 #include "cmd/roost-review/image_url.h"
 #include "cmd/roost-review/survey_data.h"
-#include "cmd/roost-review/test_table.h"
+#include "tests/support/results_table.h"
 #include "gtest/gtest.h"
 #include "results/columns.h"
 #include "tests/browser/headless.h"
@@ -23,7 +23,7 @@ namespace browser_test {
 namespace {
 
 using base::json::Value;
-using review_test::Line;
+using testing_support::Line;
 using testing_support::ReadWholeFile;
 using testing_support::TempDir;
 
@@ -34,13 +34,13 @@ std::string defaultVersion() {
 
 Line as(std::string folder, std::string name, std::string category, std::string lt,
         std::string st, std::string bat) {
-  return review_test::Classified(std::move(folder), std::move(name), std::move(category),
+  return testing_support::Classified(std::move(folder), std::move(name), std::move(category),
                                  std::move(lt), std::move(st), "0.500", "0.500", "w64",
                                  std::move(bat), "0.500", defaultVersion());
 }
 
 Line notRead(std::string folder, std::string name) {
-  return review_test::NotRead(std::move(folder), std::move(name),
+  return testing_support::NotRead(std::move(folder), std::move(name),
                               "not an EX7 bat bmp: no BM header (3 bytes)", defaultVersion());
 }
 
@@ -89,7 +89,7 @@ class SurveyReport : public ::testing::Test {
     ASSERT_NE(defaultVersion(), "");
     dir_.MakeDir("run");
     table_ = dir_.Path("run/roost_v2_results.csv");
-    ASSERT_NE(review_test::WriteTable(table_, lines()), "");
+    ASSERT_NE(testing_support::WriteTable(table_, lines()), "");
     auto run = testing_support::Run({ROOST_REVIEW_BINARY, table_});
     ASSERT_EQ(run.status, 0) << run.err;
     page_ = dir_.Path("run/roost_review.html");
@@ -110,7 +110,7 @@ class SurveyReport : public ::testing::Test {
   std::string commandLineSummary(const std::vector<Line>& table_lines) {
     const std::string table = dir_.Path("other.csv");
     const std::string out = dir_.Path("other_summary.csv");
-    EXPECT_NE(review_test::WriteTable(table, table_lines), "");
+    EXPECT_NE(testing_support::WriteTable(table, table_lines), "");
     auto run = testing_support::Run({ROOST_REVIEW_BINARY, "-summary", out, table});
     EXPECT_EQ(run.status, 0) << run.err;
     return ReadWholeFile(out);
