@@ -3,7 +3,10 @@
 // into <pre id="selftest" data-done="1"> for a headless browser's DOM dump.
 // Steps after the first ";", in order:
 //   set:NAME:CATEGORY   a person gives the card of file NAME a category
-//   draw:SIZE:SEED      draws the audit sample; reports it by file name
+//   draw:SIZE:SEED[:site]  draws the audit sample (in every site apart with
+//                       "site"); reports it by file name
+//   fact:KEY:TEXT       types TEXT as the report's KEY (title, project, ...)
+//   auditcsv            the audit CSV as "Export audit CSV" writes it
 //   walk[:JSON]         walks the sample giving each image the category that
 //                       JSON ({"folder/name": category}) names, else its own
 //                       (a "Possible" one becomes Non-bat); "keep" presses c;
@@ -38,7 +41,7 @@
       return { summary: S.csv() };
     }
     if (kind === 'draw') {
-      A.draw(Number(args[0]), Number(args[1]));
+      A.draw(Number(args[0]), Number(args[1]), args[2] === 'site');
       const sample = {};
       for (const [k, v] of A.audit.sample) sample[k] = v.map(name);
       return { sample };
@@ -75,6 +78,11 @@
       return { shown, seen, progress, missing, links, followed, audit: A.csv() };
     }
     if (kind.startsWith('paper=')) return {};  // summary.js reads it
+    if (kind === 'fact') {
+      ReportFacts.set(args[0], args.slice(1).join(':'));
+      return {};
+    }
+    if (kind === 'auditcsv') return { audit: A.csv(S.auditFacts()) };
     if (kind === 'start') {
       A.walk(true);
       window.scrollTo(0, 0);  // a headless screenshot shows the top of the document

@@ -223,17 +223,18 @@ TEST_F(SurveyReport, AuditDrawsAgainFromItsSeedWalksTheSampleAndEstimates) {
   // Every definite category confirmed, both "Possible LT" images Non-bat.
   EXPECT_EQ(Member(walk, "audit").text,
             "\xEF\xBB\xBF"
-            "Measure,Category,Images,Reviewed,Found,Estimate,Low 95%,High 95%,Sample size,Seed\n"
-            "precision,Both,1,1,1,1.000,0.207,1.000,2,8\n"
-            "precision,LT,5,2,2,1.000,0.342,1.000,2,8\n"
-            "precision,Non-bat,7,2,2,1.000,0.342,1.000,2,8\n"
-            "precision,Possible LT,2,2,,,,,2,8\n"
-            "precision,ST,3,2,2,1.000,0.342,1.000,2,8\n"
-            "count,LT,5,9,2,5.0,2.2,7.8,2,8\n"
-            "count,ST,3,9,2,3.0,2.0,5.8,2,8\n"
-            "count,Both,1,9,1,1.0,1.0,3.8,2,8\n"
-            "count,Bat,0,9,0,0.0,0.0,2.8,2,8\n"
-            "count,Non-bat,7,9,4,9.0,6.2,11.8,2,8\n");
+            "Measure,Category,Images,Reviewed,Found,Estimate,Low 95%,High 95%,Sample size,Seed,For site,"
+            "Interval\n"
+            "precision,Both,1,1,1,1.000,0.207,1.000,2,8,,Wilson score 95 %\n"
+            "precision,LT,5,2,2,1.000,0.342,1.000,2,8,,Wilson score 95 %\n"
+            "precision,Non-bat,7,2,2,1.000,0.342,1.000,2,8,,Wilson score 95 %\n"
+            "precision,Possible LT,2,2,,,,,2,8,,Wilson score 95 %\n"
+            "precision,ST,3,2,2,1.000,0.342,1.000,2,8,,Wilson score 95 %\n"
+            "count,LT,5,9,2,5.0,2.2,7.8,2,8,,stratified Agresti-Coull 95 %\n"
+            "count,ST,3,9,2,3.0,2.0,5.8,2,8,,stratified Agresti-Coull 95 %\n"
+            "count,Both,1,9,1,1.0,1.0,3.8,2,8,,stratified Agresti-Coull 95 %\n"
+            "count,Bat,0,9,0,0.0,0.0,2.8,2,8,,stratified Agresti-Coull 95 %\n"
+            "count,Non-bat,7,9,4,9.0,6.2,11.8,2,8,,stratified Agresti-Coull 95 %\n");
 
   // The worked example, by hand (z = 1.96):
   //   LT precision 17/20 = 0.85; Wilson: centre (0.85 + 0.09604) / 1.19208 = 0.79360,
@@ -285,15 +286,62 @@ TEST_F(SurveyReport, AuditIsNotDoneWhileAPossibleCardKeepsItsCategory) {
   EXPECT_EQ(texts(Member(kept, "links")), (std::vector<std::string>{"s2/n1/d1.bmp", "s2/n1/d2.bmp"}));
   EXPECT_EQ(Member(kept, "followed").text, "d1.bmp");
   // No estimate while a stratum has no answer: the counts' cells are empty.
-  EXPECT_NE(Member(kept, "audit").text.find("\nprecision,Possible LT,2,0,,,,,2,8\n"), std::string::npos)
+  EXPECT_NE(Member(kept, "audit").text.find("\nprecision,Possible LT,2,0,,,,,2,8,,Wilson score 95 %\n"), std::string::npos)
       << Member(kept, "audit").text;
-  EXPECT_NE(Member(kept, "audit").text.find("\ncount,LT,5,7,2,,,,2,8\n"), std::string::npos)
+  EXPECT_NE(Member(kept, "audit").text.find("\ncount,LT,5,7,2,,,,2,8,,stratified Agresti-Coull 95 %\n"), std::string::npos)
       << Member(kept, "audit").text;
 
   const Value& answered = steps[2];
   EXPECT_EQ(texts(Member(answered, "seen")), (std::vector<std::string>{"d1.bmp", "d2.bmp"}));
   EXPECT_EQ(Member(answered, "progress").text, "audit: 9 of 9 reviewed, all done");
-  EXPECT_NE(Member(answered, "audit").text.find("\nprecision,Possible LT,2,2,,,,,2,8\n"), std::string::npos);
+  EXPECT_NE(Member(answered, "audit").text.find("\nprecision,Possible LT,2,2,,,,,2,8,,Wilson score 95 %\n"), std::string::npos);
+}
+
+// A report for a client: the title and facts typed on the page, totals per
+// site, the sample drawn in every site apart with an estimate for each, and
+// an audit CSV that names the table, the model and the dates, its typed
+// cells neutralised for spreadsheets.
+TEST_F(SurveyReport, ClientReportHasFactsSitesAndPerSiteEstimates) {
+  const Value got = report("#survey-test;fact:title:" + review::EncodeSegment("Bat survey 2026") +
+                           ";fact:project:" + review::EncodeSegment("=HYPERLINK(1)") +
+                           ";fact:surveyor:" + review::EncodeSegment("A. N. Other") +
+                           ";draw:2:8:site;walk;auditcsv");
+  const auto& steps = Member(got, "steps").items;
+  ASSERT_EQ(steps.size(), 6u);
+  std::map<std::string, std::vector<std::string>> sample;
+  for (const base::json::Member& m : Member(steps[3], "sample").members) sample[m.key] = texts(m.value);
+  EXPECT_EQ(sample, (std::map<std::string, std::vector<std::string>>{
+                        {"(top folder): Both", {"e1.bmp"}},
+                        {"s1: LT", sample["s1: LT"]},
+                        {"s1: Non-bat", sample["s1: Non-bat"]},
+                        {"s1: ST", {"c1.bmp"}},
+                        {"s2: Non-bat", {"b7.bmp"}},
+                        {"s2: Possible LT", sample["s2: Possible LT"]},
+                        {"s2: ST", sample["s2: ST"]}}));
+  EXPECT_EQ(sample["s1: LT"].size(), 2u);
+  EXPECT_EQ(sample["s2: Possible LT"].size(), 2u);
+  EXPECT_EQ(Member(steps[4], "progress").text, "audit: 11 of 11 reviewed, all done");
+
+  const std::string csv = Member(steps[5], "audit").text;
+  const std::string facts_head =
+      ",For site,Interval,Table,Model,Table written,Exported,Title,Project,Site,Detector,Surveyor,Dates\n";
+  EXPECT_NE(csv.find(facts_head), std::string::npos) << csv;
+  // Each site's own estimates: every LT of s1 confirmed, both "Possible LT"
+  // of s2 found Non-bat beside its one Non-bat.
+  for (const std::string& want : {std::string("\ncount,LT,5,5,2,5.0,"), std::string("\ncount,Non-bat,1,5,3,3.0,")}) {
+    EXPECT_NE(csv.find(want), std::string::npos) << want << "\n" << csv;
+  }
+  EXPECT_NE(csv.find(",2,8,s1,stratified Agresti-Coull 95 %,roost_v2_results.csv," + defaultVersion() + ","),
+            std::string::npos) << csv;
+  EXPECT_NE(csv.find(",2,8,(all sites),Wilson score 95 %,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(" UTC,Bat survey 2026,'=HYPERLINK(1),,,A. N. Other,\n"), std::string::npos) << csv;
+
+  const std::string printed = Member(got, "report").text;
+  for (const char* want : {"Bat survey 2026", "Survey summary: roost_v2_results.csv", "Surveyor",
+                           "A. N. Other", "s1/(all folders)", "s2/(all folders)", "Site s1", "Site s2",
+                           "All sites", "Wilson", "images"}) {
+    EXPECT_NE(printed.find(want), std::string::npos) << want << "\n" << printed;
+  }
 }
 
 std::string run(const std::vector<std::string>& argv) {
