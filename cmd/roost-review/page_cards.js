@@ -61,6 +61,19 @@ const ReviewCards = (() => {
     if (choices) fillChoices(choices, i);
     const note = card.querySelector('.note');
     if (note && note !== document.activeElement) note.value = notes[i];
+    markHint(card, i);
+  }
+
+  // A person's Non-bat on an image the machine is sure of gets a plain hint.
+  function markHint(card, i) {
+    const text = decided[i] && current[i] === 'Non-bat' ? ReviewEvidence.hintFor(i) : '';
+    let hint = card.querySelector('.hint');
+    if (!text) { if (hint) hint.remove(); return; }
+    if (!hint) {
+      hint = el('div', 'hint');
+      (card.querySelector('.info') || card.querySelector('.zhead') || card).append(hint);
+    }
+    hint.textContent = text;
   }
 
   function makeChoices(i) {

@@ -176,6 +176,7 @@
     for (const action of actions) act(action);
     report.changes = changes;
     report.after = cards().map((c) => ({ name: nameOf(c), category: c.querySelector('.cat').textContent,
+      hint: c.querySelector('.hint') ? c.querySelector('.hint').textContent : '',
       changed: c.classList.contains('changed'), confirmed: c.classList.contains('confirmed') }));
     report.states = states();
     const focused = document.activeElement && document.activeElement.closest('.card');
@@ -188,7 +189,18 @@
     report.exported = toHex(await exported());
   }
 
-  // The raw view of every card, and the large view of the first.
+  // The zooms of the large view's evidence: what each frames and shows.
+  function regions(zoom) {
+    return [...zoom.querySelectorAll('.region')].map((f) => {
+      const crop = f.querySelector('.crop'), img = crop.querySelector('img');
+      return { ...f.dataset, caption: f.querySelector('figcaption').textContent,
+        crop: [crop.style.width, crop.style.height], at: [img.style.left, img.style.top],
+        filter: img.style.filter };
+    });
+  }
+
+  // The raw view of every card, and the large view of the first; the
+  // evidence zooms of every large view.
   async function views() {
     R.setRaw(true);
     await settled();
@@ -196,15 +208,19 @@
       c.querySelector('.image').dataset.view : null, pixels: pixels(c) }));
     R.setRaw(false);
     await settled();
-    const first = cards().find((c) => c.dataset.image === 'loaded');
-    if (first) {
-      R.openZoom(Number(first.dataset.row));
+    const loaded = cards().filter((c) => c.dataset.image === 'loaded');
+    report.zooms = {};
+    for (const card of loaded) {
+      R.openZoom(Number(card.dataset.row));
       const zoom = document.querySelector('#zoom .zcard');
       await settled(document.getElementById('zoom'));
       const img = zoom.querySelector('.image img');
-      report.zoom = { name: nameOf(zoom), hidden: document.getElementById('zoom').hidden,
-        width: img ? img.style.width : null, freq: texts('.faxis span:not(.label)', zoom),
-        time: texts('.taxis span', zoom), labels: texts('.faxis .label', zoom) };
+      if (card === loaded[0]) {
+        report.zoom = { name: nameOf(zoom), hidden: document.getElementById('zoom').hidden,
+          width: img ? img.style.width : null, freq: texts('.faxis span:not(.label)', zoom),
+          time: texts('.taxis span', zoom), labels: texts('.faxis .label', zoom) };
+      }
+      report.zooms[nameOf(zoom)] = regions(zoom);
       R.closeZoom();
     }
   }
