@@ -115,9 +115,10 @@ void appendFacts(std::string* out, const PageInfo& info, size_t line) {
     out->push_back('[');
     for (size_t k = 0; k < facts.marks[i].size(); ++k) {
       if (k > 0) out->push_back(',');
-      *out += '[' + std::to_string(facts.marks[i][k].position) + ',';
-      appendNumber(out, facts.marks[i][k].contribution, "%.4g");
-      out->push_back(']');
+      const EvidenceMark& mark = facts.marks[i][k];
+      *out += '[' + std::to_string(mark.position) + ',';
+      appendNumber(out, mark.contribution, "%.4g");
+      *out += ',' + std::to_string(mark.low_bin) + ',' + std::to_string(mark.high_bin) + ']';
     }
     out->push_back(']');
   }
@@ -267,9 +268,13 @@ void WritePageData(const results::Table& table, const PageInfo& info, const Page
     *out += ",\"survey\":";
     *out += info.survey;
   }
-  if (!info.model_check.empty()) {
-    *out += ",\"modelCheck\":";
-    *out += info.model_check;
+  for (const auto& [key, json] : {std::pair{"modelCheck", &info.model_check},
+                                   {"references", &info.references}}) {
+    if (json->empty()) continue;
+    *out += ",\"";
+    *out += key;
+    *out += "\":";
+    *out += *json;
   }
   *out += "}";
   pieces.Flush();

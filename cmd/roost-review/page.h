@@ -44,6 +44,7 @@ struct PageInfo {
   std::vector<std::string> reasons = {};  // the distinct reasons of LineFacts::reason
   std::string survey = {};  // the "survey" member's JSON (survey_data.h), or "" for none
   std::string model_check = {};  // the "modelCheck" member's JSON (model_check.h), or ""
+  std::string references = {};   // the "references" member's JSON (reference_calls.h), or ""
 };
 
 // Takes the page's text piece by piece, in order.

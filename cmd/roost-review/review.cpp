@@ -21,6 +21,7 @@
 #include "cmd/roost-review/image_url.h"
 #include "cmd/roost-review/model_check.h"
 #include "cmd/roost-review/page.h"
+#include "cmd/roost-review/reference_calls.h"
 #include "cmd/roost-review/summary.h"
 #include "cmd/roost-review/survey_data.h"
 #include "results/columns.h"
@@ -288,6 +289,7 @@ base::Status Review(const ReviewOptions& options) {
   const LineCounts counts = countLines(*table, facts);
   const ModelCheck check = CheckModel(*table, facts);
   info.model_check = ModelCheckJson(check);
+  info.references = ReferencesJson();
   const std::vector<size_t> written = cleanedLines(facts);
   info.facts = std::move(facts);
   info.cleaned_prefix = EncodeSegment(cleaned_name) + "/" + EncodeSegment(cleaned->Tag());

@@ -82,7 +82,8 @@ std::string expectedCleaned(int64_t steps) {
   for (int64_t s = 0; s < steps; ++s) {
     for (int bin = 0; bin < 63; ++bin) pixels.push_back(pattern(s, bin));
   }
-  const std::vector<uint8_t> rows = review::BinRows(steps, ex7::Normalise(steps, pixels));
+  const std::vector<uint8_t> rows =
+      review::BinRows(steps, review::LocalStretch(steps, ex7::Normalise(steps, pixels)));
   std::string hex;
   char b[3];
   for (uint8_t v : rows) {
@@ -193,7 +194,7 @@ TEST_F(ReviewPage, ShowsCorrectsAndExportsTheTable) {
                                       "bad.bmp"}));
 
   // Every image that exists is shown cleaned: roost's Normalise pixel for
-  // pixel, drawn with the documented contrast, the axes beside and under it;
+  // pixel, stretched locally (LocalStretch), drawn with the documented contrast, the axes beside and under it;
   // the others show the placeholder.
   const Value& cards = Member(*report, "cards");
   ASSERT_EQ(cards.items.size(), 7u);
@@ -221,10 +222,13 @@ TEST_F(ReviewPage, ShowsCorrectsAndExportsTheTable) {
       for (int bin = 0; bin < 63; ++bin) raw_pixels.push_back(pattern(s, bin));
     }
     // The smoothed view (the default), and the exact one after "s".
-    const std::vector<uint8_t> cleaned = ex7::Normalise(image->steps, raw_pixels);
+    // The PNG holds the values stretched already: the plain view maps them
+    // with floor 0 and gain 1.
+    const std::vector<uint8_t> stretched =
+        review::LocalStretch(image->steps, ex7::Normalise(image->steps, raw_pixels));
     for (bool smooth : {true, false}) {
-      const review::Contrast want =
-          review::AutoContrast(smooth ? review::Smooth(image->steps, cleaned) : cleaned);
+      const review::Contrast want = smooth ? review::SmoothedContrast(image->steps, stretched)
+                                           : review::Contrast{0, 1};
       const std::string filter = Member(card, smooth ? "filter" : "sharpFilter").text;
       const Filter got = filterNumbers(filter);
       EXPECT_EQ(got.blur, smooth ? 1.6 : 0) << filter;
