@@ -12,7 +12,9 @@ const ReviewEvidence = (() => {
   const khz = (bin) => (63 - bin) * 2;
 
   // The strongest marks of each output that is not "No": {output, start, end
-  // (ms, end excluded), low, high (bins; 0 the highest frequency)}.
+  // (ms, end excluded), low, high (bins; 0 the highest frequency)}. Marks of
+  // several outputs at one position share a zoom; a mark near one already
+  // zoomed on for its output adds none.
   function regions(i) {
     const r = rows[i], marks = r[C.marks] || [], out = [];
     outputs.forEach((name, k) => {
@@ -20,8 +22,16 @@ const ReviewEvidence = (() => {
       if (v !== undefined && r[v] === 'No') return;
       for (const m of (marks[k] || []).slice(0, PER_OUTPUT)) {
         const banded = m.length >= 4 && m[2] >= 0 && m[3] <= 62 && m[2] <= m[3];
-        out.push({ output: name, start: m[0] * data.span, end: (m[0] + 1) * data.span,
-          low: banded ? m[2] : 0, high: banded ? m[3] : 62 });
+        const g = { output: name, start: m[0] * data.span, end: (m[0] + 1) * data.span,
+          low: banded ? m[2] : 0, high: banded ? m[3] : 62 };
+        const same = out.find((x) => x.start === g.start);
+        if (same) {
+          same.output += ' + ' + name;
+          same.low = Math.min(same.low, g.low);
+          same.high = Math.max(same.high, g.high);
+        } else if (!out.some((x) => x.output.split(' + ').includes(name) && Math.abs(x.start - g.start) < AROUND)) {
+          out.push(g);
+        }
       }
     });
     return out;
@@ -67,20 +77,21 @@ const ReviewEvidence = (() => {
     return fig;
   }
 
-  // Reference calls from the page data, at the zooms' scale and band.
+  // Reference calls from the page data (LT, ST and other bats, drawn at
+  // the same scale), in the zooms' band, with the page's contrast mapping.
   function references(top, bottom) {
     const refs = Array.isArray(data.references) ? data.references : [];
-    return refs.filter((x) => x && typeof x.url === 'string' && x.steps > 0).map((x) => {
-      const fig = el('figure', 'region reference');
-      fig.dataset.reference = x.name;
-      const floor = Number(x.floor) || 0, gain = Number(x.gain) || 1;
-      const c = 1 / (1 - 2 * floor / 255);
-      const filter = 'contrast(' + Number(c.toPrecision(6)) + ') brightness(' +
-        Number((gain * state.contrast / c).toPrecision(6)) + ') invert(1)';
-      fig.append(crop(x.url, x.steps, 0, x.steps, top, bottom, filter),
-        el('figcaption', '', 'reference: ' + x.name));
-      return fig;
-    });
+    const num = (v, d) => (typeof v === 'number' && Number.isFinite(v) ? v : d);
+    return refs.filter((x) => x && typeof x.url === 'string' && x.url.startsWith('data:image/png') && x.steps > 0)
+      .map((x) => {
+        const fig = el('figure', 'region reference');
+        fig.dataset.reference = x.kind || x.name;
+        const filter = P.filterOf(num(x.floor, 0), num(x.gain, 1), num(x.smoothFloor, num(x.floor, 0)),
+          num(x.smoothGain, num(x.gain, 1)), PX);
+        const name = String(x.name) + (x.kind && x.name === 'other bat' ? ' (' + x.kind + ')' : '');
+        fig.append(crop(x.url, x.steps, 0, x.steps, top, bottom, filter), el('figcaption', '', name));
+        return fig;
+      });
   }
 
   // The large view's row of zooms; empty when the image has no picture or
@@ -94,10 +105,17 @@ const ReviewEvidence = (() => {
     box.append(el('div', 'regions-title', 'Where the network looked (\u00d7' + PX / 4 + ' the large view):'));
     const row = el('div', 'regions-row');
     for (const g of found) row.append(zoomOf(i, g));
-    const top = Math.min(...found.map((g) => g.low)), bottom = Math.max(...found.map((g) => g.high));
-    const refs = references(Math.max(0, top - 6), Math.min(62, bottom + 6));
-    if (refs.length) row.append(el('span', 'refs-gap'), ...refs);
     box.append(row);
+    // The references over the band of every zoom, so that they compare.
+    const top = Math.max(0, Math.min(...found.map((g) => g.low)) - 6);
+    const bottom = Math.min(62, Math.max(...found.map((g) => g.high)) + 6);
+    const refs = references(top, bottom);
+    if (refs.length) {
+      box.append(el('div', 'regions-title', 'Reference calls at the same scale:'));
+      const line = el('div', 'regions-row references');
+      line.append(...refs);
+      box.append(line);
+    }
     return box;
   }
 

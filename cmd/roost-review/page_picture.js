@@ -16,8 +16,13 @@ const ReviewPicture = (() => {
   // and takes the floor and gain chosen on the smoothed values.
   function filterFor(i, pxBin) {
     const r = rows[i];
-    const floor = state.smooth ? r[C.smoothFloor] : r[C.floor];
-    const g = (state.smooth ? r[C.smoothGain] : r[C.gain]) * state.contrast;
+    return filterOf(r[C.floor], r[C.gain], r[C.smoothFloor], r[C.smoothGain], pxBin);
+  }
+
+  // The same for any picture, from its plain and smoothed floor and gain.
+  function filterOf(plainFloor, plainGain, smoothFloor, smoothGain, pxBin) {
+    const floor = state.smooth ? smoothFloor : plainFloor;
+    const g = (state.smooth ? smoothGain : plainGain) * state.contrast;
     const c = 1 / (1 - 2 * floor / 255);
     const blur = state.smooth ? 'blur(' + Number((pxBin * 0.8).toPrecision(3)) + 'px) ' : '';
     return blur + 'contrast(' + Number(c.toPrecision(6)) + ') brightness(' +
@@ -215,6 +220,6 @@ const ReviewPicture = (() => {
     }
   }
 
-  return { filterFor, freqAxis, timeAxis, evidenceStrip, missingBox, makePicture,
+  return { filterFor, filterOf, freqAxis, timeAxis, evidenceStrip, missingBox, makePicture,
     strongestStep, loadImage, refilter };
 })();
