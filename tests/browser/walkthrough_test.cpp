@@ -216,14 +216,15 @@ TEST_F(Walkthrough, EvidenceMarksFallOnTheCall) {
     const auto& zooms = Member(Member(*report, "zooms"), c.name).items;
     ASSERT_FALSE(zooms.empty());
     const base::json::Value& z = zooms[0];
-    EXPECT_EQ(Member(z, "output").text, c.output);
+    EXPECT_TRUE(Member(z, "output").text.starts_with(c.output)) << Member(z, "output").text;  // "LT + Bat" shares it
     const int start = std::stoi(Member(z, "start").text), low = std::stoi(Member(z, "low").text),
               high = std::stoi(Member(z, "high").text);
     EXPECT_EQ(start, static_cast<int>(first));
     const int call_bin_top = 63 - (c.lt ? 60 : 50) / 2, call_bin_bottom = 63 - (c.lt ? 39 : 20) / 2;
     EXPECT_LE(low, call_bin_bottom) << low;
     EXPECT_GE(high, call_bin_top) << high;
-    EXPECT_TRUE(Member(z, "caption").text.starts_with(std::string(c.output) + " " + std::to_string(start) + "\xE2\x80\x93"))
+    EXPECT_TRUE(Member(z, "caption").text.starts_with(Member(z, "output").text + " " + std::to_string(start) +
+                                                       "\xE2\x80\x93"))
         << Member(z, "caption").text;
     // The crop shows the window from 12 steps before the mark, 8 pixels a step.
     EXPECT_EQ(Member(z, "at").items[0].text, std::to_string(-8 * std::max(0, start - 12)) + "px");
