@@ -131,7 +131,9 @@ base::Result<std::string> CleanedFolder::Secret() const {
     std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
     secret += part;
   }
-  if (auto written = base::ReplaceWith(path, secret); !written) return base::Fail(std::move(written.error()));
+  // Unkept (a full disk), it would change on the next run, so the page
+  // gets none; a full disk then fails the page's own write anyway.
+  if (!base::ReplaceWith(path, secret)) return std::string();
   return secret;
 }
 

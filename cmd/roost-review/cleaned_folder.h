@@ -40,7 +40,8 @@ class CleanedFolder {
   // The folder's secret: 32 random hex digits made once and kept in the
   // file "secret", so that every page written for it has the same one. The
   // page signs the work it saves with it, and so tells its own saved work
-  // from work another page planted. Fails as reading or writing it does.
+  // from work another page planted. Fails as reading it does; "" when it
+  // cannot be kept.
   base::Result<std::string> Secret() const;
   // After a failure: removes this run's images of the given lines.
   void RemoveThisRun(const std::vector<size_t>& lines) const;

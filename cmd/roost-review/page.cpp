@@ -269,7 +269,8 @@ void WritePageData(const results::Table& table, const PageInfo& info, const Page
     *out += info.survey;
   }
   for (const auto& [key, json] : {std::pair{"modelCheck", &info.model_check},
-                                   {"references", &info.references}}) {
+                                   {"references", &info.references},
+                                   {"compare", &info.compare}}) {
     if (json->empty()) continue;
     *out += ",\"";
     *out += key;

@@ -45,6 +45,7 @@ struct PageInfo {
   std::string survey = {};  // the "survey" member's JSON (survey_data.h), or "" for none
   std::string model_check = {};  // the "modelCheck" member's JSON (model_check.h), or ""
   std::string references = {};   // the "references" member's JSON (reference_calls.h), or ""
+  std::string compare = {};      // the "compare" member's JSON (compare.h), or ""
 };
 
 // Takes the page's text piece by piece, in order.

@@ -17,6 +17,7 @@
 #include "base/replace_file.h"
 #include "base/stderr.h"
 #include "cmd/roost-review/cleaned_folder.h"
+#include "cmd/roost-review/compare.h"
 #include "cmd/roost-review/cleaned_image.h"
 #include "cmd/roost-review/image_url.h"
 #include "cmd/roost-review/model_check.h"
@@ -244,12 +245,20 @@ base::Status WriteSummaryOnly(const std::string& table_path, const std::string& 
 base::Status Review(const ReviewOptions& options) {
   const std::string page_path = options.page.empty() ? DefaultPagePath(options.table) : options.page;
   const std::string summary_path = base::Split(page_path).first + kDefaultSummary;
+  std::vector<std::string> inputs = {options.table};
+  if (!options.compare.empty()) inputs.push_back(options.compare);
   for (const std::string& output : {page_path, summary_path}) {
-    if (auto own = base::RefuseInputAsOutput(output, {options.table}); !own) return own;
+    if (auto own = base::RefuseInputAsOutput(output, inputs); !own) return own;
   }
   std::string table_fingerprint;
   auto table = readReviewTable(options.table, &table_fingerprint);
   if (!table) return base::Fail(std::move(table.error()));
+  std::optional<Comparison> comparison;
+  if (!options.compare.empty()) {
+    auto compared = Compare(options.compare, *table);
+    if (!compared) return base::Fail(std::move(compared.error()));
+    comparison = std::move(*compared);
+  }
   auto model = loadModel(options.weights);
   if (!model) return base::Fail(model.error());
 
@@ -290,6 +299,7 @@ base::Status Review(const ReviewOptions& options) {
   const ModelCheck check = CheckModel(*table, facts);
   info.model_check = ModelCheckJson(check);
   info.references = ReferencesJson();
+  if (comparison) info.compare = ComparisonJson(*comparison, info.table_name);
   const std::vector<size_t> written = cleanedLines(facts);
   info.facts = std::move(facts);
   info.cleaned_prefix = EncodeSegment(cleaned_name) + "/" + EncodeSegment(cleaned->Tag());
@@ -306,7 +316,8 @@ base::Status Review(const ReviewOptions& options) {
   // Counted from the first twelve columns: a reviewed table's Category is
   // the person's.
   if (auto summary = WriteSummary(Summarise(*table), summary_path); !summary) return summary;
-  base::WriteStderr(report(*table, info, counts) + ModelCheckLines(check, info.model) + "wrote " + page_path + "\nwrote " +
+  const std::string compared = comparison ? ComparisonLine(*comparison, *table) : "";
+  base::WriteStderr(report(*table, info, counts) + ModelCheckLines(check, info.model) + compared + "wrote " + page_path + "\nwrote " +
                     summary_path + "\n");
   return {};
 }

@@ -18,7 +18,7 @@ using testing_support::ReadWholeFile;
 using testing_support::TempDir;
 
 constexpr char kUsage[] =
-    "usage: roost-review [-o page.html] [-images FOLDER] [-weights FILE] <results.csv>\n"
+    "usage: roost-review [-o page.html] [-images FOLDER] [-weights FILE] [-compare OLD.csv] <results.csv>\n"
     "       roost-review -summary summary.csv <results.csv>\n";
 
 std::vector<Line> lines() {

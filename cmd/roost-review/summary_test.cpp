@@ -130,7 +130,7 @@ TEST(RoostReviewSummary, WritesOnlyTheSummaryForScripts) {
 
   auto both = testing_support::Run({ROOST_REVIEW_BINARY, "-summary", out, "-o", "p.html", table});
   EXPECT_EQ(both.status, 2);
-  EXPECT_TRUE(both.err.starts_with("-summary writes only the summary; it takes no -o, -images or -weights\n"));
+  EXPECT_TRUE(both.err.starts_with("-summary writes only the summary; it takes no -o, -images, -weights or -compare\n"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "default_model/weights.h"
 #include "e2e.h"
 #include "nn/model.h"
+#include "tests/support/results_table.h"
 
 namespace e2e {
 namespace {
@@ -236,6 +237,66 @@ TEST(ReviewModelCheck, GoesByTheProbabilities) {
     }
     EXPECT_EQ(differing, c.differ);
     EXPECT_NE(html.find(c.check), std::string::npos) << c.check;
+  }
+}
+
+// -compare OLD: the page's data lists the lines whose group changed since
+// the old table, with the old group, and standard error counts them by pair.
+TEST(ReviewCompare, ListsTheLinesWhoseCategoryChanged) {
+  using testing_support::Classified;
+  using testing_support::NotRead;
+  TempDir dir;
+  dir.MakeDir("night");
+  const std::string old_table = dir.Path("night/old.csv"), new_table = dir.Path("night/new.csv");
+  auto line = [](const char* name, const char* category) {
+    return Classified("n1", name, category, "No", "No", "0.1", "0.1", "w64", "No", "0.1");
+  };
+  ASSERT_NE(testing_support::WriteTable(old_table, {line("a.bmp", "LT"), line("b.bmp", "Non-bat"),
+                                                    line("c.bmp", "LT"), line("d.bmp", "ST"),
+                                                    line("f.bmp", "Non-bat"), line("g.bmp", "LT")}),
+            "");
+  ASSERT_NE(testing_support::WriteTable(new_table, {line("a.bmp", "LT"), line("b.bmp", "LT"),
+                                                    line("c.bmp", "Possible LT"), line("e.bmp", "ST"),
+                                                    NotRead("n1", "f.bmp", "read: gone"),
+                                                    line("g.bmp", "Possible LT")}),
+            "");
+  const RunResult result = review({"-compare", old_table, new_table});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.err.find("compared with old.csv: 4 of 5 images changed category (LT -> Possible LT 2, "
+                            "Non-bat -> LT 1, Non-bat -> not read 1); 1 not in old.csv; 1 of old.csv "
+                            "not in this table\nwrote "),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(ReadWholeFile(dir.Path("night/roost_review.html"))
+                .find("\"compare\":{\"old\":\"old.csv\",\"new\":\"new.csv\",\"matched\":5,\"onlyNew\":1,"
+                      "\"onlyOld\":1,\"changes\":[[1,\"Non-bat\"],[2,\"LT\"],[4,\"Non-bat\"],[5,\"LT\"]]}"),
+            std::string::npos);
+
+  // The same table twice: nothing changed.
+  const RunResult same = review({"-compare", new_table, new_table});
+  EXPECT_EQ(same.status, 0) << same.err;
+  EXPECT_NE(same.err.find("compared with new.csv: 0 of 6 images changed category\n"), std::string::npos)
+      << same.err;
+
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } refusals[] = {
+      {"no old table", {"-compare", dir.Path("none.csv"), new_table}, 1,
+       "roost-review: -compare " + dir.Path("none.csv") + ": open " + dir.Path("none.csv") + ": " +
+           Sys("no such file or directory", "file not found") + "\n"},
+      {"the page over the old table", {"-o", old_table, "-compare", old_table, new_table}, 2,
+       "roost-review: output " + old_table + " is the input " + old_table + "\n"},
+      {"with -summary", {"-summary", dir.Path("s.csv"), "-compare", old_table, new_table}, 2,
+       "-summary writes only the summary; it takes no -o, -images, -weights or -compare\n"},
+  };
+  for (const auto& c : refusals) {
+    SCOPED_TRACE(c.name);
+    const RunResult refused = review(c.args);
+    EXPECT_EQ(refused.status, c.status);
+    EXPECT_TRUE(refused.err.starts_with(c.err)) << refused.err;
   }
 }
 
