@@ -36,6 +36,8 @@ window.roostReview = (() => {
     addFilter: V.setFilter,
     addPanel(element) { document.getElementById('panels').append(element); },
     onChange(listener) { changes.push(listener); },
+    // A line of another panel's on each card: note(i) -> text, '' for none.
+    addCardNote(note) { ReviewCards.addNote(note); V.buildView(); },
     reviewCounts: (g) => S.counts(g === undefined ? '*' : g).slice(),
     // For the survey panel (summary.js, audit.js): roost's quoting and the
     // spreadsheet-safe form of a cell, the summary's order, the images in

@@ -102,6 +102,10 @@ const ReviewCards = (() => {
     return box;
   }
 
+  // Other panels' lines on a card: note(i) -> text, '' for none.
+  const panelNotes = [];
+  function addNote(note) { panelNotes.push(note); }
+
   function makeCard(i) {
     const r = rows[i];
     const grid = state.mode === 'grid';
@@ -123,6 +127,10 @@ const ReviewCards = (() => {
       } else if (r[C.matches] === 0 && r[C.clean] !== '') {
         info.append(el('div', 'problem', 'other probabilities with model ' + D.data.model));
       }
+      for (const f of panelNotes) {
+        const text = f(i);
+        if (text) info.append(el('div', 'panel-note', text));
+      }
       const note = el('input', 'note');
       note.type = 'text';
       note.placeholder = 'note';
@@ -135,5 +143,5 @@ const ReviewCards = (() => {
     return card;
   }
 
-  return { MODES, stateText, headText, makeHead, makeCard, makeChoices, verdicts, markCard };
+  return { MODES, addNote, stateText, headText, makeHead, makeCard, makeChoices, verdicts, markCard };
 })();

@@ -7,6 +7,8 @@
 //                       "site"); reports it by file name
 //   fact:KEY:TEXT       types TEXT as the report's KEY (title, project, ...)
 //   auditcsv            the audit CSV as "Export audit CSV" writes it
+//   teach               the teach queue by file name, and the cards it shows
+//   compare             the compare view's pairs, the changed cards and their notes
 //   walk[:JSON]         walks the sample giving each image the category that
 //                       JSON ({"folder/name": category}) names, else its own
 //                       (a "Possible" one becomes Non-bat); "keep" presses c;
@@ -83,6 +85,22 @@
       return {};
     }
     if (kind === 'auditcsv') return { audit: A.csv(S.auditFacts()) };
+    if (kind === 'teach') {
+      const T = window.roostTeach;
+      T.showTeach(true);
+      const out = { queue: T.queue().map((x) => name(x.row)), shown: cards() };
+      T.showTeach(false);
+      return out;
+    }
+    if (kind === 'compare') {
+      const T = window.roostTeach;
+      T.showChanged('*');
+      const notes = [...document.querySelectorAll('#list .card .panel-note')].map((e) => e.textContent);
+      const out = { pairs: T.pairs(), shown: cards(), notes,
+        bar: document.querySelector('.teach-bar').textContent };
+      T.showChanged(null);
+      return out;
+    }
     if (kind === 'start') {
       A.walk(true);
       window.scrollTo(0, 0);  // a headless screenshot shows the top of the document

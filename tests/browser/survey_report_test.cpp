@@ -344,6 +344,81 @@ TEST_F(SurveyReport, ClientReportHasFactsSitesAndPerSiteEstimates) {
   }
 }
 
+// The teach queue: unreviewed images near a threshold or whose outputs
+// disagree come before clear ones, a folder with reviewed images yields to
+// one without, reviewed images leave it, and the audit sample stays what
+// its seed draws.
+TEST_F(SurveyReport, TeachQueueRanksWhatWouldHelpRetrainingAndLeavesTheSampleRandom) {
+  auto known = review::KnownModels("");
+  ASSERT_TRUE(known);
+  const nn::Meta& meta = known->front();
+  char at_yes[16];
+  std::snprintf(at_yes, sizeof at_yes, "%.3f", meta.Thresholds.at("LT")[1]);
+  auto line = [&](std::string folder, std::string name, std::string category, std::string lt, std::string p_lt,
+                  std::string bat, std::string p_bat) {
+    return testing_support::Classified(std::move(folder), std::move(name), std::move(category), std::move(lt), "No",
+                                       std::move(p_lt), "0.000", "w64", std::move(bat), std::move(p_bat),
+                                       defaultVersion());
+  };
+  const std::vector<Line> table = {
+      line("f1", "far.bmp", "LT", "Yes", "1.000", "Yes", "1.000"),
+      line("f1", "near.bmp", "LT", "Yes", at_yes, "Yes", "1.000"),
+      line("f1", "odd.bmp", "LT", "Yes", "1.000", "No", "0.000"),
+      line("f1", "twin1.bmp", "LT", "Yes", "1.000", "Yes", "1.000"),
+      line("f2", "twin2.bmp", "LT", "Yes", "1.000", "Yes", "1.000"),
+  };
+  ASSERT_NE(testing_support::WriteTable(table_, table), "");
+  auto made = testing_support::Run({ROOST_REVIEW_BINARY, table_});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const Value got = report("#survey-test;draw:1:3;teach;set:far.bmp:LT;set:odd.bmp:LT;teach;draw:1:3");
+  const auto& steps = Member(got, "steps").items;
+  ASSERT_EQ(steps.size(), 6u);
+  const std::vector<std::string> first = texts(Member(steps[1], "queue"));
+  ASSERT_EQ(first.size(), 5u);
+  auto rank = [](const std::vector<std::string>& q, const std::string& n) {
+    return std::find(q.begin(), q.end(), n) - q.begin();
+  };
+  EXPECT_LT(rank(first, "near.bmp"), rank(first, "far.bmp"));
+  EXPECT_LT(rank(first, "odd.bmp"), rank(first, "far.bmp"));
+  EXPECT_LT(rank(first, "near.bmp"), rank(first, "twin1.bmp"));
+  EXPECT_EQ(texts(Member(steps[1], "shown")).size(), 5u);
+  // far and odd reviewed: they leave the queue, and f1's twin yields to f2's.
+  const std::vector<std::string> second = texts(Member(steps[4], "queue"));
+  EXPECT_EQ(rank(second, "far.bmp"), static_cast<long>(second.size()));
+  EXPECT_EQ(rank(second, "odd.bmp"), static_cast<long>(second.size()));
+  EXPECT_LT(rank(second, "twin2.bmp"), rank(second, "twin1.bmp"));
+  EXPECT_EQ(texts(Member(steps[4], "shown")), (std::vector<std::string>{"near.bmp", "twin1.bmp", "twin2.bmp"}));
+  EXPECT_EQ(Member(steps[5], "sample").members.size(), Member(steps[0], "sample").members.size());
+  for (size_t k = 0; k < Member(steps[0], "sample").members.size(); ++k) {
+    EXPECT_EQ(texts(Member(steps[5], "sample").members[k].value), texts(Member(steps[0], "sample").members[k].value));
+  }
+}
+
+// roost-review -compare OLD: the cards whose category changed since the
+// older table, counted by pair, each with its old category.
+TEST_F(SurveyReport, CompareShowsWhatChangedSinceTheOlderTable) {
+  std::vector<Line> old = lines();
+  old[0][results::kCategory] = "Non-bat";       // a1: Non-bat -> LT
+  old[14][results::kCategory] = "Non-bat";      // d1: Non-bat -> Possible LT
+  old[1][results::kCategory] = "Possible LT";   // b1: Possible LT -> Non-bat
+  ASSERT_NE(testing_support::WriteTable(dir_.Path("run/old.csv"), old), "");
+  auto made = testing_support::Run({ROOST_REVIEW_BINARY, "-compare", dir_.Path("run/old.csv"), table_});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const Value got = report("#survey-test;compare");
+  const auto& steps = Member(got, "steps").items;
+  ASSERT_EQ(steps.size(), 1u);
+  const Value& c = steps[0];
+  std::vector<std::string> pairs;
+  for (const Value& p : Member(c, "pairs").items) pairs.push_back(p.items[0].text + " " + p.items[1].text);
+  EXPECT_EQ(pairs, (std::vector<std::string>{"Non-bat \xE2\x86\x92 LT 1", "Non-bat \xE2\x86\x92 Possible LT 1",
+                                             "Possible LT \xE2\x86\x92 Non-bat 1"}));
+  EXPECT_EQ(texts(Member(c, "shown")), (std::vector<std::string>{"a1.bmp", "b1.bmp", "d1.bmp"}));
+  EXPECT_EQ(texts(Member(c, "notes")), (std::vector<std::string>{"was Non-bat in old.csv", "was Possible LT in old.csv",
+                                                                 "was Non-bat in old.csv"}));
+  EXPECT_NE(Member(c, "bar").text.find("changed since old.csv: 3 of 20 images"), std::string::npos)
+      << Member(c, "bar").text;
+}
+
 std::string run(const std::vector<std::string>& argv) {
   auto result = testing_support::Run(argv);
   EXPECT_EQ(result.status, 0) << argv[0] << ": " << result.err;
