@@ -52,12 +52,13 @@
       const answers = args.length ? JSON.parse(args.join(':')) : {};
       A.walk(true);
       const shown = cards();
-      const seen = [];
+      const seen = [], seenRows = new Set();
       for (let guard = 0; guard < 10000; guard++) {
         const card = document.activeElement && document.activeElement.closest('.card');
         if (!card) break;
         const i = Number(card.dataset.row);
-        if (A.audited(i) || seen.includes(name(i))) break;
+        if (A.audited(i) || seenRows.has(i)) break;
+        seenRows.add(i);
         seen.push(name(i));
         const r = R.rows[i];
         const given = answers[r[0] === '' ? r[1] : r[0] + R.data.sep + r[1]] || r[2];
