@@ -138,7 +138,7 @@ base::Status prepareAll(Job& job) {
 // Reads roost's table or a reviewed export of it; fingerprint gets a hash
 // of its bytes, which are held only as long as that takes.
 base::Result<results::Table> readReviewTable(const std::string& path, std::string* fingerprint_out) {
-  auto bytes = base::ReadRegularFile(path);
+  auto bytes = results::ReadTableText(path);
   if (!bytes) return base::Fail(bytes.error());
   *fingerprint_out = fingerprint(*bytes);
   // A reviewed table (roost-review's export) brings its decisions along.

@@ -29,7 +29,7 @@
 #include "train/compare.h"
 #include "train/evaluate.h"
 #include "train/holdout.h"
-#include "train/labels.h"
+#include "results/labels.h"
 #include "train/network.h"
 #include "train/progress.h"
 #include "train/rehearsal.h"
@@ -378,20 +378,20 @@ base::Result<int> run(const Settings& s) {
   meta.Version = s.version.empty() ? derivedVersion(s.out, start_version) : s.version;
 
   // The labels: what a person decided, or the whole table.
-  auto labels = ReadLabels(s.labels, s.images);
+  auto labels = results::ReadLabels(s.labels, s.images);
   if (!labels) return base::Fail(std::move(labels.error()));
   // Before the training, not after: the weights must not land on a file the
   // run reads.
   std::vector<std::string> inputs = {s.labels};
   if (!s.template_path.empty()) inputs.push_back(s.template_path);
   if (init != "default" && init != "none") inputs.push_back(init);
-  for (const Label& label : labels->items) inputs.push_back(label.path);
+  for (const results::Label& label : labels->items) inputs.push_back(label.path);
   for (const std::string& output : {s.out, s.report, s.checkpoint}) {
     if (output.empty()) continue;
     if (auto own = base::RefuseInputAsOutput(output, inputs); !own) return base::Fail(own.error());
   }
-  base::WriteStderr("roost-train: " + ReviewNote(*labels) + "\n");
-  if (std::string note = SkipNote(*labels); !note.empty()) {
+  base::WriteStderr("roost-train: " + results::ReviewNote(*labels) + "\n");
+  if (std::string note = results::SkipNote(*labels); !note.empty()) {
     base::WriteStderr("roost-train: " + note + "\n");
   }
   if (labels->items.empty() && labels->reviewed_column) {
