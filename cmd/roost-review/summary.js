@@ -211,7 +211,7 @@ window.roostSummary = (() => {
     const axis = el('div', 'bar axis');
     const ticks = el('span', 'track ticks');
     for (let v = 0; v <= most; v += step) {
-      const tick = el('span', 'tick', String(v));
+      const tick = el('span', v === 0 ? 'tick first' : v + step > most ? 'tick last' : 'tick', String(v));
       tick.style.left = (100 * v / most) + '%';
       ticks.append(tick);
     }
@@ -286,7 +286,7 @@ window.roostSummary = (() => {
     box.append(estimates(res.counts, A.audit.bySite ? 'All sites' : null));
     for (const site of res.sites) box.append(estimates(site.counts, 'Site ' + site.label));
     if (!A.audit.bySite) {
-      box.append(el('p', 'explain', 'For an estimate per site, draw the sample "in every site apart".'));
+      box.append(el('p', 'explain noprint', 'For an estimate per site, draw the sample "in every site apart".'));
     }
     if (!res.done) {
       box.append(el('p', 'facts', 'The estimates still need ' + (res.sampled - res.reviewed) +
