@@ -134,7 +134,7 @@ window.roostTeach = (() => {
       bar.append(label);
     }
     R.addPanel(bar);
-    R.addCardNote((i) => (oldOf.has(i) ? 'was ' + oldOf.get(i) + ' in ' + compare.old : ''));
+    if (compare) R.addCardNote((i) => (oldOf.has(i) ? 'was ' + oldOf.get(i) + ' in ' + compare.old : ''));
   }
 
   wire();
