@@ -228,6 +228,15 @@ TEST_F(Walkthrough, EvidenceMarksFallOnTheCall) {
         << Member(z, "caption").text;
     // The crop shows the window from 12 steps before the mark, 8 pixels a step.
     EXPECT_EQ(Member(z, "at").items[0].text, std::to_string(-8 * std::max(0, start - 12)) + "px");
+    // Beside the zooms, the reference calls at the same scale, LT and ST first.
+    std::vector<std::string> references;
+    for (const auto& v : zooms) {
+      if (Member(v, "reference").kind != base::json::Kind::kNull) references.push_back(Member(v, "caption").text);
+    }
+    ASSERT_GE(references.size(), 3u);
+    EXPECT_EQ(references[0], "LT");
+    EXPECT_EQ(references[1], "ST");
+    EXPECT_TRUE(references[2].starts_with("other bat")) << references[2];
   }
 
   // Non-bat for an image the machine is sure of: a plain hint on the card.
