@@ -6,6 +6,7 @@
 //       button of, the card of file NAME, then reports and exports;
 //       blur;bare:KEY  takes the focus from every card and presses a key on
 //       the page; import:CSV  imports the text CSV (URL-encoded);
+//       hmac:KEY:TEXT  the page's HMAC-SHA-256 of TEXT under KEY;
 //   #selftest-keep;...  the same actions, then reloads the page and reports
 //       what the browser restored, then clears the work and imports the
 //       export made before the reload ("stale" among the actions: as if the
@@ -87,6 +88,7 @@
       return;
     }
     if (kind === 'import') { report.imported = R.importText(name, 'crafted.csv'); return; }
+    if (kind === 'hmac') { report.hmac = ReviewHmac.hmac(name, arg); return; }
     const card = cards().find((c) => nameOf(c) === name);
     if (!card) throw new Error('no card for ' + name);
     if (kind === 'key') {

@@ -508,6 +508,16 @@ TEST_F(ReviewPage, SavedWorkFromAnotherPageWaitsForThePersonsWord) {
   EXPECT_TRUE(after[2].starts_with("1 images of the saved work were left out")) << after[2];
 }
 
+// The signature is HMAC-SHA-256 as RFC 4231 gives it (test case 2).
+TEST_F(ReviewPage, SignsWithHmacSha256) {
+  auto dom = Headless(FileUrl(page_) + "#selftest;hmac:Jefe:" + review::EncodeSegment("what do ya want for nothing?"),
+                      {.read_pixels = false, .virtual_time_ms = 20000, .screenshot = ""});
+  ASSERT_TRUE(dom) << dom.error().message;
+  auto report = SelfTestReport(*dom);
+  ASSERT_TRUE(report) << report.error().message;
+  EXPECT_EQ(Member(*report, "hmac").text, "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+}
+
 // The page's own saved work, signed, comes back without a word.
 TEST_F(ReviewPage, SignedSavedWorkIsRestored) {
   std::string html = testing_support::ReadWholeFile(page_);
