@@ -46,9 +46,11 @@ std::vector<int> greys(const std::vector<uint8_t>& values, const review::Contras
   return out;
 }
 
-// Mean grey of the surroundings minus mean grey of the call.
+// Mean grey of the surroundings minus mean grey of the call; *ring gets the
+// share of the surroundings' pixels darker than mid-grey (specks of noise
+// that a strong stretch would make look like calls), in per cent.
 double darker(const std::vector<int>& grey, const std::vector<bool>& call, const Box& around,
-              int64_t steps) {
+              int64_t steps, double* ring) {
   double in = 0, out = 0;
   int64_t n_in = 0, n_out = 0;
   for (int64_t s = std::max<int64_t>(0, around.first); s < std::min(steps, around.end); ++s) {
@@ -64,6 +66,14 @@ double darker(const std::vector<int>& grey, const std::vector<bool>& call, const
     }
   }
   if (n_in == 0 || n_out == 0) return NAN;
+  int64_t dark = 0;
+  for (int64_t s = std::max<int64_t>(0, around.first); s < std::min(steps, around.end); ++s) {
+    for (int b = std::max(0, around.low); b <= std::min(kBins - 1, around.high); ++b) {
+      const size_t at = static_cast<size_t>(s * kBins + b);
+      if (!call[at] && grey[at] < 128) ++dark;
+    }
+  }
+  *ring = 100.0 * static_cast<double>(dark) / static_cast<double>(n_out);
   return out / n_out - in / n_in;
 }
 
@@ -78,6 +88,7 @@ const synth::Event* loudestLt(const synth::Sample& sample) {
 struct Measure {
   double snr = 0;
   double values[2][2][2] = {};  // [burst][local][smoothed]
+  double rings[2][2][2] = {};   // the surroundings' dark specks, likewise
 };
 
 bool measure(uint64_t seed, uint64_t index, Measure* m) {
@@ -137,10 +148,11 @@ bool measure(uint64_t seed, uint64_t index, Measure* m) {
       const std::vector<uint8_t>& shown = local ? stretched : cleaned;
       const std::vector<uint8_t> smooth = review::Smooth(steps, shown);
       const review::Contrast plain = local ? review::Contrast{0, 1} : review::AutoContrast(cleaned);
-      m->values[burst][local][0] = darker(greys(shown, plain), mask, around, steps);
+      m->values[burst][local][0] = darker(greys(shown, plain), mask, around, steps, &m->rings[burst][local][0]);
       const review::Contrast smoothed =
           local ? review::SmoothedContrast(steps, stretched) : review::AutoContrast(smooth);
-      m->values[burst][local][1] = darker(greys(smooth, smoothed), mask, around, steps);
+      m->values[burst][local][1] =
+          darker(greys(smooth, smoothed), mask, around, steps, &m->rings[burst][local][1]);
     }
   }
   return true;
@@ -197,7 +209,17 @@ int main(int argc, char** argv) {
       }
       std::printf(" |\n");
     }
-    std::printf("\n");
+    // A stronger stretch also darkens the noise's specks.
+    std::printf("\nSurroundings' pixels darker than mid-grey, mean share, all bands:");
+    for (int local = 0; local < 2; ++local) {
+      for (int smooth = 0; smooth < 2; ++smooth) {
+        double sum = 0;
+        for (const Measure& m : all) sum += m.rings[burst][local][smooth];
+        std::printf(" %s %s %.1f %%;", local ? "local" : "one contrast", smooth ? "smoothed" : "plain",
+                    sum / static_cast<double>(all.size()));
+      }
+    }
+    std::printf("\n\n");
   }
   return 0;
 }

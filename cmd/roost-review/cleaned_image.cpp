@@ -56,7 +56,7 @@ std::vector<Contrast> LocalContrasts(int64_t steps, std::span<const uint8_t> cle
   for (int64_t s = 0; s < steps; ++s) {
     if (s + kStretchReach < steps) add(s + kStretchReach, 1);
     if (s - kStretchReach - 1 >= 0) add(s - kStretchReach - 1, -1);
-    out[s] = contrastOf(count, total, 0.995, whole_floor);
+    out[s] = contrastOf(count, total, 0.999, whole_floor);
   }
   return out;
 }

@@ -34,14 +34,18 @@ struct CleanedImage {
 };
 
 // Half the width, in time steps, of the neighbourhood that sets each
-// column's stretch: 16 steps either side, about three LT calls' length, so
-// that a loud burst 20 ms away no longer sets the contrast of a call.
-inline constexpr int64_t kStretchReach = 16;
+// column's stretch: 32 steps either side, so that a loud burst more than
+// 32 ms away no longer sets the contrast of a call. At 16 steps (and a
+// white point at the 99.5th percentile) calls showed a little darker
+// still, but every neighbourhood of noise alone was stretched as hard and
+// its specks looked like calls (tools/review-contrast.sh, no burst: pixels
+// darker than mid-grey around a call, 0.6 % here, 1.1 % so, 0.8 % with one
+// contrast for the image).
+inline constexpr int64_t kStretchReach = 32;
 
 // The contrast of each time step, chosen as AutoContrast chooses it but on
 // the cleaned values of the steps within kStretchReach of it, with the
-// white point at their 99.5th percentile (a 99.9th of so few pixels would
-// be a single speck) and the floor no higher than the whole image's.
+// floor no higher than the whole image's.
 std::vector<Contrast> LocalContrasts(int64_t steps, std::span<const uint8_t> cleaned);
 
 // The cleaned values (steps x 63, bin 0 first in each step) put through

@@ -94,17 +94,21 @@ TEST(LocalStretch, ABurstSetsOnlyTheContrastNearIt) {
   EXPECT_LT(whole.gain * (30 - whole.floor), 60);
   EXPECT_EQ(LocalStretch(steps, cleaned)[102 * 63 + 31], 255);
   EXPECT_EQ(LocalStretch(0, {}).size(), 0u);
-  // Nor does it set the smoothed view's one contrast.
-  std::vector<uint8_t> quiet = cleaned;
+  // Nor, in an image long enough for most steps to be far from both, does
+  // it set the smoothed view's one contrast, as it would the whole image's.
+  const int64_t longer = 400;
+  std::vector<uint8_t> quiet(longer * 63, 0);
+  for (int64_t s = 200; s < 206; ++s) quiet[s * 63 + 31] = 30;
+  std::vector<uint8_t> loud = quiet;
   for (int64_t s = 10; s < 16; ++s) {
-    for (int bin = 0; bin < 63; ++bin) quiet[s * 63 + bin] = 0;
+    for (int bin = 0; bin < 63; ++bin) loud[s * 63 + bin] = 200;
   }
-  const Contrast with = SmoothedContrast(steps, LocalStretch(steps, cleaned));
-  const Contrast without = SmoothedContrast(steps, LocalStretch(steps, quiet));
+  const Contrast with = SmoothedContrast(longer, LocalStretch(longer, loud));
+  const Contrast without = SmoothedContrast(longer, LocalStretch(longer, quiet));
   EXPECT_EQ(with.floor, without.floor);
   EXPECT_EQ(with.gain, without.gain);
-  EXPECT_GT(AutoContrast(Smooth(steps, LocalStretch(steps, quiet))).gain,
-            AutoContrast(Smooth(steps, LocalStretch(steps, cleaned))).gain);
+  EXPECT_GT(AutoContrast(Smooth(longer, LocalStretch(longer, quiet))).gain,
+            AutoContrast(Smooth(longer, LocalStretch(longer, loud))).gain);
 }
 
 TEST(BinRows, TopRowIsBinZeroAndTimeRunsRight) {

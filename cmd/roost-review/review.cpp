@@ -151,14 +151,22 @@ base::Result<results::Table> readReviewTable(const std::string& path, std::strin
   return table;
 }
 
-std::vector<float> yesLevels(const nn::Meta& meta) {
-  std::vector<float> yes;
+// What the page says of the model that made the evidence, and the
+// reference calls it shows beside the zoom.
+void describeModel(const nn::Model& model, PageInfo* info) {
+  const nn::Meta& meta = model.weights().meta;
+  info->model = meta.Version;
+  info->span = model.MinSteps();
+  info->outputs = meta.Outputs;
   for (const std::string& output : meta.Outputs) {
     auto it = meta.Thresholds.find(output);
-    if (it == meta.Thresholds.end()) return {};
-    yes.push_back(it->second[1]);
+    if (it == meta.Thresholds.end()) {
+      info->yes.clear();
+      break;
+    }
+    info->yes.push_back(it->second[1]);
   }
-  return yes;
+  info->references = ReferencesJson();
 }
 
 std::vector<size_t> cleanedLines(const std::vector<LineFacts>& facts) {
@@ -275,6 +283,9 @@ base::Status Review(const ReviewOptions& options) {
   auto secret = cleaned->Secret();
   if (!secret) return base::Fail(std::move(secret.error()));
 
+  auto known = KnownModels(options.weights);
+  if (!known) return base::Fail(known.error());
+
   std::vector<LineFacts> facts(table->size());
   Job job{*table, *model, images, *cleaned, facts};
   auto prepared = prepareAll(job);
@@ -283,6 +294,9 @@ base::Status Review(const ReviewOptions& options) {
     cleaned->RemoveThisRun(cleanedLines(facts));
     return prepared;
   }
+  const std::vector<size_t> written = cleanedLines(facts);
+  const LineCounts counts = countLines(*table, facts);
+  const ModelCheck check = CheckModel(*table, facts);
 
   PageInfo info;
   info.table_name = base::Split(options.table).second;
@@ -290,22 +304,13 @@ base::Status Review(const ReviewOptions& options) {
   info.table_key = absolute(options.table);
   info.fingerprint = table_fingerprint;
   info.images_folder = absolute(images);
-  info.model = model->weights().meta.Version;
-  info.span = model->MinSteps();
-  info.outputs = model->weights().meta.Outputs;
-  info.yes = yesLevels(model->weights().meta);
+  describeModel(*model, &info);
   info.secret = std::move(*secret);
-  const LineCounts counts = countLines(*table, facts);
-  const ModelCheck check = CheckModel(*table, facts);
   info.model_check = ModelCheckJson(check);
-  info.references = ReferencesJson();
   if (comparison) info.compare = ComparisonJson(*comparison, info.table_name);
-  const std::vector<size_t> written = cleanedLines(facts);
   info.facts = std::move(facts);
   info.cleaned_prefix = EncodeSegment(cleaned_name) + "/" + EncodeSegment(cleaned->Tag());
   info.reasons = std::move(job.reasons);
-  auto known = KnownModels(options.weights);
-  if (!known) return base::Fail(known.error());
   info.survey = SurveyData(*table, base::ModifiedTime(options.table).value_or(-1), *known);
 
   if (auto put = writePage(*table, info, page_path); !put) {
@@ -316,9 +321,9 @@ base::Status Review(const ReviewOptions& options) {
   // Counted from the first twelve columns: a reviewed table's Category is
   // the person's.
   if (auto summary = WriteSummary(Summarise(*table), summary_path); !summary) return summary;
-  const std::string compared = comparison ? ComparisonLine(*comparison, *table) : "";
-  base::WriteStderr(report(*table, info, counts) + ModelCheckLines(check, info.model) + compared + "wrote " + page_path + "\nwrote " +
-                    summary_path + "\n");
+  std::string said = report(*table, info, counts) + ModelCheckLines(check, info.model);
+  if (comparison) said += ComparisonLine(*comparison, *table);
+  base::WriteStderr(said + "wrote " + page_path + "\nwrote " + summary_path + "\n");
   return {};
 }
 

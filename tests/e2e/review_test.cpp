@@ -97,6 +97,19 @@ TEST_F(ReviewFolder, ALinkAtTheFolderIsNeverFollowed) {
     EXPECT_TRUE(namesIn(dir_.Path("empty")).empty());
     EXPECT_FALSE(Exists(dir_.Path("nowhere")));
   }
+  // Nor is a link at the folder's secret read or written through: it is
+  // replaced by a secret of the folder's own.
+  std::filesystem::remove(night() + "/night_review");
+  dir_.MakeDir("night/night_review");
+  const std::string planted = "0123456789abcdef0123456789abcdef";
+  dir_.WriteFile("victim/secret", planted);
+  ASSERT_EQ(symlink(dir_.Path("victim/secret").c_str(), (night() + "/night_review/secret").c_str()), 0);
+  ASSERT_EQ(review({table_}).status, 0);
+  EXPECT_EQ(ReadWholeFile(dir_.Path("victim/secret")), planted);
+  struct stat st;
+  ASSERT_EQ(lstat((night() + "/night_review/secret").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(ReadWholeFile(night() + "/roost_review.html").find(planted), std::string::npos);
 }
 
 // A run that fails before its page is in place (here: a file-size limit
