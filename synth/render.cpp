@@ -45,7 +45,7 @@ double Stroke::Duration() const {
 }
 
 Canvas::Canvas(int64_t steps)
-    : steps_(steps), level_(steps * kBins, 0.0f), signal_(steps * kBins, 0.0f) {
+    : steps_(steps), level_(steps * ex7::kBins, 0.0f), signal_(steps * ex7::kBins, 0.0f) {
   bumpTable();
 }
 
@@ -58,9 +58,9 @@ double Canvas::applied(const DetectorEffects& effects, int64_t step, int bin, do
 }
 
 double Canvas::put(int64_t step, int bin, double value) {
-  float& s = signal_[step * kBins + bin];
+  float& s = signal_[step * ex7::kBins + bin];
   if (value > s) s = static_cast<float>(value);
-  const double room = 255.0 - level_[step * kBins + bin];
+  const double room = 255.0 - level_[step * ex7::kBins + bin];
   return std::min(value, std::max(room, 0.0)) / sigma_[bin];
 }
 
@@ -103,7 +103,7 @@ double Canvas::Draw(const Stroke& stroke) {
       const double amplitude = harmonic == 0 ? level : level * stroke.harmonic;
       const double reach = 3.5 * stroke.width + 1.0;
       const int lo = std::max(0, static_cast<int>(std::ceil(centre - reach)));
-      const int hi = std::min(kBins - 1, static_cast<int>(std::floor(centre + reach)));
+      const int hi = std::min<int>(ex7::kBins - 1, static_cast<int>(std::floor(centre + reach)));
       for (int bin = lo; bin <= hi; ++bin) {
         const double value = amplitude * bump((bin - centre) / stroke.width);
         if (value > 0) peak = std::max(peak, put(step, bin, value));
@@ -116,7 +116,7 @@ double Canvas::Draw(const Stroke& stroke) {
 double Canvas::Click(int64_t step, double low_khz, double high_khz, double amplitude, double tilt) {
   if (step < 0 || step >= steps_) return 0;
   const int lo = std::max(0, static_cast<int>(std::ceil(BinOf(high_khz))));
-  const int hi = std::min(kBins - 1, static_cast<int>(std::floor(BinOf(low_khz))));
+  const int hi = std::min<int>(ex7::kBins - 1, static_cast<int>(std::floor(BinOf(low_khz))));
   double peak = 0;
   for (int bin = lo; bin <= hi; ++bin) {
     const double khz = (63 - bin) * 2.0;
@@ -131,7 +131,7 @@ double Canvas::Block(int64_t first_step, int64_t step_count, int first_bin, int 
   double peak = 0;
   const int64_t end_step = std::min(first_step + step_count, steps_);
   for (int64_t step = std::max<int64_t>(first_step, 0); step < end_step; ++step) {
-    for (int bin = std::max(first_bin, 0); bin < std::min(first_bin + bin_count, kBins); ++bin)
+    for (int bin = std::max(first_bin, 0); bin < std::min<int>(first_bin + bin_count, ex7::kBins); ++bin)
       peak = std::max(peak, put(step, bin, amplitude));
   }
   return peak;
@@ -141,8 +141,8 @@ std::vector<uint8_t> Canvas::Finish(Rng& rng, const DetectorEffects* effects) co
   if (effects != nullptr && !effects->Any()) effects = nullptr;
   std::vector<uint8_t> out(level_.size());
   for (int64_t step = 0; step < steps_; ++step) {
-    for (int bin = 0; bin < kBins; ++bin) {
-      const int64_t pixel = step * kBins + bin;
+    for (int bin = 0; bin < ex7::kBins; ++bin) {
+      const int64_t pixel = step * ex7::kBins + bin;
       double value = level_[pixel] + sigma_[bin] * rng.Normal();
       if (signal_[pixel] > 0) {
         // Loud pixels have their own speckle, a share of their excess.

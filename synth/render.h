@@ -7,13 +7,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "ex7/image.h"
 #include "synth/rng.h"
 
 namespace synth {
 
 struct DetectorEffects;
-
-inline constexpr int kBins = 63;
 
 // The continuous bin coordinate of a frequency: 126 kHz is 0, 2 kHz is 62.
 inline double BinOf(double khz) { return 63.0 - khz / 2.0; }
@@ -51,7 +50,7 @@ class Canvas {
   explicit Canvas(int64_t steps);
 
   int64_t steps() const { return steps_; }
-  float& level(int64_t step, int bin) { return level_[step * kBins + bin]; }
+  float& level(int64_t step, int bin) { return level_[step * ex7::kBins + bin]; }
   float& sigma(int bin) { return sigma_[bin]; }
 
   // Each drawing returns the visible peak of signal over noise spread, as a
@@ -75,7 +74,7 @@ class Canvas {
   int64_t steps_;
   std::vector<float> level_;   // background level without noise
   std::vector<float> signal_;  // excess above the level
-  float sigma_[kBins] = {};
+  float sigma_[ex7::kBins] = {};
 };
 
 }  // namespace synth

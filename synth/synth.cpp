@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "results/category.h"
+#include "synth/background.h"
 #include "synth/compose.h"
 #include "synth/effects.h"
 #include "synth/fmath.h"
