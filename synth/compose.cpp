@@ -1,15 +1,24 @@
 #include "synth/compose.h"
 
+#include "synth/loudness.h"
 #include "synth/noise.h"
 #include "synth/pass.h"
 
 namespace synth {
 
-std::vector<Event> DrawContent(Rng& rng, Category category, double min_db, double max_db,
-                               Canvas& canvas, bool confusable, const World& world) {
+std::vector<Event> DrawContent(Rng& rng, Category category, const Levels& levels, Canvas& canvas,
+                               bool confusable, const World& world) {
   std::vector<Event> events;
   Recorder recorder(&events);
-  auto db = [&] { return rng.Range(min_db, max_db); };
+  const double min_db = levels.min_db, max_db = levels.max_db;
+  // The level of a pass's loudest call; a ladder's scene draws nothing for
+  // it, so that its every level is the same scene.
+  auto db = [&] {
+    if (levels.pass_db) return *levels.pass_db;
+    const double drawn = rng.Range(min_db, max_db);
+    if (world.Loud() && rng.Chance(kLoudShare)) return rng.Range(kLoudFromDb, kLoudestDb);
+    return drawn;
+  };
   switch (category) {
     case Category::kLT:
       DrawPass(rng, Voice::kLT, db(), canvas, recorder, world);
@@ -44,7 +53,7 @@ std::vector<Event> DrawContent(Rng& rng, Category category, double min_db, doubl
     }
   }
   // Other bats beside the targets, and noise over any bat image.
-  if (category != Category::kBat && rng.Chance(0.12))
+  if (category != Category::kBat && rng.Chance(0.12) && world.OtherBats())
     DrawPass(rng, OtherVoice(rng, world), db(), canvas, recorder, world);
   if (confusable) {
     DrawConfusable(rng, min_db, max_db, canvas, recorder, world);

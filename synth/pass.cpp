@@ -4,6 +4,7 @@
 
 #include "synth/drawing.h"
 #include "synth/fmath.h"
+#include "synth/loudness.h"
 
 namespace synth {
 
@@ -52,9 +53,14 @@ std::vector<double> DrawPass(Rng& rng, Voice voice, double db, Canvas& canvas, R
     if (inside) loudest = std::max(loudest, dbs[i]);
   }
   if (loudest < -1e8) loudest = 0;
+  const Loudness loudness = world.Loud() ? DrawLoudness(rng) : Loudness();
   for (std::size_t i = 0; i < times.size(); ++i) {
-    const double amplitude = AmplitudeAt(canvas, params.ref_khz, db + dbs[i] - loudest);
-    const Stroke stroke = MakeCall(rng, params, times[i], amplitude, world.Wide());
+    const double call_db = db + dbs[i] - loudest;
+    // A loud call is not held below the ceiling.
+    const double amplitude = world.Loud() ? canvas.sigma(NearestBin(params.ref_khz)) * DbToRatio(call_db)
+                                          : AmplitudeAt(canvas, params.ref_khz, call_db);
+    Stroke stroke = MakeCall(rng, params, times[i], amplitude, world.Wide());
+    if (world.Loud()) ApplyLoudness(loudness, call_db, stroke);
     double ratio = canvas.Draw(stroke);
     if (params.echo_level > 0) {
       Stroke echo = stroke;

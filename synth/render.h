@@ -37,6 +37,10 @@ struct Stroke {
   double attack = 0.3;         // linear fade in and out, ms
   double release = 0.5;
   double harmonic = 0;         // relative level of the 2f copy, 0 for none
+  double third = 0;            // relative level of the 3f copy, 0 for none
+  double leak = 0;             // side lobes across the whole column, relative to the track, 0 for none
+  double smear = 0;            // share of the level a step away on either side (squared two steps
+                               // away, and so on, three steps at most), 0 for none
   double peak_khz = 0;         // when > 0: level falls away from this frequency
   double peak_width = 8;       //   as a Gaussian of this sigma (kHz) ...
   double peak_floor = 1;       //   down to this share of the peak
@@ -64,11 +68,16 @@ class Canvas {
   double Block(int64_t first_step, int64_t step_count, int first_bin, int bin_count, double amplitude);
 
   // Adds noise and the signals, then the detector's effects if any, clips to
-  // 0..255 and rounds: steps x 63 bytes.
-  std::vector<uint8_t> Finish(Rng& rng, const DetectorEffects* effects = nullptr) const;
+  // 0..255 and rounds: steps x 63 bytes. A loud pixel's speckle is drawn
+  // where there is signal, or with `speckle_everywhere` for every pixel, so
+  // that the noise elsewhere does not depend on how far a signal reaches.
+  std::vector<uint8_t> Finish(Rng& rng, const DetectorEffects* effects = nullptr,
+                              bool speckle_everywhere = false) const;
 
  private:
   double put(int64_t step, int bin, double value);
+  double across(int64_t step, double centre, double amplitude, const Stroke& stroke);
+  void leak(int64_t step, double centre, double amplitude);
   double applied(const DetectorEffects& effects, int64_t step, int bin, double value, Rng& rng) const;
 
   int64_t steps_;
