@@ -117,20 +117,6 @@ std::string bands(const std::vector<Item>& items, double clear_db) {
 
 }  // namespace
 
-std::string Category(const nn::Meta& meta, const std::vector<float>& p) {
-  // The verdicts and the category exactly as roost's results table gives them.
-  auto verdict = [&](const std::string& name) {
-    for (size_t i = 0; i < meta.Outputs.size() && i < p.size(); i++) {
-      if (meta.Outputs[i] != name) continue;
-      auto it = meta.Thresholds.find(name);
-      if (it == meta.Thresholds.end()) return results::Verdict::kPossible;
-      return results::band(p[i], it->second);
-    }
-    return results::Verdict::kNo;
-  };
-  return std::string(results::Text(results::category(verdict("LT"), verdict("ST"), verdict("Bat"))));
-}
-
 std::string Report(const nn::Meta& meta, const std::vector<Item>& items, double clear_db) {
   std::vector<const Item*> all, clear;
   int64_t possible = 0, right = 0, clear_right = 0, clear_possible = 0;

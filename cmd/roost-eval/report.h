@@ -10,10 +10,6 @@
 
 namespace evalmodel {
 
-// The category from the verdicts of the outputs LT, ST and Bat (an output
-// the model lacks counts as "No").
-std::string Category(const nn::Meta& meta, const std::vector<float>& p);
-
 struct Item {
   std::string name;      // file or generated image
   std::string label;     // a label category's text (results::kLabelCategories)

@@ -15,20 +15,6 @@ nn::Meta meta() {
   return m;
 }
 
-TEST(Category, FirstMatchingLine) {
-  const struct {
-    std::vector<float> p;
-    const char* want;
-  } cases[] = {
-      {{0.95f, 0.7f, 0.0f}, "Both"},          {{0.9f, 0.5f, 0.0f}, "LT"},
-      {{0.5f, 0.6f, 0.0f}, "ST"},             {{0.0f, 0.0f, 0.9f}, "Bat"},
-      {{0.4f, 0.1f, 0.0f}, "Possible LT+ST"}, {{0.4f, 0.0f, 0.95f}, "Bat"},
-      {{0.5f, 0.05f, 0.5f}, "Possible LT"},   {{0.1f, 0.3f, 0.0f}, "Possible ST"},
-      {{0.1f, 0.05f, 0.3f}, "Possible bat"},  {{0.39f, 0.09f, 0.29f}, "Non-bat"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(Category(meta(), c.p), c.want) << c.p[0] << " " << c.p[1];
-}
-
 TEST(Report, CountsClearImagesAndFalseTargets) {
   std::vector<Item> items = {
       {"a", "LT", 20, {0.95f, 0, 0.95f}, "LT"},
