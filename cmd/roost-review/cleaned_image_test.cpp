@@ -127,7 +127,7 @@ TEST(BinRows, TopRowIsBinZeroAndTimeRunsRight) {
 // One LT call at a known time in an otherwise quiet image.
 std::vector<uint8_t> oneCall(int64_t steps, double start_ms) {
   synth::Canvas canvas(steps);
-  for (int bin = 0; bin < synth::kBins; ++bin) {
+  for (int bin = 0; bin < ex7::kBins; ++bin) {
     canvas.sigma(bin) = 3;
     for (int64_t s = 0; s < steps; ++s) canvas.level(s, bin) = 40;
   }

@@ -152,7 +152,7 @@ TEST_F(Walkthrough, ImagesOfATableWrittenElsewhere) {
 std::string oneCall(bool lt, double start_ms) {
   const int64_t steps = 400;
   synth::Canvas canvas(steps);
-  for (int bin = 0; bin < synth::kBins; ++bin) {
+  for (int bin = 0; bin < ex7::kBins; ++bin) {
     canvas.sigma(bin) = 3;
     for (int64_t s = 0; s < steps; ++s) canvas.level(s, bin) = 40;
   }
