@@ -236,7 +236,8 @@ window.roostAudit = (() => {
     // After the page has moved on from the card.
     setTimeout(() => {
       onChange();
-      if (!audit.walking || !audit.inSample.has(i)) return;
+      // A Non-bat that brings up the hint waits there for a second look.
+      if (!audit.walking || !audit.inSample.has(i) || R.hinted(i)) return;
       const next = nextUnreviewed(i);
       if (next !== undefined) R.focusRow(next);
     }, 0);

@@ -45,5 +45,7 @@ window.roostReview = (() => {
     // and focused.
     csvField: X.csvField, spreadsheetSafe: X.spreadsheetSafe, byCodePoints: D.byCodePoints,
     viewOrder: V.order, focusRow: V.focusRow,
+    // Whether image i shows the hint of a Non-bat the machine doubts.
+    hinted: ReviewCards.hinted,
   };
 })();

@@ -2,7 +2,7 @@
 // contrast, export, import), the totals, and the keys.
 const ReviewBar = (() => {
   const D = ReviewData, C = D.C, rows = D.rows, n = D.n, state = D.state;
-  const S = ReviewStore, V = ReviewView, Z = ReviewZoom, P = ReviewPicture, X = ReviewCsv;
+  const S = ReviewStore, V = ReviewView, Z = ReviewZoom, P = ReviewPicture, X = ReviewCsv, K = ReviewCards;
   const { el, CHOICES, groupNames, groupTotal } = D;
   const { warn } = ReviewNotice;
   const KEYS = '1 LT, 2 ST, 3 Both, 4 Bat, 5 Non-bat, c or space keeps the machine\'s category, ' +
@@ -77,6 +77,16 @@ const ReviewBar = (() => {
     return first;
   }
 
+  // A decision that brings up the hint keeps the card (and the large view)
+  // where it is, so the hint is read beside the zoom; the same key again,
+  // or j, moves on.
+  function decideAndMove(i, c) {
+    const before = K.hinted(i);
+    S.decide(i, c);
+    if (K.hinted(i) && !before) return;
+    V.move(i, 1);
+  }
+
   function onKey(e) {
     if (e.ctrlKey || e.metaKey || e.altKey) return;
     if (e.target && e.target.matches && e.target.matches('input, select, textarea')) {
@@ -90,8 +100,8 @@ const ReviewBar = (() => {
     if (e.key === '-') { setContrast(Math.max(1 / 16, state.contrast / Math.SQRT2)); return; }
     const i = keyedRow(e);
     if (i < 0) return;
-    if (e.key >= '1' && e.key <= '5') { S.decide(i, CHOICES[Number(e.key) - 1]); V.move(i, 1); }
-    else if (e.key === 'c' || e.key === ' ') { S.decide(i, rows[i][C.cat]); V.move(i, 1); }
+    if (e.key >= '1' && e.key <= '5') decideAndMove(i, CHOICES[Number(e.key) - 1]);
+    else if (e.key === 'c' || e.key === ' ') decideAndMove(i, rows[i][C.cat]);
     else if (e.key === '0') S.decide(i, null);
     else if (e.key === 'j' || e.key === 'ArrowDown') V.move(i, 1);
     else if (e.key === 'k' || e.key === 'ArrowUp') V.move(i, -1);

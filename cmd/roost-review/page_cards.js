@@ -65,8 +65,10 @@ const ReviewCards = (() => {
   }
 
   // A person's Non-bat on an image the machine is sure of gets a plain hint.
+  function hintOf(i) { return decided[i] && current[i] === 'Non-bat' ? ReviewEvidence.hintFor(i) : ''; }
+
   function markHint(card, i) {
-    const text = decided[i] && current[i] === 'Non-bat' ? ReviewEvidence.hintFor(i) : '';
+    const text = hintOf(i);
     let hint = card.querySelector('.hint');
     if (!text) { if (hint) hint.remove(); return; }
     if (!hint) {
@@ -143,5 +145,6 @@ const ReviewCards = (() => {
     return card;
   }
 
-  return { MODES, addNote, stateText, headText, makeHead, makeCard, makeChoices, verdicts, markCard };
+  return { MODES, addNote, stateText, headText, makeHead, makeCard, makeChoices, verdicts, markCard,
+    hinted: (i) => hintOf(i) !== '' };
 })();

@@ -7,6 +7,8 @@
 //       blur;bare:KEY  takes the focus from every card and presses a key on
 //       the page; import:CSV  imports the text CSV (URL-encoded);
 //       hmac:KEY:TEXT  the page's HMAC-SHA-256 of TEXT under KEY;
+//       large:NAME;zkey:KEY  opens the large view of NAME, presses a key in
+//       it and reports which image it then shows, with its hint;
 //   #selftest-keep;...  the same actions, then reloads the page and reports
 //       what the browser restored, then clears the work and imports the
 //       export made before the reload ("stale" among the actions: as if the
@@ -89,9 +91,18 @@
     }
     if (kind === 'import') { report.imported = R.importText(name, 'crafted.csv'); return; }
     if (kind === 'hmac') { report.hmac = ReviewHmac.hmac(name, arg); return; }
+    if (kind === 'zkey') {  // a key in the large view: which image it then shows, and its hint
+      document.getElementById('zoom').dispatchEvent(new KeyboardEvent('keydown', { key: name, bubbles: true }));
+      const z = document.querySelector('#zoom:not([hidden]) .zcard');
+      const hint = z && z.querySelector('.hint');
+      (report.large = report.large || []).push({ shows: z ? nameOf(z) : null, hint: hint ? hint.textContent : '' });
+      return;
+    }
     const card = cards().find((c) => nameOf(c) === name);
     if (!card) throw new Error('no card for ' + name);
-    if (kind === 'key') {
+    if (kind === 'large') {
+      R.openZoom(Number(card.dataset.row));
+    } else if (kind === 'key') {
       card.focus();
       card.dispatchEvent(new KeyboardEvent('keydown', { key: arg, bubbles: true }));
     } else if (kind === 'click') {

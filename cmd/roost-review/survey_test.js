@@ -12,6 +12,7 @@
 //   walk[:JSON]         walks the sample giving each image the category that
 //                       JSON ({"folder/name": category}) names, else its own
 //                       (a "Possible" one becomes Non-bat); "keep" presses c;
+//                       a card held for the hint gets the same key again;
 //                       reports what the audit still misses, then follows
 //                       the first link of the list to its card
 //   start               starts the walk and stays on the cards (for pictures)
@@ -52,7 +53,7 @@
       const answers = args.length ? JSON.parse(args.join(':')) : {};
       A.walk(true);
       const shown = cards();
-      const seen = [], seenRows = new Set();
+      const seen = [], seenRows = new Set(), held = [];
       for (let guard = 0; guard < 10000; guard++) {
         const card = document.activeElement && document.activeElement.closest('.card');
         if (!card) break;
@@ -65,6 +66,12 @@
         const key = given === 'keep' ? 'c' : A.TRUE.includes(given) ? String(R.data.choices.indexOf(given) + 1) : '5';
         card.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
         await wait();
+        await wait();
+        if (R.hinted(i) && document.activeElement === card) {  // held for the hint: the same key again
+          held.push(name(i));
+          card.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
+          await wait();
+        }
       }
       const bar = document.getElementById('audit-progress');
       const progress = bar.querySelector('.count').textContent;
@@ -78,7 +85,7 @@
         followed = card ? name(Number(card.dataset.row)) : null;
       }
       A.walk(false);
-      return { shown, seen, progress, missing, links, followed, audit: A.csv() };
+      return { shown, seen, held, progress, missing, links, followed, audit: A.csv() };
     }
     if (kind.startsWith('paper=')) return {};  // summary.js reads it
     if (kind === 'fact') {

@@ -404,7 +404,8 @@ TEST_F(ReviewPage, TheFirstKeyActsOnTheFirstCardInView) {
     const char* first_state;  // of missing.bmp, the first card
   };
   const std::vector<Case> cases = {
-      {"blur;bare:5", {"missing.bmp"}, "a\"b.bmp", "missing.bmp=Non-bat:corrected"},
+      // Non-bat for an image the machine is sure of: held there for the hint
+      {"blur;bare:5", {"missing.bmp"}, "missing.bmp", "missing.bmp=Non-bat:corrected"},
       {"blur;bare:c", {"missing.bmp"}, "a\"b.bmp", "missing.bmp=Both:confirmed"},
       {"blur;bare:j", {}, "missing.bmp", "missing.bmp=Both:"},  // j only takes the first card
       {"blur;bare:x", {}, "", "missing.bmp=Both:"},             // no key of a card: nothing

@@ -251,6 +251,42 @@ TEST_F(Walkthrough, EvidenceMarksFallOnTheCall) {
   EXPECT_TRUE(hints["lt.bmp"].ends_with(" ms; look at the zoom before you decide")) << hints["lt.bmp"];
   EXPECT_EQ(hints["st.bmp"], "");  // ST said ST
   EXPECT_EQ(hints["lt_early.bmp"], "");  // not reviewed
+
+  // A Non-bat that brings up the hint keeps the card, and the large view,
+  // on that image, so that the hint is read beside the zoom; the same key
+  // again moves on, as does every decision without a hint.
+  struct Stay {
+    const char* actions;
+    const char* focused;              // the card with the focus after them (nullptr: none)
+    std::vector<std::string> large;   // the image the large view shows after each key in it
+  };
+  const Stay stays[] = {
+      {"key:lt.bmp:5", "lt.bmp", {}},
+      {"key:lt.bmp:5;key:lt.bmp:5", "lt_early.bmp", {}},
+      {"key:lt.bmp:1", "lt_early.bmp", {}},
+      {"key:st.bmp:5", "st.bmp", {}},
+      {"large:lt.bmp;zkey:5;zkey:5", nullptr, {"lt.bmp", "lt_early.bmp"}},
+      {"large:lt.bmp;zkey:3", nullptr, {"lt_early.bmp"}},
+  };
+  for (const Stay& c : stays) {
+    SCOPED_TRACE(c.actions);
+    auto dom = Headless(FileUrl(dir.Path("night/roost_review.html")) + "#selftest;" + c.actions,
+                        {.read_pixels = false, .virtual_time_ms = 20000, .screenshot = ""});
+    ASSERT_TRUE(dom) << dom.error().message;
+    auto stay = SelfTestReport(*dom);
+    ASSERT_TRUE(stay) << stay.error().message;
+    ASSERT_EQ(Member(*stay, "error").kind, base::json::Kind::kNull) << Member(*stay, "error").text;
+    if (c.focused) {
+      EXPECT_EQ(Member(*stay, "focused").text, c.focused);
+    }
+    const auto& large = Member(*stay, "large").items;
+    ASSERT_EQ(large.size(), c.large.size());
+    for (size_t k = 0; k < large.size(); k++) EXPECT_EQ(Member(large[k], "shows").text, c.large[k]) << k;
+    if (!large.empty() && c.large[0] == "lt.bmp") {
+      EXPECT_TRUE(Member(large[0], "hint").text.starts_with("the network finds LT here at "))
+          << Member(large[0], "hint").text;
+    }
+  }
 }
 
 TEST_F(Walkthrough, CorrectedExportReadsAsLabels) {
