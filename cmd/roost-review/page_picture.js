@@ -66,6 +66,8 @@ const ReviewPicture = (() => {
     axis.style.width = steps * px + 'px';
     const every = tickStep(px);
     for (let ms = 0; ms <= steps; ms += every) {
+      // A label that would run into the unit at the end is left out.
+      if (ms > 0 && (steps - ms) * px < 6 * String(ms).length + 6) continue;
       const tick = el('span', '', String(ms));
       tick.style.left = ms * px + 'px';
       axis.append(tick);

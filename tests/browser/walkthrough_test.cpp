@@ -206,6 +206,12 @@ TEST_F(Walkthrough, EvidenceMarksFallOnTheCall) {
       if (Member(v, "name").text == c.name) card = &v;
     }
     ASSERT_NE(card, nullptr);
+    // The time axis of 400 steps, a label every 50 ms: none runs into "ms".
+    std::vector<std::string> time;
+    for (const auto& v : Member(*card, "time").items) time.push_back(v.text);
+    ASSERT_GE(time.size(), 2u);
+    EXPECT_EQ(time.back(), "ms");
+    EXPECT_EQ(time[time.size() - 2], "350");
     const auto& marks = Member(Member(*card, "marks"), c.output).items;
     ASSERT_FALSE(marks.empty());
     const double first = std::stod(marks[0].text);
