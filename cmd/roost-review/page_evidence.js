@@ -42,18 +42,19 @@ const ReviewEvidence = (() => {
   }
 
   // A window of the image's cleaned picture: steps [from, to) and bins
-  // [top, bottom], PX screen pixels each, with the page's contrast mapping.
-  function crop(url, steps, from, to, top, bottom, filter) {
+  // [top, bottom], px and pxBin screen pixels each (PX unless given), with
+  // the page's contrast mapping.
+  function crop(url, steps, from, to, top, bottom, filter, px = PX, pxBin = PX) {
     const box = el('div', 'crop');
-    box.style.width = (to - from) * PX + 'px';
-    box.style.height = (bottom - top + 1) * PX + 'px';
+    box.style.width = (to - from) * px + 'px';
+    box.style.height = (bottom - top + 1) * pxBin + 'px';
     const img = el('img');
     img.alt = '';
     img.src = url;
-    img.style.width = steps * PX + 'px';
-    img.style.height = 63 * PX + 'px';
-    img.style.left = -from * PX + 'px';
-    img.style.top = -top * PX + 'px';
+    img.style.width = steps * px + 'px';
+    img.style.height = 63 * pxBin + 'px';
+    img.style.left = -from * px + 'px';
+    img.style.top = -top * pxBin + 'px';
     img.style.filter = filter;
     box.append(img);
     return box;
@@ -77,9 +78,10 @@ const ReviewEvidence = (() => {
     return fig;
   }
 
-  // Reference calls from the page data (LT, ST and other bats, drawn at
-  // the same scale), in the zooms' band, with the page's contrast mapping.
-  function references(top, bottom) {
+  // Reference calls from the page data (LT, ST and other bats), in the
+  // band [top, bottom], at the zooms' scale or the given one, with the
+  // page's contrast mapping.
+  function references(top, bottom, px = PX, pxBin = PX) {
     const refs = Array.isArray(data.references) ? data.references : [];
     const num = (v, d) => (typeof v === 'number' && Number.isFinite(v) ? v : d);
     return refs.filter((x) => x && typeof x.url === 'string' && x.url.startsWith('data:image/png') && x.steps > 0)
@@ -87,31 +89,39 @@ const ReviewEvidence = (() => {
         const fig = el('figure', 'region reference');
         fig.dataset.reference = x.kind || x.name;
         const filter = P.filterOf(num(x.floor, 0), num(x.gain, 1), num(x.smoothFloor, num(x.floor, 0)),
-          num(x.smoothGain, num(x.gain, 1)), PX);
+          num(x.smoothGain, num(x.gain, 1)), pxBin);
         const name = String(x.name) + (x.kind && x.name === 'other bat' ? ' (' + x.kind + ')' : '');
-        fig.append(crop(x.url, x.steps, 0, x.steps, top, bottom, filter), el('figcaption', '', name));
+        fig.append(crop(x.url, x.steps, 0, x.steps, top, bottom, filter, px, pxBin), el('figcaption', '', name));
         return fig;
       });
   }
 
-  // The large view's row of zooms; empty when the image has no picture or
-  // no mark of an output that is not "No".
-  function panel(i) {
+  // The bats' band (10-100 kHz), where the references are shown when
+  // there is no zoom to match.
+  const BAT_TOP = 13, BAT_BOTTOM = 58;
+
+  // The large view's row of zooms and the reference calls; empty when the
+  // image has no picture. An image with no mark of an output that is not
+  // "No" (a Non-bat, say) gets the references alone, at the large view's
+  // own scale ({px, pxBin}), for a faint call the network missed.
+  function panel(i, scale) {
     const box = el('div', 'regions');
     const r = rows[i];
     if (r[C.problem] !== '' || r[C.clean] === '' || state.raw) return box;
     const found = regions(i);
-    if (!found.length) return box;
-    box.append(el('div', 'regions-title', 'Where the network looked (\u00d7' + PX / 4 + ' the large view):'));
-    const row = el('div', 'regions-row');
-    for (const g of found) row.append(zoomOf(i, g));
-    box.append(row);
+    if (found.length) {
+      box.append(el('div', 'regions-title', 'Where the network looked (\u00d7' + PX / 4 + ' the large view):'));
+      const row = el('div', 'regions-row');
+      for (const g of found) row.append(zoomOf(i, g));
+      box.append(row);
+    }
     // The references over the band of every zoom, so that they compare.
-    const top = Math.max(0, Math.min(...found.map((g) => g.low)) - 6);
-    const bottom = Math.min(62, Math.max(...found.map((g) => g.high)) + 6);
-    const refs = references(top, bottom);
+    const top = found.length ? Math.max(0, Math.min(...found.map((g) => g.low)) - 6) : BAT_TOP;
+    const bottom = found.length ? Math.min(62, Math.max(...found.map((g) => g.high)) + 6) : BAT_BOTTOM;
+    const refs = found.length ? references(top, bottom) : references(top, bottom, scale.px, scale.pxBin);
     if (refs.length) {
-      box.append(el('div', 'regions-title', 'Reference calls at the same scale:'));
+      box.append(el('div', 'regions-title', found.length ? 'Reference calls at the same scale:'
+        : 'Reference calls at the scale of the image above:'));
       const line = el('div', 'regions-row references');
       line.append(...refs);
       box.append(line);

@@ -48,7 +48,7 @@ const ReviewZoom = (() => {
     note.type = 'text';
     note.placeholder = 'note';
     note.value = ReviewStore.notes[i];
-    card.append(head, picture(card, i, px, pxBin), ReviewEvidence.panel(i), K.makeChoices(i), note);
+    card.append(head, picture(card, i, px, pxBin), ReviewEvidence.panel(i, { px, pxBin }), K.makeChoices(i), note);
     body.append(card);
     K.markCard(card, i);
     zoom.hidden = false;

@@ -148,8 +148,9 @@ TEST_F(Walkthrough, ImagesOfATableWrittenElsewhere) {
   }
 }
 
-// One call at a known time in a quiet image, drawn as the generator draws.
-std::string oneCall(bool lt, double start_ms) {
+// One call at a known time in a quiet image, drawn as the generator draws
+// (none with `with_call` false).
+std::string oneCall(bool lt, double start_ms, bool with_call = true) {
   const int64_t steps = 400;
   synth::Canvas canvas(steps);
   for (int bin = 0; bin < ex7::kBins; ++bin) {
@@ -170,7 +171,7 @@ std::string oneCall(bool lt, double start_ms) {
     call.attack = 0.15;
     call.release = 0.3;
   }
-  canvas.Draw(call);
+  if (with_call) canvas.Draw(call);
   synth::Rng rng(11);
   const std::vector<uint8_t> pixels = canvas.Finish(rng);
   return synth::EncodeEx7(steps, pixels, "w64", 3);
@@ -292,6 +293,34 @@ TEST_F(Walkthrough, EvidenceMarksFallOnTheCall) {
       EXPECT_TRUE(Member(large[0], "hint").text.starts_with("the network finds LT here at "))
           << Member(large[0], "hint").text;
     }
+  }
+}
+
+// A large view with no evidence to zoom on (every output "No") still shows
+// the reference calls, over the bats' band, for a faint call the network
+// missed.
+TEST_F(Walkthrough, TheLargeViewOfANonBatShowsTheReferenceCalls) {
+  TempDir dir;
+  dir.WriteFile("night/quiet.bmp", oneCall(true, 0, false));
+  dir.WriteFile("night/lt.bmp", oneCall(true, 230));
+  auto roost = testing_support::Run({ROOST_BINARY, dir.Path("night")});
+  ASSERT_EQ(roost.status, 0) << roost.err;
+  ASSERT_NE(roost.err.find("Non-bat         1"), std::string::npos) << roost.err;
+  auto review = testing_support::Run({ROOST_REVIEW_BINARY, dir.Path("night/roost_v2_results.csv")});
+  ASSERT_EQ(review.status, 0) << review.err;
+  auto dom = Headless(FileUrl(dir.Path("night/roost_review.html")) + "#selftest",
+                      {.read_pixels = false, .virtual_time_ms = 20000, .screenshot = ""});
+  ASSERT_TRUE(dom) << dom.error().message;
+  auto report = SelfTestReport(*dom);
+  ASSERT_TRUE(report) << report.error().message;
+  ASSERT_EQ(Member(*report, "error").kind, base::json::Kind::kNull) << Member(*report, "error").text;
+  const auto& zooms = Member(Member(*report, "zooms"), "quiet.bmp").items;
+  ASSERT_GE(zooms.size(), 3u);
+  EXPECT_EQ(Member(zooms[0], "caption").text, "LT");
+  for (const auto& z : zooms) {
+    EXPECT_NE(Member(z, "reference").kind, base::json::Kind::kNull) << Member(z, "caption").text;
+    // 100 down to 10 kHz, bins 13 to 58, at the large view's 4 pixels a bin.
+    EXPECT_EQ(Member(z, "crop").items[1].text, "184px");
   }
 }
 
