@@ -67,15 +67,24 @@ const ReviewCards = (() => {
   // A person's Non-bat on an image the machine is sure of gets a plain hint.
   function hintOf(i) { return decided[i] && current[i] === 'Non-bat' ? ReviewEvidence.hintFor(i) : ''; }
 
+  // Whether image i's hint is on the screen: tiles have no room for it, so
+  // in the grid only the large view shows it.
+  function hinted(i) {
+    return hintOf(i) !== '' && (state.mode !== 'grid' || !document.getElementById('zoom').hidden);
+  }
+
+  // On a card the hint goes under the picture, one line, as the column of
+  // the card's text is full.
   function markHint(card, i) {
     const text = hintOf(i);
     let hint = card.querySelector('.hint');
     if (!text) { if (hint) hint.remove(); return; }
     if (!hint) {
       hint = el('div', 'hint');
-      (card.querySelector('.info') || card.querySelector('.zhead') || card).append(hint);
+      (card.querySelector('.zhead') || card.querySelector('.picture') || card.querySelector('.info') || card).append(hint);
     }
     hint.textContent = text;
+    hint.title = text;
   }
 
   function makeChoices(i) {
@@ -146,5 +155,5 @@ const ReviewCards = (() => {
   }
 
   return { MODES, addNote, stateText, headText, makeHead, makeCard, makeChoices, verdicts, markCard,
-    hinted: (i) => hintOf(i) !== '' };
+    hinted };
 })();

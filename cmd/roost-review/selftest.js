@@ -9,6 +9,7 @@
 //       hmac:KEY:TEXT  the page's HMAC-SHA-256 of TEXT under KEY;
 //       large:NAME;zkey:KEY  opens the large view of NAME, presses a key in
 //       it and reports which image it then shows, with its hint;
+//       mode:grid  lays the cards out as tiles;
 //   #selftest-keep;...  the same actions, then reloads the page and reports
 //       what the browser restored, then clears the work and imports the
 //       export made before the reload ("stale" among the actions: as if the
@@ -91,6 +92,7 @@
     }
     if (kind === 'import') { report.imported = R.importText(name, 'crafted.csv'); return; }
     if (kind === 'hmac') { report.hmac = ReviewHmac.hmac(name, arg); return; }
+    if (kind === 'mode') { R.setMode(name); return; }
     if (kind === 'zkey') {  // a key in the large view: which image it then shows, and its hint
       document.getElementById('zoom').dispatchEvent(new KeyboardEvent('keydown', { key: name, bubbles: true }));
       const z = document.querySelector('#zoom:not([hidden]) .zcard');
@@ -188,8 +190,18 @@
     R.onChange((i) => changes.push(R.rows[i][F.name]));
     for (const action of actions) act(action);
     report.changes = changes;
+    // Whether the card's text, buttons and hint all lie inside the card,
+    // none of its lines squeezed below the height of its text.
+    const fits = (c) => {
+      const box = c.getBoundingClientRect();
+      return [...c.querySelectorAll('.path, .cat, .meta, .note, .choices, .hint')].every((e) => {
+        const r = e.getBoundingClientRect();
+        const whole = e.tagName === 'INPUT' || e.scrollHeight <= e.clientHeight + 1;
+        return r.height === 0 || (whole && r.top >= box.top - 1 && r.bottom <= box.bottom + 1);
+      });
+    };
     report.after = cards().map((c) => ({ name: nameOf(c), category: c.querySelector('.cat').textContent,
-      hint: c.querySelector('.hint') ? c.querySelector('.hint').textContent : '',
+      hint: c.querySelector('.hint') ? c.querySelector('.hint').textContent : '', fits: fits(c),
       changed: c.classList.contains('changed'), confirmed: c.classList.contains('confirmed') }));
     report.states = states();
     const focused = document.activeElement && document.activeElement.closest('.card');

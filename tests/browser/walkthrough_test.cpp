@@ -253,7 +253,11 @@ TEST_F(Walkthrough, EvidenceMarksFallOnTheCall) {
   auto after = SelfTestReport(*corrected);
   ASSERT_TRUE(after) << after.error().message;
   std::map<std::string, std::string> hints;
-  for (const auto& v : Member(*after, "after").items) hints[Member(v, "name").text] = Member(v, "hint").text;
+  for (const auto& v : Member(*after, "after").items) {
+    hints[Member(v, "name").text] = Member(v, "hint").text;
+    // The hint takes no room from the card's text and buttons.
+    EXPECT_EQ(Member(v, "fits").kind, base::json::Kind::kTrue) << Member(v, "name").text;
+  }
   EXPECT_TRUE(hints["lt.bmp"].starts_with("the network finds LT here at ")) << hints["lt.bmp"];
   EXPECT_TRUE(hints["lt.bmp"].ends_with(" ms; look at the zoom before you decide")) << hints["lt.bmp"];
   EXPECT_EQ(hints["st.bmp"], "");  // ST said ST
@@ -274,6 +278,9 @@ TEST_F(Walkthrough, EvidenceMarksFallOnTheCall) {
       {"key:st.bmp:5", "st.bmp", {}},
       {"large:lt.bmp;zkey:5;zkey:5", nullptr, {"lt.bmp", "lt_early.bmp"}},
       {"large:lt.bmp;zkey:3", nullptr, {"lt_early.bmp"}},
+      // Tiles have no room for the hint: the key moves on; the large view shows it.
+      {"mode:grid;key:lt.bmp:5", "lt_early.bmp", {}},
+      {"mode:grid;large:lt.bmp;zkey:5", nullptr, {"lt.bmp"}},
   };
   for (const Stay& c : stays) {
     SCOPED_TRACE(c.actions);
