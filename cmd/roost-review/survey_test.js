@@ -7,7 +7,8 @@
 //                       "site"); reports it by file name
 //   fact:KEY:TEXT       types TEXT as the report's KEY (title, project, ...)
 //   auditcsv            the audit CSV as "Export audit CSV" writes it
-//   teach               the teach queue by file name, and the cards it shows
+//   teach               the teach queue by file name, the cards it shows and
+//                       the one it focuses
 //   compare             the compare view's pairs, the changed cards and their notes
 //   walk[:JSON]         walks the sample giving each image the category that
 //                       JSON ({"folder/name": category}) names, else its own
@@ -96,7 +97,9 @@
     if (kind === 'teach') {
       const T = window.roostTeach;
       T.showTeach(true);
-      const out = { queue: T.queue().map((x) => name(x.row)), shown: cards() };
+      const card = document.activeElement && document.activeElement.closest('.card');
+      const out = { queue: T.queue().map((x) => name(x.row)), shown: cards(),
+        focused: card ? name(Number(card.dataset.row)) : null };
       T.showTeach(false);
       return out;
     }

@@ -76,14 +76,9 @@ window.roostTeach = (() => {
     members = new Set(on ? queue().map((x) => x.row) : []);
     R.addFilter('teach', on ? (i) => members.has(i) : null);
     document.getElementById('teach-toggle').setAttribute('aria-pressed', String(on));
-    if (on) nextTeach();
-  }
-
-  // The highest-scored image of the queue not reviewed yet.
-  function nextTeach() {
-    const next = queue().find((x) => members.has(x.row));
-    if (next) R.focusRow(next.row);
-    return next ? next.row : -1;
+    // The walk through the queue starts at its first card on the screen,
+    // so that the keys reach every card of it in turn.
+    if (on && R.viewOrder().length) R.focusRow(R.viewOrder()[0]);
   }
 
   // ---- compare ----
@@ -138,5 +133,5 @@ window.roostTeach = (() => {
   }
 
   wire();
-  return { queue, nearness, disagreement, showTeach, nextTeach, showChanged, pairs, view };
+  return { queue, nearness, disagreement, showTeach, showChanged, pairs, view };
 })();

@@ -382,6 +382,9 @@ TEST_F(SurveyReport, TeachQueueRanksWhatWouldHelpRetrainingAndLeavesTheSampleRan
   EXPECT_LT(rank(first, "odd.bmp"), rank(first, "far.bmp"));
   EXPECT_LT(rank(first, "near.bmp"), rank(first, "twin1.bmp"));
   EXPECT_EQ(texts(Member(steps[1], "shown")).size(), 5u);
+  // The keys start at the queue's first card on the screen, not its best.
+  EXPECT_EQ(Member(steps[1], "focused").text, texts(Member(steps[1], "shown"))[0]);
+  EXPECT_EQ(Member(steps[4], "focused").text, "near.bmp");
   // far and odd reviewed: they leave the queue, and f1's twin yields to f2's.
   const std::vector<std::string> second = texts(Member(steps[4], "queue"));
   EXPECT_EQ(rank(second, "far.bmp"), static_cast<long>(second.size()));
