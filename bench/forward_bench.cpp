@@ -1,7 +1,7 @@
 // Forward on the default network's shape with random weights, one thread:
 // images/s, GFLOP/s and the share of this machine's unfused peak (measured
-// by peak.cpp next to each benchmark), for the AVX2 and the baseline kernels;
-// and Explain, the evidence path.
+// by peak.cpp next to each benchmark, with the widest vectors it has), for
+// every kernel set this machine runs; and Explain, the evidence path.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -75,20 +75,25 @@ std::vector<uint8_t> pixels(int64_t count) {
   return px;
 }
 
-void run(benchmark::State& state, bool baseline) {
+void run(benchmark::State& state, const char* set_name) {
+  const nn::KernelSet* set = nn::UsableKernels(set_name);
+  if (set == nullptr) {
+    state.SkipWithError("kernels not on this machine");
+    return;
+  }
   static const nn::Model model = defaultShape();
   const int64_t steps = state.range(0);
   const std::vector<uint8_t> px = pixels(steps * 63);
   // The peak just before and just after, the higher of the two: the ratio
   // then errs low when the load changes during the run.
   const double before = PeakGflopsNow(0.2);
-  nn::ForceBaseline(baseline);
+  nn::ForceKernels(set);
   state.SetLabel(nn::ActiveKernels().name);
   for (auto _ : state) {
     auto p = model.Forward(px, steps);
     benchmark::DoNotOptimize(p);
   }
-  nn::ForceBaseline(false);
+  nn::ForceKernels(nullptr);
   const double peak = std::max(before, PeakGflopsNow(0.2));
   const double images = static_cast<double>(state.iterations());
   const double flops = images * flopsPerImage(model.weights(), steps);
@@ -109,7 +114,7 @@ void BM_ForwardPaired(benchmark::State& state) {
   const int64_t steps = state.range(0);
   const std::vector<uint8_t> px = pixels(steps * 63);
   if (PeakGflopsNow(0.01) <= 0) {
-    state.SkipWithError("no AVX2");
+    state.SkipWithError("no AVX2 nor AVX-512");
     return;
   }
   const double flops = flopsPerImage(model.weights(), steps);
@@ -138,8 +143,7 @@ void BM_ForwardPaired(benchmark::State& state) {
   state.SetLabel(nn::ActiveKernels().name);
 }
 
-void BM_Forward(benchmark::State& state) { run(state, false); }
-void BM_ForwardBaseline(benchmark::State& state) { run(state, true); }
+void BM_Forward(benchmark::State& state, const char* set) { run(state, set); }
 
 // The evidence path: the dense layer a step at a time, and the winners.
 void BM_Explain(benchmark::State& state) {
@@ -155,8 +159,9 @@ void BM_Explain(benchmark::State& state) {
   state.SetLabel(nn::ActiveKernels().name);
 }
 
-BENCHMARK(BM_Forward)->Arg(4)->Arg(64)->Arg(300)->Arg(1000)->UseRealTime();
-BENCHMARK(BM_ForwardBaseline)->Arg(4)->Arg(64)->Arg(300)->Arg(1000)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Forward, avx512, "avx512")->Arg(4)->Arg(64)->Arg(300)->Arg(1000)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Forward, avx2, "avx2")->Arg(4)->Arg(64)->Arg(300)->Arg(1000)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Forward, baseline, "baseline")->Arg(4)->Arg(64)->Arg(300)->Arg(1000)->UseRealTime();
 BENCHMARK(BM_ForwardPaired)->Arg(4)->Arg(64)->Arg(300)->Arg(1000)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Explain)->Arg(4)->Arg(300)->Arg(1000)->UseRealTime();
 

@@ -6,8 +6,9 @@
 // is built for the includer's instruction set.
 //
 // Before including, define KERNEL_CONV_NP (positions per convolution block
-// of the portable kernel) and KERNEL_DENSE_NT (time steps per dense block);
-// KERNEL_DENSE_NQ (vectors of hidden units per dense block);
+// of the portable kernel) and, unless the includer has a dense kernel of
+// its own, KERNEL_DENSE_NT (time steps per dense block) and KERNEL_DENSE_NQ
+// (vectors of hidden units per dense block);
 // KERNEL_CONV_ASM adds the written-out AVX2 convolution block.
 
 #include "nn/vec8.h"
@@ -259,6 +260,16 @@ void poolKernel(const PoolJob& job) {
   poolRows<0, 0>(job);
 }
 
+// Whether x[t][at] is +0 or -0 for every t. A NaN compares unequal to
+// everything, so it is never taken for a zero.
+template <int Steps>
+inline bool allZero(const float* const (&x)[Steps], int64_t at) {
+  bool zero = true;
+  for (int t = 0; t < Steps; t++) zero &= x[t][at] == 0.0f;
+  return zero;
+}
+
+#ifdef KERNEL_DENSE_NT
 // Steps time steps by Vectors vectors of hidden units from `unit` on, each
 // sum e = db(j) then the features k in order.
 template <int Steps, int Vectors>
@@ -275,6 +286,7 @@ inline void denseBlock(const DenseJob& job, int64_t r0, int64_t unit) {
       xr[t] = job.input + (r0 + t) * job.row_stride + job.channel_stride + c;
     }
     for (int64_t f = 0; f < job.bins; f++, wk += job.padded_hidden) {
+      if (job.skip_zeros && allZero<Steps>(xr, f * job.channel_stride)) continue;
       Vec8 wv[Vectors];
       for (int q = 0; q < Vectors; q++) wv[q] = load(job.weights + wk + 8 * q);
       for (int t = 0; t < Steps; t++) {
@@ -301,6 +313,8 @@ void denseKernel(const DenseJob& job) {
     for (; r < job.rows; r++) denseBlock<1, Vectors>(job, r, unit);
   }
 }
+
+#endif
 
 void scaleKernel(const uint8_t* pixels, int64_t bins, float scale, float* row,
                  int64_t row_stride) {

@@ -1,5 +1,5 @@
 // The streamed forward pass against the plain reference, bit for bit, with
-// both kernel sets: model shapes whose bands, halos and pooling windows fall
+// every kernel set: model shapes whose bands, halos and pooling windows fall
 // differently, step counts around every boundary, long images, weights that
 // force the tap-skipping path, and models compiled from weights that change
 // afterwards.
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <cfenv>
 #include <cmath>
 #include <thread>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "nn/forward.h"
 #include "nn/layers.h"
 #include "nn/model.h"
+#include "tests/support/kernel_sets.h"
 #include "tests/support/random_model.h"
 #include "tests/support/reference_forward.h"
 
@@ -35,17 +37,10 @@ using testing_support::SameFloat;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-// Runs the body once per kernel set that this processor can run.
-class KernelSets : public testing::TestWithParam<bool> {
- protected:
-  void SetUp() override { ForceBaseline(GetParam()); }
-  void TearDown() override { ForceBaseline(false); }
-};
+class KernelSets : public testing_support::ForcedKernels {};
 
-INSTANTIATE_TEST_SUITE_P(Both, KernelSets, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "baseline" : "active");
-                         });
+INSTANTIATE_TEST_SUITE_P(Sets, KernelSets, testing::ValuesIn(testing_support::kKernelSetNames),
+                         testing_support::KernelSetName);
 
 void ExpectSame(const Model& m, const std::vector<uint8_t>& px, int64_t steps) {
   const testing_support::ReferenceResult ref = ReferenceForward(m, px, steps);
@@ -181,6 +176,65 @@ TEST_P(KernelSets, NegativeZeroDenseSumBecomesPlusZero) {
   ExpectSame(MustCompile(std::move(m)), RandomPixels(12 * 63, 6), 12);
 }
 
+// The kernels leave out channels and features that are zero across a block,
+// which changes no bit only while every weight is finite, the compare never
+// takes a NaN for a zero, and the rounding is to nearest. Each case is
+// mostly zeros, so that much is left out, and breaks one of those premises
+// where it would show.
+TEST_P(KernelSets, ZeroTermsLeftOutMatchReference) {
+  struct Case {
+    const char* name;
+    ModelShape shape;
+    float scale;
+    float dense_weight;  // planted in dw when not 0
+    float last_bias;     // every bias of the last convolution, when not 0
+  };
+  const Case cases[] = {
+      {"sparse input", DefaultShape(), 32, 0, 0},
+      {"zero features, an infinite dense weight", DefaultShape(), 32, kInf, -100},
+      {"zero features, a NaN dense weight", DefaultShape(), 32, kNaN, -100},
+      // 0 / 0: every zero pixel is a NaN, at the first convolution or, with
+      // none, at the dense layer.
+      {"NaN input", DefaultShape(), 0, 0, 0},
+      {"NaN input, no convolutions", Shape(63, {}, 40, 3), 0, 0, 0},
+      {"-0 input, no convolutions", Shape(63, {}, 40, 3), -32, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Weights w = RandomWeights(c.shape, 11);
+    w.meta.Scale = c.scale;
+    if (c.dense_weight != 0) testing_support::Plant(w.dw, 5, 7, c.dense_weight);
+    if (c.last_bias != 0) {
+      for (float& b : w.convs.back().b) b = c.last_bias;
+    }
+    for (conv& layer : w.convs) {
+      for (float& b : layer.b) b = b - 0.5f;  // more zeros after each ReLU
+    }
+    const Model m = MustCompile(std::move(w));
+    for (int64_t steps : {4, 61}) {
+      ExpectSame(m, RandomPixels(steps * 63, static_cast<uint64_t>(steps), 0.97), steps);
+    }
+  }
+}
+
+// Called under another rounding mode, the pass still rounds to nearest.
+TEST_P(KernelSets, OtherRoundingModeOfTheCallerIsSetAside) {
+  const Model m = RandomModel(DefaultShape(), 12);
+  const std::vector<uint8_t> px = RandomPixels(45 * 63, 13, 0.9);
+  const testing_support::ReferenceResult ref = ReferenceForward(m, px, 45);
+  for (int mode : {FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO}) {
+    ASSERT_EQ(std::fesetround(mode), 0);
+    auto h = ForwardHidden(m, px, 45);
+    const int after = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    EXPECT_EQ(after, mode) << "the caller's mode is restored";
+    ASSERT_TRUE(h.has_value());
+    for (size_t j = 0; j < ref.hidden.size(); j++) {
+      ASSERT_TRUE(SameFloat((*h)[j], ref.hidden[j])) << "mode " << mode << " h[" << j << "]";
+    }
+  }
+}
+
 // Nothing from one image or model shape leaks into the next call on the
 // same thread.
 TEST_P(KernelSets, CallsAfterOtherShapesMatchReference) {
@@ -282,13 +336,26 @@ TEST(PlanTest, ThreadsShareOneModel) {
   }
 }
 
-TEST(DispatchTest, ForceBaselineSwitchesSets) {
+// The widest set this machine can run is the one in use unless another is
+// forced; forcing one that does not run here is not possible.
+TEST(DispatchTest, WidestSetUnlessForced) {
+  const char* widest = "baseline";
+  for (const char* name : testing_support::kKernelSetNames) {
+    if (UsableKernels(name) != nullptr) widest = name;
+  }
+  EXPECT_EQ(std::string(ActiveKernels().name), widest);
   ForceBaseline(true);
   EXPECT_EQ(std::string(ActiveKernels().name), "baseline");
   ForceBaseline(false);
+  EXPECT_EQ(std::string(ActiveKernels().name), widest);
+  EXPECT_EQ(UsableKernels("avx1024"), nullptr);
+  ASSERT_NE(UsableKernels("baseline"), nullptr);
+  EXPECT_EQ(std::string(UsableKernels("baseline")->name), "baseline");
 #if defined(__x86_64__)
-  EXPECT_EQ(std::string(ActiveKernels().name),
-            __builtin_cpu_supports("avx2") ? "avx2" : "baseline");
+  EXPECT_EQ(UsableKernels("avx2") != nullptr, __builtin_cpu_supports("avx2") != 0);
+  if (!__builtin_cpu_supports("avx512f")) {
+    EXPECT_EQ(UsableKernels("avx512"), nullptr);
+  }
 #endif
 }
 

@@ -91,10 +91,10 @@ base::Status batch(const nn::Model& model, const std::string& folder,
   base::WriteStderr("roost " + model.meta().Version + ": " + std::to_string(n) +
                     " .bmp files under " + folder + "\n");
 
-  // The pool hands the indices out in list order through an unbuffered
-  // queue. Each row is written by the one worker that took its index and
-  // read only after every worker has been joined. Should the system allow
-  // fewer threads, the ones running share the work.
+  // The workers take the indices in list order from one counter. Each row
+  // is written by the one worker that took its index and read only after
+  // every worker has been joined. Should the system allow fewer threads,
+  // the ones running share the work.
   std::vector<row> rows(n);
   base::MemoryBudget budget(base::ImageMemoryBudget());
   Progress progress(n);

@@ -1,0 +1,280 @@
+// The kernels for processors with AVX-512 Foundation (and without FMA:
+// every product and sum is rounded on its own). Only called after the
+// processor and the operating system were checked (dispatch.cpp). The whole
+// file is built for AVX-512 (nn/CMakeLists.txt), so, as for AVX2, it
+// includes no header with inline functions of external linkage; the
+// intrinsics' functions are always inlined and never emitted.
+//
+// The convolution and the dense layer compute blocks of 16-lane vectors;
+// pooling and the scaling are the AVX2 set's, built here again.
+#include "nn/kernels.h"
+
+#if defined(__x86_64__)
+
+#include <immintrin.h>
+
+#define KERNEL_CONV_NP 4
+#define KERNEL_CONV_ASM 1
+#include "nn/kernels_body.h"
+
+namespace nn {
+namespace {
+
+typedef float Vec16 __attribute__((vector_size(64)));
+typedef float Vec16Unaligned __attribute__((vector_size(64), aligned(4)));
+
+inline Vec16 load16(const float* p) { return *reinterpret_cast<const Vec16Unaligned*>(p); }
+inline void store16(float* p, Vec16 v) { *reinterpret_cast<Vec16Unaligned*>(p) = v; }
+
+// max(y, 0) for a sum that started from +0, as reluSum.
+inline Vec16 reluSum16(Vec16 y) {
+  const Vec16 zero{};
+  return (zero > y) ? zero : y;
+}
+
+// The wide convolution walks the positions of the padded rows, bins + 2
+// columns each, as one run: position p's top-left tap is then at
+// input - row_stride + p * K for every row, so P consecutive positions need
+// one pointer and immediate offsets. The two padding columns of each row are
+// computed and not stored; the last row's are not computed at all, as their
+// taps would reach past the row below.
+
+// Twelve positions from q by two blocks of 16 output channels, over the
+// input channels that `list` names in increasing order, each channel's nine
+// taps in order: per tap the two weight vectors (zmm28, zmm29) and, per
+// position i, its input broadcast (zmm30) times each, the product (zmm31)
+// added to the position's accumulators (zmm 2i and 2i + 1). Sums from +0;
+// the 24 sums are stored to out, position by position, block 0 first.
+// Written out, as the AVX2 block is, because the compiler given the loops
+// interchanges them or spills; with out in memory and unaligned stores no
+// 64-byte value lives on the stack, whose alignment MinGW does not keep.
+// The column offsets are immediates (%c[k] is a column's bytes), hence one
+// copy per input channel stride K.
+#define KERNEL512_POSITION(I, A, B, COL, ROW)                         \
+  "vbroadcastss " #I "*%c[k]" COL "(%[qc]" ROW "), %%zmm30\n\t"      \
+  "vmulps %%zmm30, %%zmm28, %%zmm31\n\t"                             \
+  "vaddps %%zmm31, %%zmm" A ", %%zmm" A "\n\t"                       \
+  "vmulps %%zmm30, %%zmm29, %%zmm31\n\t"                             \
+  "vaddps %%zmm31, %%zmm" B ", %%zmm" B "\n\t"
+
+// Tap TAP (ky * 3 + kx): weights at TAP x 64 bytes past the channel's,
+// input at column offset COL ("", "+%c[k]" or "+%c[k]*2") of row ROW ("",
+// ",%[s],1" or ",%[s],2").
+#define KERNEL512_TAP(TAP, COL, ROW)                                                      \
+  "vmovups " #TAP "*64(%[w0],%[wc],1), %%zmm28\n\t"                                      \
+  "vmovups " #TAP "*64(%[w1],%[wc],1), %%zmm29\n\t"                                      \
+  KERNEL512_POSITION(0, "0", "1", COL, ROW) KERNEL512_POSITION(1, "2", "3", COL, ROW)     \
+  KERNEL512_POSITION(2, "4", "5", COL, ROW) KERNEL512_POSITION(3, "6", "7", COL, ROW)     \
+  KERNEL512_POSITION(4, "8", "9", COL, ROW) KERNEL512_POSITION(5, "10", "11", COL, ROW)   \
+  KERNEL512_POSITION(6, "12", "13", COL, ROW) KERNEL512_POSITION(7, "14", "15", COL, ROW) \
+  KERNEL512_POSITION(8, "16", "17", COL, ROW) KERNEL512_POSITION(9, "18", "19", COL, ROW) \
+  KERNEL512_POSITION(10, "20", "21", COL, ROW) KERNEL512_POSITION(11, "22", "23", COL, ROW)
+
+#define KERNEL512_ZERO(A, B) "vpxord %%zmm" A ", %%zmm" A ", %%zmm" A "\n\t" \
+  "vpxord %%zmm" B ", %%zmm" B ", %%zmm" B "\n\t"
+#define KERNEL512_STORE(A, B) "vmovups %%zmm" A ", " A "*64(%[out])\n\t" \
+  "vmovups %%zmm" B ", " B "*64(%[out])\n\t"
+#define KERNEL512_EACH(M)                                                              \
+  M("0", "1") M("2", "3") M("4", "5") M("6", "7") M("8", "9") M("10", "11") M("12", "13") \
+  M("14", "15") M("16", "17") M("18", "19") M("20", "21") M("22", "23")
+
+template <int K>
+inline void convTwelve(const float* q, int64_t row_bytes, const float* w0, const float* w1,
+                       const int64_t* list, const int64_t* end, float* out) {
+  int64_t c, wc;
+  const float* qc;
+  asm volatile(
+      KERNEL512_EACH(KERNEL512_ZERO)
+      "cmp %[end], %[list]\n\t"
+      "je 2f\n\t"
+      "1:\n\t"
+      "mov (%[list]), %[c]\n\t"
+      "lea (%[q],%[c],4), %[qc]\n\t"
+      "imul $576, %[c], %[wc]\n\t"
+      KERNEL512_TAP(0, "", "") KERNEL512_TAP(1, "+%c[k]", "") KERNEL512_TAP(2, "+%c[k]*2", "")
+      KERNEL512_TAP(3, "", ",%[s],1") KERNEL512_TAP(4, "+%c[k]", ",%[s],1")
+      KERNEL512_TAP(5, "+%c[k]*2", ",%[s],1") KERNEL512_TAP(6, "", ",%[s],2")
+      KERNEL512_TAP(7, "+%c[k]", ",%[s],2") KERNEL512_TAP(8, "+%c[k]*2", ",%[s],2")
+      "add $8, %[list]\n\t"
+      "cmp %[end], %[list]\n\t"
+      "jne 1b\n\t"
+      "2:\n\t"
+      KERNEL512_EACH(KERNEL512_STORE)
+      : [list] "+r"(list), [c] "=&r"(c), [wc] "=&r"(wc), [qc] "=&r"(qc)
+      : [q] "r"(q), [s] "r"(row_bytes), [w0] "r"(w0), [w1] "r"(w1), [end] "r"(end),
+        [out] "r"(out), [k] "i"(K * 4)
+      : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9",
+        "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15", "xmm16", "xmm17", "xmm18",
+        "xmm19", "xmm20", "xmm21", "xmm22", "xmm23", "xmm28", "xmm29", "xmm30", "xmm31", "cc",
+        "memory");
+}
+
+#undef KERNEL512_EACH
+#undef KERNEL512_STORE
+#undef KERNEL512_ZERO
+#undef KERNEL512_TAP
+#undef KERNEL512_POSITION
+
+// The input channels below `channels` (at most 64) that are not zero at some
+// tap of P positions from q: the columns 0 .. P + 1 of three rows. The
+// compare is unordered, so a NaN counts as not zero. Masked loads read no
+// channel past the layer's width.
+template <int P, int K>
+inline uint64_t nonzeroChannels(const float* q, int64_t row_stride, int64_t channels) {
+  const __m512 zero = _mm512_setzero_ps();
+  uint64_t m = 0;
+  for (int64_t c0 = 0; c0 < channels; c0 += 16) {
+    const int64_t n = channels - c0 < 16 ? channels - c0 : 16;
+    const __mmask16 lanes = static_cast<__mmask16>((1u << n) - 1);
+    __mmask16 nz = 0;
+    for (int ky = 0; ky < 3; ky++) {
+      const float* xr = q + ky * row_stride + c0;
+      for (int j = 0; j < P + 2; j++) {
+        nz |= _mm512_mask_cmp_ps_mask(lanes, _mm512_maskz_loadu_ps(lanes, xr + j * K), zero,
+                                      _CMP_NEQ_UQ);
+      }
+    }
+    m |= static_cast<uint64_t>(nz) << c0;
+  }
+  return m;
+}
+
+// Blocks ob and ob + 1 of output channels, 12 positions at a time, for
+// every position of the band; needs at least 12 positions. A last short
+// block of positions is moved back to end on the last position,
+// recomputing (and storing the same values for) a few.
+template <int K>
+void convPairs(const ConvJob& job, int64_t ob) {
+  constexpr int P = 12;
+  const int64_t cols = job.bins + 2;
+  const int64_t count = job.rows * cols - 2;
+  const float* base = job.input - job.row_stride;
+  const int64_t row_bytes = job.row_stride * static_cast<int64_t>(sizeof(float));
+  const int64_t wblock = job.in_channels * 144;
+  const float* w = job.weights + ob * wblock;
+  // Which zero channels may be left out is said at ConvJob::skip_zeros.
+  const bool skip = job.skip_zeros;
+  // The input channels, all of them or those not zero at a block's taps;
+  // at most K, so at most 64.
+  int64_t all[64], list[64];
+  for (int64_t c = 0; c < job.in_channels; c++) all[c] = c;
+  float sums[2 * P * 16];
+  for (int64_t p0 = 0; p0 < count; p0 += P) {
+    const int64_t p = p0 + P <= count ? p0 : count - P;
+    const float* q = base + p * K;
+    const float* w1 = w + wblock;
+    if (skip) {
+      int64_t n = 0;
+      for (uint64_t m = nonzeroChannels<P, K>(q, job.row_stride, job.in_channels); m != 0;
+           m &= m - 1) {
+        list[n++] = __builtin_ctzll(m);
+      }
+      convTwelve<K>(q, row_bytes, w, w1, list, list + n, sums);
+    } else {
+      convTwelve<K>(q, row_bytes, w, w1, all, all + job.in_channels, sums);
+    }
+    int64_t r = p / cols, f = p % cols;
+    for (int i = 0; i < P; i++) {
+      if (f < job.bins) {
+        float* y = job.output + (r * job.bins + f) * job.out_stride + ob * 16;
+        // The biases loaded here, not kept across the block: no 64-byte
+        // value lives on the stack.
+        const float* b = job.biases + ob * 16;
+        store16(y, reluSum16(load16(sums + (2 * i) * 16) + load16(b)));
+        store16(y + 16, reluSum16(load16(sums + (2 * i + 1) * 16) + load16(b + 16)));
+      }
+      if (++f == cols) {
+        f = 0;
+        r++;
+      }
+    }
+  }
+}
+
+// Pairs of blocks 12 positions at a time; a last single block, and bands
+// of too few positions, go to the 8-lane kernel, which gives the same bits.
+template <int K>
+void convBlocks(const ConvJob& job) {
+  int64_t ob = 0;
+  if (job.rows * (job.bins + 2) - 2 >= 12) {
+    for (; ob + 2 <= job.out_blocks; ob += 2) convPairs<K>(job, ob);
+  }
+  if (ob == job.out_blocks) return;
+  ConvJob rest = job;
+  rest.weights += ob * job.in_channels * 144;
+  rest.biases += ob * 16;
+  rest.output += ob * 16;
+  rest.out_blocks -= ob;
+  convKernel(rest);
+}
+
+void convKernel512(const ConvJob& job) {
+  if (job.rows <= 0 || job.bins <= 0) return;
+  switch (job.channel_stride) {
+    case 1: return convBlocks<1>(job);
+    case 16: return convBlocks<16>(job);
+    case 32: return convBlocks<32>(job);
+    case 48: return convBlocks<48>(job);
+    case 64: return convBlocks<64>(job);
+    default: return convKernel(job);
+  }
+}
+
+// The dense layer as denseBlock, on 16-lane vectors: Steps time steps by
+// two vectors (32 hidden units) from `unit` on, each sum e = db(j) then the
+// features k in order, a feature that is zero at all Steps steps left out
+// where DenseJob::skip_zeros allows it.
+template <int Steps>
+inline void denseBlock16(const DenseJob& job, int64_t r0, int64_t unit) {
+  Vec16 acc[Steps][2];
+  for (int t = 0; t < Steps; t++) {
+    acc[t][0] = load16(job.biases + unit);
+    acc[t][1] = load16(job.biases + unit + 16);
+  }
+  int64_t wk = unit;  // an index: with no features the weights may be null
+  for (int64_t c = 0; c < job.in_channels; c++) {
+    const float* xr[Steps];
+    for (int t = 0; t < Steps; t++) {
+      xr[t] = job.input + (r0 + t) * job.row_stride + job.channel_stride + c;
+    }
+    for (int64_t f = 0; f < job.bins; f++, wk += job.padded_hidden) {
+      if (job.skip_zeros && allZero<Steps>(xr, f * job.channel_stride)) continue;
+      const Vec16 w0 = load16(job.weights + wk), w1 = load16(job.weights + wk + 16);
+      for (int t = 0; t < Steps; t++) {
+        const Vec16 v = static_cast<Vec16>(_mm512_set1_ps(xr[t][f * job.channel_stride]));
+        acc[t][0] = acc[t][0] + v * w0;
+        acc[t][1] = acc[t][1] + v * w1;
+      }
+    }
+  }
+  const Vec16 zero{};
+  for (int q = 0; q < 2; q++) {
+    Vec16 h = load16(job.maxima + unit + 16 * q);
+    for (int t = 0; t < Steps; t++) {
+      const Vec16 y = ((acc[t][q] < zero) ? zero : acc[t][q]) + zero;  // relu
+      h = (y > h || y != y) ? y : h;                                   // maxOf
+    }
+    store16(job.maxima + unit + 16 * q, h);
+  }
+}
+
+void denseKernel512(const DenseJob& job) {
+  constexpr int Steps = 6;
+  for (int64_t unit = 0; unit < job.padded_hidden; unit += 32) {
+    int64_t r = 0;
+    for (; r + Steps <= job.rows; r += Steps) denseBlock16<Steps>(job, r, unit);
+    for (; r < job.rows; r++) denseBlock16<1>(job, r, unit);
+  }
+}
+
+}  // namespace
+
+const KernelSet& Avx512Kernels() {
+  static constexpr KernelSet set{"avx512", true, convKernel512, poolKernel, denseKernel512,
+                                 scaleKernel};
+  return set;
+}
+
+}  // namespace nn
+
+#endif
