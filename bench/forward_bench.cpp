@@ -13,9 +13,12 @@
 #include <vector>
 
 #include "bench/peak.h"
+#include "default_model/weights.h"
+#include "ex7/image.h"
 #include "nn/evidence.h"
 #include "nn/kernels.h"
 #include "nn/model.h"
+#include "synth/synth.h"
 
 namespace {
 
@@ -106,6 +109,48 @@ void run(benchmark::State& state, const char* set_name) {
   }
 }
 
+// The default model on survey-like images of 300 steps (roost-synth's
+// second world, background removed), where most convolution and dense
+// inputs are exact zeros that the kernels leave out: the figure a survey
+// sees. GFLOP/s counts every product of the shape, left out or not.
+void BM_ForwardSurvey(benchmark::State& state, const char* set_name) {
+  const nn::KernelSet* set = nn::UsableKernels(set_name);
+  if (set == nullptr) {
+    state.SkipWithError("kernels not on this machine");
+    return;
+  }
+  static const nn::Model model = *nn::Load(default_model::Weights());
+  static const std::vector<std::vector<uint8_t>> images = [] {
+    synth::Options options;
+    options.min_steps = options.max_steps = 300;
+    std::vector<std::vector<uint8_t>> out;
+    for (uint64_t i = 0; i < 200; i++) {
+      const synth::Sample s = synth::Generate(7, i, options);
+      out.push_back(ex7::Normalise(s.steps, s.pixels));
+    }
+    return out;
+  }();
+  const double before = PeakGflopsNow(0.2);
+  nn::ForceKernels(set);
+  state.SetLabel(nn::ActiveKernels().name);
+  size_t k = 0;
+  for (auto _ : state) {
+    auto p = model.Forward(images[k], 300);
+    benchmark::DoNotOptimize(p);
+    k = (k + 1) % images.size();
+  }
+  nn::ForceKernels(nullptr);
+  const double peak = std::max(before, PeakGflopsNow(0.2));
+  const double n = static_cast<double>(state.iterations());
+  const double flops = n * flopsPerImage(model.weights(), 300);
+  state.counters["images/s"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
+  state.counters["GFLOP/s"] = benchmark::Counter(flops / 1e9, benchmark::Counter::kIsRate);
+  if (peak > 0) {
+    state.counters["of_peak"] = benchmark::Counter(flops / 1e9 / peak, benchmark::Counter::kIsRate);
+    state.counters["peak_GFLOP/s"] = peak;
+  }
+}
+
 // For a busy machine: many short rounds, each timing Forward and then the
 // peak kernel for about 20 ms apiece, and the median of the rounds' ratios,
 // so that both sides of each ratio saw nearly the same load.
@@ -161,6 +206,9 @@ void BM_Explain(benchmark::State& state) {
 
 BENCHMARK_CAPTURE(BM_Forward, avx512, "avx512")->Arg(4)->Arg(64)->Arg(300)->Arg(1000)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Forward, avx2, "avx2")->Arg(4)->Arg(64)->Arg(300)->Arg(1000)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ForwardSurvey, avx512, "avx512")->UseRealTime();
+BENCHMARK_CAPTURE(BM_ForwardSurvey, avx2, "avx2")->UseRealTime();
+BENCHMARK_CAPTURE(BM_ForwardSurvey, baseline, "baseline")->UseRealTime();
 BENCHMARK_CAPTURE(BM_Forward, baseline, "baseline")->Arg(4)->Arg(64)->Arg(300)->Arg(1000)->UseRealTime();
 BENCHMARK(BM_ForwardPaired)->Arg(4)->Arg(64)->Arg(300)->Arg(1000)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Explain)->Arg(4)->Arg(300)->Arg(1000)->UseRealTime();
