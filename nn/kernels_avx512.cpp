@@ -109,6 +109,60 @@ inline void convTwelve(const float* q, int64_t row_bytes, const float* w0, const
         "memory");
 }
 
+// The same for 24 positions by one block (weights w0, accumulator zmm i for
+// position i), for layers of at most 16 output channels, such as the first.
+#define KERNEL512_POSITION1(I, COL, ROW)                              \
+  "vbroadcastss " #I "*%c[k]" COL "(%[qc]" ROW "), %%zmm30\n\t"      \
+  "vmulps %%zmm30, %%zmm28, %%zmm31\n\t"                             \
+  "vaddps %%zmm31, %%zmm" #I ", %%zmm" #I "\n\t"
+
+#define KERNEL512_TAP1(TAP, COL, ROW)                                                     \
+  "vmovups " #TAP "*64(%[w0],%[wc],1), %%zmm28\n\t"                                      \
+  KERNEL512_POSITION1(0, COL, ROW) KERNEL512_POSITION1(1, COL, ROW)                       \
+  KERNEL512_POSITION1(2, COL, ROW) KERNEL512_POSITION1(3, COL, ROW)                       \
+  KERNEL512_POSITION1(4, COL, ROW) KERNEL512_POSITION1(5, COL, ROW)                       \
+  KERNEL512_POSITION1(6, COL, ROW) KERNEL512_POSITION1(7, COL, ROW)                       \
+  KERNEL512_POSITION1(8, COL, ROW) KERNEL512_POSITION1(9, COL, ROW)                       \
+  KERNEL512_POSITION1(10, COL, ROW) KERNEL512_POSITION1(11, COL, ROW)                     \
+  KERNEL512_POSITION1(12, COL, ROW) KERNEL512_POSITION1(13, COL, ROW)                     \
+  KERNEL512_POSITION1(14, COL, ROW) KERNEL512_POSITION1(15, COL, ROW)                     \
+  KERNEL512_POSITION1(16, COL, ROW) KERNEL512_POSITION1(17, COL, ROW)                     \
+  KERNEL512_POSITION1(18, COL, ROW) KERNEL512_POSITION1(19, COL, ROW)                     \
+  KERNEL512_POSITION1(20, COL, ROW) KERNEL512_POSITION1(21, COL, ROW)                     \
+  KERNEL512_POSITION1(22, COL, ROW) KERNEL512_POSITION1(23, COL, ROW)
+
+template <int K>
+inline void convTwentyFour(const float* q, int64_t row_bytes, const float* w0, const float*,
+                           const int64_t* list, const int64_t* end, float* out) {
+  int64_t c, wc;
+  const float* qc;
+  asm volatile(
+      KERNEL512_EACH(KERNEL512_ZERO)
+      "cmp %[end], %[list]\n\t"
+      "je 2f\n\t"
+      "1:\n\t"
+      "mov (%[list]), %[c]\n\t"
+      "lea (%[q],%[c],4), %[qc]\n\t"
+      "imul $576, %[c], %[wc]\n\t"
+      KERNEL512_TAP1(0, "", "") KERNEL512_TAP1(1, "+%c[k]", "") KERNEL512_TAP1(2, "+%c[k]*2", "")
+      KERNEL512_TAP1(3, "", ",%[s],1") KERNEL512_TAP1(4, "+%c[k]", ",%[s],1")
+      KERNEL512_TAP1(5, "+%c[k]*2", ",%[s],1") KERNEL512_TAP1(6, "", ",%[s],2")
+      KERNEL512_TAP1(7, "+%c[k]", ",%[s],2") KERNEL512_TAP1(8, "+%c[k]*2", ",%[s],2")
+      "add $8, %[list]\n\t"
+      "cmp %[end], %[list]\n\t"
+      "jne 1b\n\t"
+      "2:\n\t"
+      KERNEL512_EACH(KERNEL512_STORE)
+      : [list] "+r"(list), [c] "=&r"(c), [wc] "=&r"(wc), [qc] "=&r"(qc)
+      : [q] "r"(q), [s] "r"(row_bytes), [w0] "r"(w0), [end] "r"(end), [out] "r"(out),
+        [k] "i"(K * 4)
+      : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9",
+        "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15", "xmm16", "xmm17", "xmm18",
+        "xmm19", "xmm20", "xmm21", "xmm22", "xmm23", "xmm28", "xmm30", "xmm31", "cc", "memory");
+}
+
+#undef KERNEL512_TAP1
+#undef KERNEL512_POSITION1
 #undef KERNEL512_EACH
 #undef KERNEL512_STORE
 #undef KERNEL512_ZERO
@@ -122,6 +176,19 @@ inline void convTwelve(const float* q, int64_t row_bytes, const float* w0, const
 template <int P, int K>
 inline uint64_t nonzeroChannels(const float* q, int64_t row_stride, int64_t channels) {
   const __m512 zero = _mm512_setzero_ps();
+  if constexpr (K == 1) {
+    // One channel: each row's taps are P + 2 floats in a row.
+    __mmask16 nz = 0;
+    for (int ky = 0; ky < 3; ky++) {
+      for (int j = 0; j < P + 2; j += 16) {
+        const int n = P + 2 - j < 16 ? P + 2 - j : 16;
+        const __mmask16 lanes = static_cast<__mmask16>((1u << n) - 1);
+        nz |= _mm512_mask_cmp_ps_mask(
+            lanes, _mm512_maskz_loadu_ps(lanes, q + ky * row_stride + j), zero, _CMP_NEQ_UQ);
+      }
+    }
+    return (nz != 0) & (channels > 0);
+  }
   uint64_t m = 0;
   for (int64_t c0 = 0; c0 < channels; c0 += 16) {
     const int64_t n = channels - c0 < 16 ? channels - c0 : 16;
@@ -139,13 +206,15 @@ inline uint64_t nonzeroChannels(const float* q, int64_t row_stride, int64_t chan
   return m;
 }
 
-// Blocks ob and ob + 1 of output channels, 12 positions at a time, for
-// every position of the band; needs at least 12 positions. A last short
-// block of positions is moved back to end on the last position,
-// recomputing (and storing the same values for) a few.
-template <int K>
-void convPairs(const ConvJob& job, int64_t ob) {
-  constexpr int P = 12;
+// NB blocks of output channels from ob (two, 12 positions at a time, or
+// one, 24 at a time) for every position of the band; needs at least that
+// many positions. A last short block of positions is moved back to end on
+// the last position, recomputing (and storing the same values for) a few.
+// The sums of position i and block b are at sums + (i * NB + b) * 16.
+template <int K, int NB>
+void convWide(const ConvJob& job, int64_t ob) {
+  constexpr int P = NB == 2 ? 12 : 24;
+  constexpr auto block = NB == 2 ? convTwelve<K> : convTwentyFour<K>;
   const int64_t cols = job.bins + 2;
   const int64_t count = job.rows * cols - 2;
   const float* base = job.input - job.row_stride;
@@ -158,7 +227,7 @@ void convPairs(const ConvJob& job, int64_t ob) {
   // at most K, so at most 64.
   int64_t all[64], list[64];
   for (int64_t c = 0; c < job.in_channels; c++) all[c] = c;
-  float sums[2 * P * 16];
+  float sums[24 * 16];
   for (int64_t p0 = 0; p0 < count; p0 += P) {
     const int64_t p = p0 + P <= count ? p0 : count - P;
     const float* q = base + p * K;
@@ -169,9 +238,9 @@ void convPairs(const ConvJob& job, int64_t ob) {
            m &= m - 1) {
         list[n++] = __builtin_ctzll(m);
       }
-      convTwelve<K>(q, row_bytes, w, w1, list, list + n, sums);
+      block(q, row_bytes, w, w1, list, list + n, sums);
     } else {
-      convTwelve<K>(q, row_bytes, w, w1, all, all + job.in_channels, sums);
+      block(q, row_bytes, w, w1, all, all + job.in_channels, sums);
     }
     int64_t r = p / cols, f = p % cols;
     for (int i = 0; i < P; i++) {
@@ -180,8 +249,9 @@ void convPairs(const ConvJob& job, int64_t ob) {
         // The biases loaded here, not kept across the block: no 64-byte
         // value lives on the stack.
         const float* b = job.biases + ob * 16;
-        store16(y, reluSum16(load16(sums + (2 * i) * 16) + load16(b)));
-        store16(y + 16, reluSum16(load16(sums + (2 * i + 1) * 16) + load16(b + 16)));
+        for (int k = 0; k < NB; k++) {
+          store16(y + 16 * k, reluSum16(load16(sums + (i * NB + k) * 16) + load16(b + 16 * k)));
+        }
       }
       if (++f == cols) {
         f = 0;
@@ -191,14 +261,17 @@ void convPairs(const ConvJob& job, int64_t ob) {
   }
 }
 
-// Pairs of blocks 12 positions at a time; a last single block, and bands
-// of too few positions, go to the 8-lane kernel, which gives the same bits.
+// Pairs of blocks 12 positions at a time and a last single block 24 at a
+// time; bands of too few positions go to the 8-lane kernel, which gives the
+// same bits.
 template <int K>
 void convBlocks(const ConvJob& job) {
+  const int64_t positions = job.rows * (job.bins + 2) - 2;
   int64_t ob = 0;
-  if (job.rows * (job.bins + 2) - 2 >= 12) {
-    for (; ob + 2 <= job.out_blocks; ob += 2) convPairs<K>(job, ob);
+  if (positions >= 12) {
+    for (; ob + 2 <= job.out_blocks; ob += 2) convWide<K, 2>(job, ob);
   }
+  if (positions >= 24 && ob + 1 == job.out_blocks) convWide<K, 1>(job, ob++);
   if (ob == job.out_blocks) return;
   ConvJob rest = job;
   rest.weights += ob * job.in_channels * 144;
