@@ -39,7 +39,7 @@ inline Vec16 reluSum16(Vec16 y) {
 // computed and not stored; the last row's are not computed at all, as their
 // taps would reach past the row below.
 
-// Twelve positions from q by two blocks of 16 output channels, over the
+// NP (at most 12) positions from q by two blocks of 16 output channels, over the
 // input channels that `list` names in increasing order, each channel's nine
 // taps in order: per tap the two weight vectors (zmm28, zmm29) and, per
 // position i, its input broadcast (zmm30) times each, the product (zmm31)
@@ -51,11 +51,13 @@ inline Vec16 reluSum16(Vec16 y) {
 // The column offsets are immediates (%c[k] is a column's bytes), hence one
 // copy per input channel stride K.
 #define KERNEL512_POSITION(I, A, B, COL, ROW)                         \
+  ".if " #I " < %c[np]\n\t"                                           \
   "vbroadcastss " #I "*%c[k]" COL "(%[qc]" ROW "), %%zmm30\n\t"      \
   "vmulps %%zmm30, %%zmm28, %%zmm31\n\t"                             \
   "vaddps %%zmm31, %%zmm" A ", %%zmm" A "\n\t"                       \
   "vmulps %%zmm30, %%zmm29, %%zmm31\n\t"                             \
-  "vaddps %%zmm31, %%zmm" B ", %%zmm" B "\n\t"
+  "vaddps %%zmm31, %%zmm" B ", %%zmm" B "\n\t"                       \
+  ".endif\n\t"
 
 // Tap TAP (ky * 3 + kx): weights at TAP x 64 bytes past the channel's,
 // input at column offset COL ("", "+%c[k]" or "+%c[k]*2") of row ROW ("",
@@ -78,7 +80,7 @@ inline Vec16 reluSum16(Vec16 y) {
   M("0", "1") M("2", "3") M("4", "5") M("6", "7") M("8", "9") M("10", "11") M("12", "13") \
   M("14", "15") M("16", "17") M("18", "19") M("20", "21") M("22", "23")
 
-template <int K>
+template <int K, int NP>
 inline void convTwelve(const float* q, int64_t row_bytes, const float* w0, const float* w1,
                        const int64_t* list, const int64_t* end, float* out) {
   int64_t c, wc;
@@ -102,7 +104,7 @@ inline void convTwelve(const float* q, int64_t row_bytes, const float* w0, const
       KERNEL512_EACH(KERNEL512_STORE)
       : [list] "+r"(list), [c] "=&r"(c), [wc] "=&r"(wc), [qc] "=&r"(qc)
       : [q] "r"(q), [s] "r"(row_bytes), [w0] "r"(w0), [w1] "r"(w1), [end] "r"(end),
-        [out] "r"(out), [k] "i"(K * 4)
+        [out] "r"(out), [k] "i"(K * 4), [np] "i"(NP)
       : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9",
         "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15", "xmm16", "xmm17", "xmm18",
         "xmm19", "xmm20", "xmm21", "xmm22", "xmm23", "xmm28", "xmm29", "xmm30", "xmm31", "cc",
@@ -206,72 +208,129 @@ inline uint64_t nonzeroChannels(const float* q, int64_t row_stride, int64_t chan
   return m;
 }
 
-// NB blocks of output channels from ob (two, 12 positions at a time, or
-// one, 24 at a time) for every position of the band; needs at least that
-// many positions. A last short block of positions is moved back to end on
-// the last position, recomputing (and storing the same values for) a few.
-// The sums of position i and block b are at sums + (i * NB + b) * 16.
+// The input channels to add up for taps from q: all of them, or those that
+// are not zero at some tap of NP positions (ConvJob::skip_zeros). Channels
+// are at most K, so at most 64.
+template <int NP, int K>
+struct Channels {
+  int64_t list[64];
+  int64_t count = 0;
+
+  Channels(const ConvJob& job, const float* q) {
+    if (!job.skip_zeros) {
+      for (; count < job.in_channels; count++) list[count] = count;
+      return;
+    }
+    for (uint64_t m = nonzeroChannels<NP, K>(q, job.row_stride, job.in_channels); m != 0;
+         m &= m - 1) {
+      list[count++] = __builtin_ctzll(m);
+    }
+  }
+};
+
+// The sums of NP positions for blocks ob and ob + 1 (or ob alone), plus
+// bias, through ReLU, to output row r from bin f on; with cols, positions
+// run on into the next row past bin cols - 1, and the padding columns
+// (bins .. cols - 1) are not stored. The biases are loaded here, not kept
+// across the block: no 64-byte value lives on the stack.
+template <int NB>
+inline void storeSums(const ConvJob& job, const float* sums, int np, int64_t ob, int64_t r,
+                      int64_t f, int64_t cols) {
+  const float* b = job.biases + ob * 16;
+  for (int i = 0; i < np; i++) {
+    if (f < job.bins) {
+      float* y = job.output + (r * job.bins + f) * job.out_stride + ob * 16;
+      for (int k = 0; k < NB; k++) {
+        store16(y + 16 * k, reluSum16(load16(sums + (i * NB + k) * 16) + load16(b + 16 * k)));
+      }
+    }
+    if (++f == cols) {
+      f = 0;
+      r++;
+    }
+  }
+}
+
+// Every pair of output blocks below `pairs` blocks for NP positions from
+// bin f0 of every row: rows of 6 to 24 bins are split into one or two such
+// runs, so that no padding column is computed.
+template <int K, int NP>
+void convRowRuns(const ConvJob& job, int64_t pairs, int64_t f0) {
+  const int64_t row_bytes = job.row_stride * static_cast<int64_t>(sizeof(float));
+  const int64_t wblock = job.in_channels * 144;
+  float sums[24 * 16];
+  for (int64_t r = 0; r < job.rows; r++) {
+    const float* q = job.input + (r - 1) * job.row_stride + f0 * K;
+    const Channels<NP, K> ch(job, q);
+    for (int64_t ob = 0; ob < pairs; ob += 2) {
+      const float* w = job.weights + ob * wblock;
+      convTwelve<K, NP>(q, row_bytes, w, w + wblock, ch.list, ch.list + ch.count, sums);
+      storeSums<2>(job, sums, NP, ob, r, f0 + 0, job.bins);
+    }
+  }
+}
+
+template <int K>
+void convRowRun(const ConvJob& job, int64_t pairs, int64_t f0, int64_t np) {
+  switch (np) {
+    case 6: return convRowRuns<K, 6>(job, pairs, f0);
+    case 7: return convRowRuns<K, 7>(job, pairs, f0);
+    case 8: return convRowRuns<K, 8>(job, pairs, f0);
+    case 9: return convRowRuns<K, 9>(job, pairs, f0);
+    case 10: return convRowRuns<K, 10>(job, pairs, f0);
+    case 11: return convRowRuns<K, 11>(job, pairs, f0);
+    default: return convRowRuns<K, 12>(job, pairs, f0);
+  }
+}
+
+// Output blocks [ob, end) (pairs of them, 12 positions at a time, or one,
+// 24 at a time) for every position of the band, the positions taken as one
+// run over the padded rows; needs at least that many positions. A last
+// short block of positions is moved back to end on the last position,
+// recomputing (and storing the same values for) a few.
 template <int K, int NB>
-void convWide(const ConvJob& job, int64_t ob) {
+void convPaddedRun(const ConvJob& job, int64_t ob, int64_t end) {
   constexpr int P = NB == 2 ? 12 : 24;
-  constexpr auto block = NB == 2 ? convTwelve<K> : convTwentyFour<K>;
   const int64_t cols = job.bins + 2;
   const int64_t count = job.rows * cols - 2;
   const float* base = job.input - job.row_stride;
   const int64_t row_bytes = job.row_stride * static_cast<int64_t>(sizeof(float));
   const int64_t wblock = job.in_channels * 144;
-  const float* w = job.weights + ob * wblock;
-  // Which zero channels may be left out is said at ConvJob::skip_zeros.
-  const bool skip = job.skip_zeros;
-  // The input channels, all of them or those not zero at a block's taps;
-  // at most K, so at most 64.
-  int64_t all[64], list[64];
-  for (int64_t c = 0; c < job.in_channels; c++) all[c] = c;
   float sums[24 * 16];
   for (int64_t p0 = 0; p0 < count; p0 += P) {
     const int64_t p = p0 + P <= count ? p0 : count - P;
     const float* q = base + p * K;
-    const float* w1 = w + wblock;
-    if (skip) {
-      int64_t n = 0;
-      for (uint64_t m = nonzeroChannels<P, K>(q, job.row_stride, job.in_channels); m != 0;
-           m &= m - 1) {
-        list[n++] = __builtin_ctzll(m);
+    const Channels<P, K> ch(job, q);
+    for (int64_t b = ob; b < end; b += NB) {
+      const float* w = job.weights + b * wblock;
+      if constexpr (NB == 2) {
+        convTwelve<K, 12>(q, row_bytes, w, w + wblock, ch.list, ch.list + ch.count, sums);
+      } else {
+        convTwentyFour<K>(q, row_bytes, w, w, ch.list, ch.list + ch.count, sums);
       }
-      block(q, row_bytes, w, w1, list, list + n, sums);
-    } else {
-      block(q, row_bytes, w, w1, all, all + job.in_channels, sums);
-    }
-    int64_t r = p / cols, f = p % cols;
-    for (int i = 0; i < P; i++) {
-      if (f < job.bins) {
-        float* y = job.output + (r * job.bins + f) * job.out_stride + ob * 16;
-        // The biases loaded here, not kept across the block: no 64-byte
-        // value lives on the stack.
-        const float* b = job.biases + ob * 16;
-        for (int k = 0; k < NB; k++) {
-          store16(y + 16 * k, reluSum16(load16(sums + (i * NB + k) * 16) + load16(b + 16 * k)));
-        }
-      }
-      if (++f == cols) {
-        f = 0;
-        r++;
-      }
+      storeSums<NB>(job, sums, P, b, p / cols, p % cols, cols);
     }
   }
 }
 
-// Pairs of blocks 12 positions at a time and a last single block 24 at a
-// time; bands of too few positions go to the 8-lane kernel, which gives the
-// same bits.
+// Pairs of blocks, by rows where they have 6 to 24 bins, else over the
+// padded rows; a last single block 24 positions at a time. Bands of too few
+// positions go to the 8-lane kernel, which gives the same bits.
 template <int K>
 void convBlocks(const ConvJob& job) {
   const int64_t positions = job.rows * (job.bins + 2) - 2;
+  const int64_t pairs = job.out_blocks / 2 * 2;
   int64_t ob = 0;
-  if (positions >= 12) {
-    for (; ob + 2 <= job.out_blocks; ob += 2) convWide<K, 2>(job, ob);
+  if (pairs > 0 && K > 1 && job.bins >= 6 && job.bins <= 24) {
+    const int64_t first = job.bins <= 12 ? job.bins : (job.bins + 1) / 2;
+    convRowRun<K>(job, pairs, 0, first);
+    if (first < job.bins) convRowRun<K>(job, pairs, first, job.bins - first);
+    ob = pairs;
+  } else if (pairs > 0 && positions >= 12) {
+    convPaddedRun<K, 2>(job, 0, pairs);
+    ob = pairs;
   }
-  if (positions >= 24 && ob + 1 == job.out_blocks) convWide<K, 1>(job, ob++);
+  if (positions >= 24 && ob + 1 == job.out_blocks) convPaddedRun<K, 1>(job, ob, ob + 1), ob++;
   if (ob == job.out_blocks) return;
   ConvJob rest = job;
   rest.weights += ob * job.in_channels * 144;
