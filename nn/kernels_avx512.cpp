@@ -352,51 +352,128 @@ void convKernel512(const ConvJob& job) {
   }
 }
 
-// The dense layer as denseBlock, on 16-lane vectors: Steps time steps by
-// two vectors (32 hidden units) from `unit` on, each sum e = db(j) then the
-// features k in order, a feature that is zero at all Steps steps left out
-// where DenseJob::skip_zeros allows it.
+// The dense layer on 16-lane vectors, Steps time steps at a time; each sum
+// e = db(j) then the features k in order, those that are zero at every one
+// of the block's steps left out where DenseJob::skip_zeros allows it. A
+// block's features are listed once for all its hidden units, up to
+// kListed of them at a time: feature k[i] at input offset at[i] from a
+// step's column 0, channel 0. A NaN compares unequal to zero, so it is
+// never taken for one.
+constexpr int64_t kListed = 1024;
+
+// Features [k0, k1) one by one.
 template <int Steps>
-inline void denseBlock16(const DenseJob& job, int64_t r0, int64_t unit) {
-  Vec16 acc[Steps][2];
-  for (int t = 0; t < Steps; t++) {
-    acc[t][0] = load16(job.biases + unit);
-    acc[t][1] = load16(job.biases + unit + 16);
+int64_t listFeatures(const DenseJob& job, const float* const (&xr)[Steps], int64_t k0,
+                     int64_t k1, int32_t* k, int32_t* at) {
+  int64_t n = 0;
+  for (int64_t kk = k0; kk < k1; kk++) {
+    const int64_t c = kk / job.bins, f = kk % job.bins;
+    const int64_t off = f * job.channel_stride + c;
+    bool zero = job.skip_zeros;
+    for (int t = 0; t < Steps; t++) zero &= xr[t][off] == 0.0f;
+    k[n] = static_cast<int32_t>(kk);
+    at[n] = static_cast<int32_t>(off);
+    n += !zero;
   }
-  int64_t wk = unit;  // an index: with no features the weights may be null
-  for (int64_t c = 0; c < job.in_channels; c++) {
-    const float* xr[Steps];
-    for (int t = 0; t < Steps; t++) {
-      xr[t] = job.input + (r0 + t) * job.row_stride + job.channel_stride + c;
-    }
-    for (int64_t f = 0; f < job.bins; f++, wk += job.padded_hidden) {
-      if (job.skip_zeros && allZero<Steps>(xr, f * job.channel_stride)) continue;
-      const Vec16 w0 = load16(job.weights + wk), w1 = load16(job.weights + wk + 16);
+  return n;
+}
+
+// Every feature of rows of at most 64 channels, whole vectors of channels
+// of each bin compared at once.
+template <int Steps>
+int64_t listByVectors(const DenseJob& job, const float* const (&xr)[Steps], int32_t* k,
+                      int32_t* at) {
+  uint64_t nz[kListed / 16] = {};  // the caller checks bins
+  const __m512 zero = _mm512_setzero_ps();
+  for (int64_t f = 0; f < job.bins; f++) {
+    for (int64_t c0 = 0; c0 < job.in_channels; c0 += 16) {
+      const int64_t n = job.in_channels - c0 < 16 ? job.in_channels - c0 : 16;
+      const __mmask16 lanes = static_cast<__mmask16>((1u << n) - 1);
+      __mmask16 m = 0;
       for (int t = 0; t < Steps; t++) {
-        const Vec16 v = static_cast<Vec16>(_mm512_set1_ps(xr[t][f * job.channel_stride]));
-        acc[t][0] = acc[t][0] + v * w0;
-        acc[t][1] = acc[t][1] + v * w1;
+        const float* x = xr[t] + f * job.channel_stride + c0;
+        m |= _mm512_mask_cmp_ps_mask(lanes, _mm512_maskz_loadu_ps(lanes, x), zero, _CMP_NEQ_UQ);
+      }
+      nz[f] |= static_cast<uint64_t>(m) << c0;
+    }
+  }
+  int64_t n = 0;
+  for (int64_t c = 0; c < job.in_channels; c++) {
+    for (int64_t f = 0; f < job.bins; f++) {
+      k[n] = static_cast<int32_t>(c * job.bins + f);
+      at[n] = static_cast<int32_t>(f * job.channel_stride + c);
+      n += (nz[f] >> c) & 1;
+    }
+  }
+  return n;
+}
+
+template <int Steps>
+__attribute__((always_inline)) inline void addFeatures(const DenseJob& job,
+                                                       const float* const (&xr)[Steps],
+                                                       const int32_t* k, const int32_t* at,
+                                                       int64_t n, int64_t unit,
+                                                       Vec16 (&acc)[Steps][2]) {
+  for (int64_t i = 0; i < n; i++) {
+    const float* wk = job.weights + k[i] * job.padded_hidden + unit;
+    const Vec16 w0 = load16(wk), w1 = load16(wk + 16);
+    for (int t = 0; t < Steps; t++) {
+      const Vec16 v = static_cast<Vec16>(_mm512_set1_ps(xr[t][at[i]]));
+      acc[t][0] = acc[t][0] + v * w0;
+      acc[t][1] = acc[t][1] + v * w1;
+    }
+  }
+}
+
+// Steps rows from r0, 32 hidden units at a time, folded into the maxima.
+template <int Steps>
+void denseRows(const DenseJob& job, int64_t r0) {
+  const float* xr[Steps];
+  for (int t = 0; t < Steps; t++) {
+    xr[t] = job.input + (r0 + t) * job.row_stride + job.channel_stride;
+  }
+  const int64_t features = job.in_channels * job.bins;
+  int32_t k[kListed], at[kListed];
+  const bool once = features <= kListed;
+  int64_t n = 0;
+  if (once) {
+    n = job.skip_zeros && job.in_channels <= 64 && job.channel_stride >= 16 &&
+                job.bins <= kListed / 16
+            ? listByVectors<Steps>(job, xr, k, at)
+            : listFeatures<Steps>(job, xr, 0, features, k, at);
+  }
+  for (int64_t unit = 0; unit < job.padded_hidden; unit += 32) {
+    Vec16 acc[Steps][2];
+    for (int t = 0; t < Steps; t++) {
+      acc[t][0] = load16(job.biases + unit);
+      acc[t][1] = load16(job.biases + unit + 16);
+    }
+    if (once) {
+      addFeatures<Steps>(job, xr, k, at, n, unit, acc);
+    } else {
+      for (int64_t k0 = 0; k0 < features; k0 += kListed) {
+        const int64_t k1 = features - k0 < kListed ? features : k0 + kListed;
+        addFeatures<Steps>(job, xr, k, at, listFeatures<Steps>(job, xr, k0, k1, k, at), unit,
+                           acc);
       }
     }
-  }
-  const Vec16 zero{};
-  for (int q = 0; q < 2; q++) {
-    Vec16 h = load16(job.maxima + unit + 16 * q);
-    for (int t = 0; t < Steps; t++) {
-      const Vec16 y = ((acc[t][q] < zero) ? zero : acc[t][q]) + zero;  // relu
-      h = (y > h || y != y) ? y : h;                                   // maxOf
+    const Vec16 zero{};
+    for (int q = 0; q < 2; q++) {
+      Vec16 h = load16(job.maxima + unit + 16 * q);
+      for (int t = 0; t < Steps; t++) {
+        const Vec16 y = ((acc[t][q] < zero) ? zero : acc[t][q]) + zero;  // relu
+        h = (y > h || y != y) ? y : h;                                   // maxOf
+      }
+      store16(job.maxima + unit + 16 * q, h);
     }
-    store16(job.maxima + unit + 16 * q, h);
   }
 }
 
 void denseKernel512(const DenseJob& job) {
   constexpr int Steps = 6;
-  for (int64_t unit = 0; unit < job.padded_hidden; unit += 32) {
-    int64_t r = 0;
-    for (; r + Steps <= job.rows; r += Steps) denseBlock16<Steps>(job, r, unit);
-    for (; r < job.rows; r++) denseBlock16<1>(job, r, unit);
-  }
+  int64_t r = 0;
+  for (; r + Steps <= job.rows; r += Steps) denseRows<Steps>(job, r);
+  for (; r < job.rows; r++) denseRows<1>(job, r);
 }
 
 }  // namespace

@@ -96,6 +96,10 @@ std::vector<ShapeCase> Shapes() {
       {"channel strides", Shape(10, {{1, 40, 1, 1}, {40, 70, 2, 2}, {70, 20, 1, 1}, {20, 33, 1, 1}},
                                 5, 2),
        {2, 3, 4, 5, 7, 13, 40}},
+      // Dense rows of one channel and many bins, and more features than a
+      // dense block lists at once.
+      {"one channel, many bins", Shape(150, {{1, 1, 1, 1}}, 5, 1), {1, 7, 13}},
+      {"many features", Shape(2000, {}, 33, 1), {1, 7}},
       {"sixty-four", Shape(7, {{1, 64, 1, 1}, {64, 9, 1, 1}, {9, 16, 1, 2}}, 3, 1), {1, 2, 5, 6, 19}},
       // Five layers, pooling of 1 along time between 2s, and PoolF 4.
       {"deep", Shape(40, {{1, 4, 1, 1}, {4, 8, 2, 4}, {8, 4, 1, 1}, {4, 4, 2, 1}, {4, 12, 1, 2}}, 9, 3),
