@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <utility>
 
 #include "base/path.h"
@@ -45,13 +46,20 @@ Result<ReplacementFile> ReplacementFile::Create(const std::string& path) {
     if (info->is_dir) return Fail("open " + path + ": is a directory");
     return ReplacementFile(path, "", std::move(*file));
   }
+  RemoveStaleTemporaries(path);
   for (int attempt = 0;; ++attempt) {
     std::string temporary = temporaryName(path, attempt);
-    auto file = OutputFile::CreateNew(temporary, path);
-    if (file) return ReplacementFile(path, std::move(temporary), std::move(*file));
+    std::optional<OutputFile> file;
+    auto held = InterruptCleanup::Make(temporary, [&]() -> Status {
+      auto made = OutputFile::CreateNew(temporary, path);
+      if (!made) return Fail(std::move(made.error()));
+      file.emplace(std::move(*made));
+      return {};
+    });
+    if (held) return ReplacementFile(path, std::move(temporary), std::move(*file), std::move(*held));
     // Another file took the name first: try another; any other failure
     // (no such folder, no permission) is the target's.
-    if (attempt >= 100 || !file.error().message.ends_with("file exists")) return Fail(file.error());
+    if (attempt >= 100 || !held.error().message.ends_with("file exists")) return Fail(held.error());
   }
 }
 
@@ -59,12 +67,13 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
     : target_(std::move(other.target_)),
       temporary_(std::move(other.temporary_)),
       file_(std::move(other.file_)),
+      cleanup_(std::move(other.cleanup_)),
       done_(std::exchange(other.done_, true)) {}
 
 ReplacementFile::~ReplacementFile() {
   if (done_) return;
   (void)file_.Close();
-  if (!temporary_.empty()) RemoveQuietly(temporary_);
+  cleanup_.RemoveThenRelease([&] { RemoveQuietly(temporary_); });
 }
 
 Status ReplacementFile::Commit() {
@@ -79,7 +88,7 @@ Status ReplacementFile::Commit() {
     return RenameOver(temporary_, target_, target_);
   };
   Status status = finish();
-  if (!status && !temporary_.empty()) RemoveQuietly(temporary_);
+  if (!status) cleanup_.RemoveThenRelease([&] { RemoveQuietly(temporary_); });
   return status;
 }
 

@@ -18,7 +18,6 @@ constexpr std::string_view kNotEX7 = "not an EX7 bat bmp: ";
 
 constexpr int64_t kHeaderBytes = 54;   // file header 14 + info header 40
 constexpr int64_t kPaletteEnd = 1078;  // 54 + 256 entries of 4 bytes
-constexpr int64_t kBins = 63;
 
 std::string text(int64_t value) { return std::to_string(value); }
 std::string text(const std::string& value) { return value; }

@@ -13,6 +13,11 @@
 
 namespace ex7 {
 
+// Frequency bins of a decoded image: of the 64 pixels on the frequency side,
+// the decoder keeps 63 (see geometry.h). Every stage after it works on
+// steps x kBins bytes.
+inline constexpr int64_t kBins = 63;
+
 // A pixel array that could not be allocated: "out of memory for an image of
 // N time steps".
 extern const base::Sentinel ErrOutOfMemory;

@@ -11,8 +11,6 @@ namespace ex7 {
 
 namespace {
 
-constexpr size_t kBins = 63;
-
 // The smallest value whose cumulative count exceeds half; 0 if none does.
 uint8_t level(const uint32_t* counts, uint64_t half) {
   uint64_t seen = 0;

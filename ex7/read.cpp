@@ -14,7 +14,6 @@ namespace ex7 {
 namespace {
 
 constexpr int64_t kHeadBytes = 1078;  // headers and palette
-constexpr int64_t kBins = 63;
 // Bytes of stored rows read at a time: big enough that the calls cost
 // nothing next to the forward pass, small enough to be no memory at all.
 constexpr int64_t kBlockBytes = int64_t{1} << 20;

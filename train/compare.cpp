@@ -74,20 +74,6 @@ std::string confusion(const Figures& f) {
 
 }  // namespace
 
-std::string CategoryOf(const nn::Meta& meta, std::span<const float> p) {
-  auto verdict = [&](const std::string& name) {
-    for (size_t i = 0; i < meta.Outputs.size() && i < p.size(); i++) {
-      if (meta.Outputs[i] != name) continue;
-      auto it = meta.Thresholds.find(name);
-      if (it == meta.Thresholds.end()) return results::Verdict::kPossible;
-      return results::band(p[i], it->second);
-    }
-    return results::Verdict::kNo;
-  };
-  return std::string(
-      results::Text(results::category(verdict("LT"), verdict("ST"), verdict("Bat"))));
-}
-
 Figures Measure(std::span<const JudgedRow> rows, bool after) {
   Figures f;
   for (const JudgedRow& row : rows) {

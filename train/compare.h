@@ -29,11 +29,6 @@ inline constexpr std::array<const char*, 9> kAllCategories = {
 // Rows at or above this SNR (where the labels carry one) are clear.
 inline constexpr double kClearDb = 12.0;
 
-// The text of the category roost gives probabilities p (one per model
-// output) under the model's thresholds; an output the model lacks counts as
-// "No".
-std::string CategoryOf(const nn::Meta& meta, std::span<const float> p);
-
 // One labelled row as both models see it.
 struct JudgedRow {
   std::string name;    // Folder/Filename or a generated image's name

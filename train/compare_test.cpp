@@ -10,20 +10,6 @@
 namespace train {
 namespace {
 
-TEST(CategoryOf, RoostsRule) {
-  nn::Meta meta;
-  meta.Outputs = {"LT", "ST", "Bat"};
-  meta.Thresholds = {{"LT", {0.3f, 0.7f}}, {"ST", {0.3f, 0.7f}}, {"Bat", {0.3f, 0.7f}}};
-  const std::pair<std::vector<float>, const char*> cases[] = {
-      {{0.7f, 0.7f, 0.0f}, "Both"},         {{0.9f, 0.5f, 0.0f}, "LT"},
-      {{0.5f, 0.9f, 0.0f}, "ST"},           {{0.1f, 0.1f, 0.8f}, "Bat"},
-      {{0.5f, 0.5f, 0.9f}, "Bat"},          {{0.5f, 0.5f, 0.1f}, "Possible LT+ST"},
-      {{0.3f, 0.1f, 0.1f}, "Possible LT"},  {{0.1f, 0.5f, 0.1f}, "Possible ST"},
-      {{0.1f, 0.1f, 0.5f}, "Possible bat"}, {{0.1f, 0.29f, 0.1f}, "Non-bat"},
-  };
-  for (const auto& [p, want] : cases) EXPECT_EQ(CategoryOf(meta, p), want) << want;
-}
-
 // Rows labelled label, the starting model giving before and the new one after.
 void add(std::vector<JudgedRow>* rows, int count, const char* label, const char* before,
          const char* after, double snr = 20) {

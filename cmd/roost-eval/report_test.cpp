@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -15,30 +16,19 @@ nn::Meta meta() {
   return m;
 }
 
-TEST(Category, FirstMatchingLine) {
-  const struct {
-    std::vector<float> p;
-    const char* want;
-  } cases[] = {
-      {{0.95f, 0.7f, 0.0f}, "Both"},          {{0.9f, 0.5f, 0.0f}, "LT"},
-      {{0.5f, 0.6f, 0.0f}, "ST"},             {{0.0f, 0.0f, 0.9f}, "Bat"},
-      {{0.4f, 0.1f, 0.0f}, "Possible LT+ST"}, {{0.4f, 0.0f, 0.95f}, "Bat"},
-      {{0.5f, 0.05f, 0.5f}, "Possible LT"},   {{0.1f, 0.3f, 0.0f}, "Possible ST"},
-      {{0.1f, 0.05f, 0.3f}, "Possible bat"},  {{0.39f, 0.09f, 0.29f}, "Non-bat"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(Category(meta(), c.p), c.want) << c.p[0] << " " << c.p[1];
-}
-
 TEST(Report, CountsClearImagesAndFalseTargets) {
   std::vector<Item> items = {
-      {"a", "LT", 20, {0.95f, 0, 0.95f}, "LT"},
-      {"b", "Non-bat", 15, {0.95f, 0, 0}, "LT"},
-      {"c", "Non-bat", 3, {0.5f, 0, 0}, "Possible LT"},
+      {"a", "LT", 20, {0.95f, 0, 0.95f}, "LT", {}, NAN},
+      {"b", "Non-bat", 15, {0.95f, 0, 0}, "LT", {}, NAN},
+      {"c", "Non-bat", 3, {0.5f, 0, 0}, "Possible LT", {}, NAN},
   };
-  const std::string r = Report(meta(), items, 12);
+  const std::string r = Report(meta(), items, 12, "skipped 1 rows: 0 with a \"Possible\" category, 1 with another category");
+  EXPECT_EQ(r.substr(0, r.find("\n\n")), "model , 3 images, 2 clear (SNR >= 12.0 dB)\n"
+            "skipped 1 rows: 0 with a \"Possible\" category, 1 with another category");
   EXPECT_NE(r.find("| clear images in the right category | 50.0% (1 of 2) |"), std::string::npos) << r;
   EXPECT_NE(r.find("| clear non-bat images put in LT, ST or Both | 1 of 1 |"), std::string::npos);
   EXPECT_NE(r.find("| all images left Possible … | 33.3% (1) |"), std::string::npos);
+  EXPECT_EQ(r.find("ladder"), std::string::npos);
 }
 
 }  // namespace

@@ -173,7 +173,7 @@ base::Status Review(const ReviewOptions& options) {
   std::string table_fingerprint;
   base::Result<results::Table> table = results::Table();
   {
-    auto bytes = base::ReadRegularFile(options.table);
+    auto bytes = results::ReadTableText(options.table);
     if (!bytes) return base::Fail(bytes.error());
     table_fingerprint = fingerprint(*bytes);
     // A reviewed table (roost-review's export) brings its decisions along.

@@ -24,11 +24,12 @@
 #include "default_model/weights.h"
 #include "nn/load_file.h"
 #include "nn/save.h"
+#include "results/category_of.h"
 #include "train/checkpoint.h"
 #include "train/compare.h"
 #include "train/evaluate.h"
 #include "train/holdout.h"
-#include "train/labels.h"
+#include "results/labels.h"
 #include "train/network.h"
 #include "train/progress.h"
 #include "train/rehearsal.h"
@@ -219,8 +220,8 @@ base::Result<std::vector<JudgedRow>> judge(const nn::Model& before, const nn::Mo
     out[i].name = rows[i].name;
     out[i].label = rows[i].category;
     out[i].snr_db = rows[i].snr_db;
-    out[i].before = CategoryOf(before.meta(), a->p[i]);
-    out[i].after = CategoryOf(after.meta(), b->p[i]);
+    out[i].before = results::Text(results::CategoryOf(before.meta(), a->p[i]));
+    out[i].after = results::Text(results::CategoryOf(after.meta(), b->p[i]));
   }
   return out;
 }
@@ -232,7 +233,7 @@ base::Result<double> errors(const nn::Model& model, std::span<const Sample> samp
   if (!pr) return base::Fail(std::move(pr.error()));
   int64_t wrong = 0;
   for (size_t k = 0; k < samples.size(); k++) {
-    wrong += CategoryOf(model.meta(), pr->p[k]) != samples[k].category;
+    wrong += results::Text(results::CategoryOf(model.meta(), pr->p[k])) != samples[k].category;
   }
   return static_cast<double>(wrong) / static_cast<double>(samples.size());
 }
@@ -377,20 +378,20 @@ base::Result<int> run(const Settings& s) {
   meta.Version = s.version.empty() ? derivedVersion(s.out, start_version) : s.version;
 
   // The labels: what a person decided, or the whole table.
-  auto labels = ReadLabels(s.labels, s.images);
+  auto labels = results::ReadLabels(s.labels, s.images);
   if (!labels) return base::Fail(std::move(labels.error()));
   // Before the training, not after: the weights must not land on a file the
   // run reads.
   std::vector<std::string> inputs = {s.labels};
   if (!s.template_path.empty()) inputs.push_back(s.template_path);
   if (init != "default" && init != "none") inputs.push_back(init);
-  for (const Label& label : labels->items) inputs.push_back(label.path);
+  for (const results::Label& label : labels->items) inputs.push_back(label.path);
   for (const std::string& output : {s.out, s.report, s.checkpoint}) {
     if (output.empty()) continue;
     if (auto own = base::RefuseInputAsOutput(output, inputs); !own) return base::Fail(own.error());
   }
-  base::WriteStderr("roost-train: " + ReviewNote(*labels) + "\n");
-  if (std::string note = SkipNote(*labels); !note.empty()) {
+  base::WriteStderr("roost-train: " + results::ReviewNote(*labels) + "\n");
+  if (std::string note = results::SkipNote(*labels); !note.empty()) {
     base::WriteStderr("roost-train: " + note + "\n");
   }
   if (labels->items.empty() && labels->reviewed_column) {

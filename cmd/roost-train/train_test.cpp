@@ -11,7 +11,7 @@
 #include "cmd/roost-train/command.h"
 #include "train/checkpoint.h"
 #include "train/evaluate.h"
-#include "train/labels.h"
+#include "results/labels.h"
 #include "ex7/image.h"
 #include "nn/meta_json.h"
 #include "nn/model.h"
@@ -61,7 +61,7 @@ std::string writeSet(const testing_support::TempDir& dir) {
 }
 
 std::vector<Sample> loadSet(const std::string& labels_path, const Shape& shape) {
-  auto labels = ReadLabels(labels_path);
+  auto labels = results::ReadLabels(labels_path);
   EXPECT_TRUE(labels.has_value());
   EXPECT_EQ(labels->possible, 1);
   auto loaded = LoadSamples(*labels, {0, 1, 2}, shape.tpool, 2);

@@ -11,6 +11,7 @@
 #include "base/replace_file.h"
 #include "base/stderr.h"
 #include "results/category.h"
+#include "results/category_of.h"
 #include "results/columns.h"
 #include "results/image_path.h"
 #include "results/summary.h"
@@ -47,9 +48,8 @@ base::Status write(const std::string& results_path, const std::string& folder,
   csv.Write(results::kColumnNames);
 
   const std::string& version = model.meta().Version;
-  const auto lt_pair = thresholds(model, "LT");
-  const auto st_pair = thresholds(model, "ST");
-  const auto bat_pair = thresholds(model, "Bat");
+  const results::ThresholdPairs pairs = {thresholds(model, "LT"), thresholds(model, "ST"),
+                                         thresholds(model, "Bat")};
   results::Summary summary;
   for (size_t i = 0; i < files.size() && i < rows.size(); ++i) {
     const auto [dir, name] = results::FolderAndName(folder, files[i]);
@@ -64,22 +64,20 @@ base::Status write(const std::string& results_path, const std::string& folder,
       csv.Write(fields);
       continue;
     }
-    const float p_lt = probability(r, 0), p_st = probability(r, 1), p_bat = probability(r, 2);
-    const results::Verdict lt = results::band(p_lt, lt_pair);
-    const results::Verdict st = results::band(p_st, st_pair);
-    const results::Verdict bat = results::band(p_bat, bat_pair);
-    const std::string_view cat = results::Text(results::category(lt, st, bat));
+    const std::array<float, 3> p = {probability(r, 0), probability(r, 1), probability(r, 2)};
+    const results::Verdicts v = results::VerdictsOf(p, pairs);
+    const std::string_view cat = results::Text(results::category(v.lt, v.st, v.bat));
     summary.Add(cat);
-    const std::string f_lt = base::FormatFixed3(p_lt);
-    const std::string f_st = base::FormatFixed3(p_st);
-    const std::string f_bat = base::FormatFixed3(p_bat);
+    const std::string f_lt = base::FormatFixed3(p[0]);
+    const std::string f_st = base::FormatFixed3(p[1]);
+    const std::string f_bat = base::FormatFixed3(p[2]);
     fields[results::kCategory] = cat;
-    fields[results::kLt] = results::Text(lt);
-    fields[results::kSt] = results::Text(st);
+    fields[results::kLt] = results::Text(v.lt);
+    fields[results::kSt] = results::Text(v.st);
     fields[results::kPLt] = f_lt;
     fields[results::kPSt] = f_st;
     fields[results::kLayout] = r.layout;
-    fields[results::kBat] = results::Text(results::batCall(lt, st, bat));
+    fields[results::kBat] = results::Text(results::batCall(v.lt, v.st, v.bat));
     fields[results::kPBat] = f_bat;
     csv.Write(fields);
   }

@@ -77,7 +77,10 @@ TEST(ScaleTest, FiftyThousandFilesEachGetOneSortedLine) {
       makeDir(root + "/" + folder);
       writeFile(root + "/" + folder + "/notes.txt", "not listed");
       for (int i = 0; i < 100; ++i) {
-        const std::string name = "f" + std::to_string(1000 + i) + ".bmp";
+        // Appended, not "f" + ...: GCC 12 warns falsely (-Wrestrict) on a
+        // literal before a temporary string.
+        std::string name = "f";
+        name += std::to_string(1000 + i) + ".bmp";
         const std::string path = root + "/" + folder + "/" + name;
         Expected e{folder, name, "", ""};
         switch (kindOf(i, as_nobody)) {
