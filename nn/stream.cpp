@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "nn/kernels.h"
-#include "nn/layers.h"
+#include "nn/max.h"
 #include "nn/plan.h"
 
 namespace nn {

@@ -16,7 +16,6 @@
 
 #include "nn/kernels.h"
 #include "nn/forward.h"
-#include "nn/layers.h"
 #include "nn/model.h"
 #include "tests/support/kernel_sets.h"
 #include "tests/support/random_model.h"

@@ -51,7 +51,7 @@ row classify(const nn::Model& model, const std::string& path, base::MemoryBudget
   // The pixels and their normalised copy; the file's rows are read through
   // a small block, and the forward pass's working set is the model's.
   const int64_t steps = file->steps();
-  const int64_t bytes = 2 * 63 * steps;
+  const int64_t bytes = 2 * ex7::kBins * steps;
   if (budget != nullptr && !budget->Take(bytes)) {
     r.err = ex7::OutOfMemory(steps);
     return r;
