@@ -47,7 +47,9 @@ mkdir "$dir/all"
 for k in 1 2 3; do cp -al "$dir/one" "$dir/all/copy$k"; done
 find "$dir" -name '*.bmp' -exec cat {} + > /dev/null
 
-echo "processor: $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), $cores logical"
+echo "processor: $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)," \
+  "family $(sed -n 's/^cpu family[[:space:]]*: //p' /proc/cpuinfo | head -1), $cores logical," \
+  "$(grep -q avx512f /proc/cpuinfo && echo AVX-512 || echo no AVX-512)"
 echo "python3-torch $("$python" -c 'import torch; print(torch.__version__)')"
 
 cat > "$dir/torch_forward.py" << 'EOF'
@@ -85,7 +87,7 @@ with torch.no_grad():
     while time.perf_counter() - t0 < seconds:
         net(x)
         count += 1
-    print(count / (time.perf_counter() - t0))
+    print('%.0f' % (count / (time.perf_counter() - t0)))
 EOF
 
 best() { sort -g | tail -1; }

@@ -260,15 +260,6 @@ void poolKernel(const PoolJob& job) {
   poolRows<0, 0>(job);
 }
 
-// Whether x[t][at] is +0 or -0 for every t. A NaN compares unequal to
-// everything, so it is never taken for a zero.
-template <int Steps>
-inline bool allZero(const float* const (&x)[Steps], int64_t at) {
-  bool zero = true;
-  for (int t = 0; t < Steps; t++) zero &= x[t][at] == 0.0f;
-  return zero;
-}
-
 #ifdef KERNEL_DENSE_NT
 // Steps time steps by Vectors vectors of hidden units from `unit` on, each
 // sum e = db(j) then the features k in order.
@@ -286,7 +277,6 @@ inline void denseBlock(const DenseJob& job, int64_t r0, int64_t unit) {
       xr[t] = job.input + (r0 + t) * job.row_stride + job.channel_stride + c;
     }
     for (int64_t f = 0; f < job.bins; f++, wk += job.padded_hidden) {
-      if (job.skip_zeros && allZero<Steps>(xr, f * job.channel_stride)) continue;
       Vec8 wv[Vectors];
       for (int q = 0; q < Vectors; q++) wv[q] = load(job.weights + wk + 8 * q);
       for (int t = 0; t < Steps; t++) {

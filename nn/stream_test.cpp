@@ -191,6 +191,7 @@ TEST_P(KernelSets, ZeroTermsLeftOutMatchReference) {
     float scale;
     float dense_weight;  // planted in dw when not 0
     float last_bias;     // every bias of the last convolution, when not 0
+    bool nan_channel = false;  // one channel of the last convolution all NaN
   };
   const Case cases[] = {
       {"sparse input", DefaultShape(), 32, 0, 0},
@@ -201,6 +202,9 @@ TEST_P(KernelSets, ZeroTermsLeftOutMatchReference) {
       {"NaN input", DefaultShape(), 0, 0, 0},
       {"NaN input, no convolutions", Shape(63, {}, 40, 3), 0, 0, 0},
       {"-0 input, no convolutions", Shape(63, {}, 40, 3), -32, 0, 0},
+      // A NaN feature among zeros, in rows of 64 channels and of more.
+      {"NaN feature", DefaultShape(), 32, 0, 0, true},
+      {"NaN feature, 80 channels", Shape(63, {{1, 80, 1, 4}}, 8, 3), 32, 0, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,6 +217,7 @@ TEST_P(KernelSets, ZeroTermsLeftOutMatchReference) {
     for (conv& layer : w.convs) {
       for (float& b : layer.b) b = b - 0.5f;  // more zeros after each ReLU
     }
+    if (c.nan_channel) w.convs.back().b[3] = kNaN;
     const Model m = MustCompile(std::move(w));
     for (int64_t steps : {4, 61}) {
       ExpectSame(m, RandomPixels(steps * 63, static_cast<uint64_t>(steps), 0.97), steps);
