@@ -32,24 +32,25 @@ inline Vec16 reluSum16(Vec16 y) {
   return (zero > y) ? zero : y;
 }
 
-// The wide convolution walks the positions of the padded rows, bins + 2
-// columns each, as one run: position p's top-left tap is then at
-// input - row_stride + p * K for every row, so P consecutive positions need
-// one pointer and immediate offsets. The two padding columns of each row are
-// computed and not stored; the last row's are not computed at all, as their
-// taps would reach past the row below.
+// The convolution takes runs of consecutive positions of one output row,
+// or of the padded rows (bins + 2 columns each) taken as one run: position
+// p's top-left tap is then at input - row_stride + p * K for every row. Either
+// way a run needs one pointer and immediate offsets. In a padded run the two
+// padding columns of each row are computed and not stored; the last row's
+// are not computed at all, as their taps would reach past the row below.
 
-// NP (at most 12) positions from q by two blocks of 16 output channels, over the
-// input channels that `list` names in increasing order, each channel's nine
-// taps in order: per tap the two weight vectors (zmm28, zmm29) and, per
+// NP (at most 12) positions from q by two blocks of 16 output channels, over
+// the input channels that `list` names in increasing order, each channel's
+// nine taps in order: per tap the two weight vectors (zmm28, zmm29) and, per
 // position i, its input broadcast (zmm30) times each, the product (zmm31)
 // added to the position's accumulators (zmm 2i and 2i + 1). Sums from +0;
-// the 24 sums are stored to out, position by position, block 0 first.
-// Written out, as the AVX2 block is, because the compiler given the loops
-// interchanges them or spills; with out in memory and unaligned stores no
-// 64-byte value lives on the stack, whose alignment MinGW does not keep.
+// all 24 accumulators are stored to out, position by position, block 0
+// first. Written out, as the AVX2 block is, because the compiler given the
+// loops interchanges them or spills; with out in memory and unaligned stores
+// no 64-byte value lives on the stack, whose alignment MinGW does not keep.
 // The column offsets are immediates (%c[k] is a column's bytes), hence one
-// copy per input channel stride K.
+// copy per input channel stride K, and the assembler drops the positions
+// from NP on.
 #define KERNEL512_POSITION(I, A, B, COL, ROW)                         \
   ".if " #I " < %c[np]\n\t"                                           \
   "vbroadcastss " #I "*%c[k]" COL "(%[qc]" ROW "), %%zmm30\n\t"      \
