@@ -322,10 +322,14 @@ void convBlocks(const ConvJob& job) {
   const int64_t positions = job.rows * (job.bins + 2) - 2;
   const int64_t pairs = job.out_blocks / 2 * 2;
   int64_t ob = 0;
-  if (pairs > 0 && K > 1 && job.bins >= 6 && job.bins <= 24) {
-    const int64_t first = job.bins <= 12 ? job.bins : (job.bins + 1) / 2;
-    convRowRun<K>(job, pairs, 0, first);
-    if (first < job.bins) convRowRun<K>(job, pairs, first, job.bins - first);
+  if (pairs > 0 && K > 1 && job.bins >= 6) {
+    // Runs of 6 to 12 bins, as even as they come.
+    const int64_t runs = (job.bins + 11) / 12;
+    for (int64_t i = 0, f0 = 0; i < runs; i++) {
+      const int64_t np = (job.bins - f0) / (runs - i);
+      convRowRun<K>(job, pairs, f0, np);
+      f0 += np;
+    }
     ob = pairs;
   } else if (pairs > 0 && positions >= 12) {
     convPaddedRun<K, 2>(job, 0, pairs);

@@ -95,6 +95,10 @@ std::vector<ShapeCase> Shapes() {
       {"channel strides", Shape(10, {{1, 40, 1, 1}, {40, 70, 2, 2}, {70, 20, 1, 1}, {20, 33, 1, 1}},
                                 5, 2),
        {2, 3, 4, 5, 7, 13, 40}},
+      // Rows of fewer bins than a run of positions takes, with pairs of
+      // output blocks: taken over the padded rows.
+      {"few bins, 32 channels", Shape(4, {{1, 16, 1, 1}, {16, 32, 1, 1}, {32, 48, 1, 1}}, 5, 2),
+       {1, 2, 3, 4, 9, 40}},
       // Dense rows of one channel and many bins, and more features than a
       // dense block lists at once.
       {"one channel, many bins", Shape(150, {{1, 1, 1, 1}}, 5, 1), {1, 7, 13}},
