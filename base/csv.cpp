@@ -33,4 +33,14 @@ void CsvWriter::Write(std::span<const std::string_view> fields) {
   out_->Write(line);
 }
 
+std::string NeutraliseFormula(std::string_view cell) {
+  std::string out;
+  // Appended, not "'" + cell: GCC 12 warns falsely (-Wrestrict) of the sum.
+  if (!cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos) {
+    out.push_back('\'');
+  }
+  out.append(cell);
+  return out;
+}
+
 }  // namespace base

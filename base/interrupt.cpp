@@ -157,8 +157,8 @@ InterruptCleanup::~InterruptCleanup() {
 void RemoveStaleTemporaries(const std::string& target) {
   static std::mutex mutex;
   static std::set<std::string> seen;
-  std::string dir = Split(target).first;
-  if (dir.empty()) dir = ".";
+  const std::string folder = Split(target).first;
+  const std::string dir = folder.empty() ? std::string(".") : folder;
   {
     std::lock_guard<std::mutex> lock(mutex);
     if (!seen.insert(dir).second) return;

@@ -47,7 +47,7 @@ TEST(HandleInterrupts, SignalRemovesTemporaryFilesAndSetsTheStatus) {
 // Only names of ReplacementFile's form whose process has ended go.
 TEST(RemoveStaleTemporaries, RemovesWhatEndedRunsLeft) {
   testing_support::TempDir dir;
-  const std::string mine = "." + std::string("t.csv.") + std::to_string(getpid()) + "-0-1.tmp";
+  const std::string mine = std::string(".t.csv.").append(std::to_string(getpid())).append("-0-1.tmp");
   const struct {
     std::string name;
     bool stays;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ex7/image.h"
 #include "synth/rng.h"
 
 namespace synth {
@@ -28,7 +29,6 @@ uint8_t nearby(Rng& rng, uint8_t value) {
 
 std::string EncodeEx7(int64_t steps, std::span<const uint8_t> pixels, std::string_view layout,
                       uint64_t noise_seed) {
-  constexpr int kBins = 63;
   constexpr uint32_t kOffset = 14 + 40 + 1024;
   const bool wide = layout == "w64";
   const int64_t width = wide ? 64 : steps + 1;
@@ -59,21 +59,21 @@ std::string EncodeEx7(int64_t steps, std::span<const uint8_t> pixels, std::strin
 
   Rng rng(noise_seed);
   auto at = [&](int64_t row, int64_t col) -> char& { return out[kOffset + row * stride + col]; };
-  auto pixel = [&](int64_t step, int bin) { return pixels[step * kBins + bin]; };
+  auto pixel = [&](int64_t step, int bin) { return pixels[step * ex7::kBins + bin]; };
   if (wide) {
     for (int64_t s = 0; s < steps; ++s) {
-      for (int b = 0; b < kBins; ++b) at(s + 1, b) = static_cast<char>(pixel(s, b));
-      at(s + 1, 63) = static_cast<char>(nearby(rng, pixel(s, kBins - 1)));
+      for (int b = 0; b < ex7::kBins; ++b) at(s + 1, b) = static_cast<char>(pixel(s, b));
+      at(s + 1, 63) = static_cast<char>(nearby(rng, pixel(s, ex7::kBins - 1)));
     }
     for (int c = 0; c < 64; ++c)
-      at(0, c) = static_cast<char>(nearby(rng, pixel(0, std::min(c, kBins - 1))));
+      at(0, c) = static_cast<char>(nearby(rng, pixel(0, static_cast<int>(std::min<int64_t>(c, ex7::kBins - 1)))));
   } else {
     for (int64_t s = 0; s < steps; ++s) {
-      for (int b = 0; b < kBins; ++b) at(63 - b, s + 1) = static_cast<char>(pixel(s, b));
-      at(0, s + 1) = static_cast<char>(nearby(rng, pixel(s, kBins - 1)));
+      for (int b = 0; b < ex7::kBins; ++b) at(63 - b, s + 1) = static_cast<char>(pixel(s, b));
+      at(0, s + 1) = static_cast<char>(nearby(rng, pixel(s, ex7::kBins - 1)));
     }
     for (int r = 0; r < 64; ++r)
-      at(r, 0) = static_cast<char>(nearby(rng, pixel(0, std::clamp(63 - r, 0, kBins - 1))));
+      at(r, 0) = static_cast<char>(nearby(rng, pixel(0, static_cast<int>(std::clamp<int64_t>(63 - r, 0, ex7::kBins - 1)))));
   }
   return out;
 }

@@ -15,10 +15,10 @@ void reshapeBackground(Rng& rng, Canvas& canvas) {
   const int shape = static_cast<int>(rng.Int(0, 2));
   const double amount = rng.Range(0.3, 1.0);
   const double period = rng.Range(3, 12), phase = rng.Range(0, 6.283185307179586);
-  const int notch_lo = static_cast<int>(rng.Int(0, kBins - 4));
-  const int notch_hi = std::min(kBins - 1, notch_lo + static_cast<int>(rng.Int(3, 15)));
-  float add[kBins], spread[kBins];
-  for (int bin = 0; bin < kBins; ++bin) {
+  const int notch_lo = static_cast<int>(rng.Int(0, ex7::kBins - 4));
+  const int notch_hi = static_cast<int>(std::min<int64_t>(ex7::kBins - 1, notch_lo + rng.Int(3, 15)));
+  float add[ex7::kBins], spread[ex7::kBins];
+  for (int bin = 0; bin < ex7::kBins; ++bin) {
     add[bin] = 0;
     spread[bin] = 1;
     if (shape == 0) {
@@ -36,9 +36,9 @@ void reshapeBackground(Rng& rng, Canvas& canvas) {
       spread[bin] = static_cast<float>(1.0 - 0.5 * amount);
     }
   }
-  for (int bin = 0; bin < kBins; ++bin) canvas.sigma(bin) = std::max(0.8f, canvas.sigma(bin) * spread[bin]);
+  for (int bin = 0; bin < ex7::kBins; ++bin) canvas.sigma(bin) = std::max(0.8f, canvas.sigma(bin) * spread[bin]);
   for (int64_t step = 0; step < canvas.steps(); ++step)
-    for (int bin = 0; bin < kBins; ++bin) canvas.level(step, bin) = std::max(0.0f, canvas.level(step, bin) + add[bin]);
+    for (int bin = 0; bin < ex7::kBins; ++bin) canvas.level(step, bin) = std::max(0.0f, canvas.level(step, bin) + add[bin]);
 }
 
 }  // namespace

@@ -22,6 +22,21 @@ FamilyGroup GroupOf(Family family) {
   return FamilyGroup::kDetector;
 }
 
+std::string_view GroupName(FamilyGroup group) {
+  switch (group) {
+    case FamilyGroup::kNoise: return "noise";
+    case FamilyGroup::kOtherBat: return "other-bat";
+    case FamilyGroup::kDetector: return "detector";
+  }
+  return "";
+}
+
+int FirstWorld(Family family) {
+  const bool wide = (family >= Family::kRustle && family <= Family::kPulsedTone) ||
+                    (family >= Family::kFmSteep && family <= Family::kFmMid) || family >= Family::kGainStep;
+  return wide ? 2 : 1;
+}
+
 bool FamilySet::Touches(FamilyGroup group) const {
   for (int i = 0; i < kFamilies; ++i)
     if (Has(static_cast<Family>(i)) && GroupOf(static_cast<Family>(i)) == group) return true;

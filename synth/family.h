@@ -45,6 +45,10 @@ enum class FamilyGroup { kNoise, kOtherBat, kDetector };
 // "clipping", "compression", "heavy-tail", "column-noise", "background-shape".
 std::string_view FamilyName(Family family);
 FamilyGroup GroupOf(Family family);
+// "noise", "other-bat" or "detector".
+std::string_view GroupName(FamilyGroup group);
+// The first world that draws the family: 1, or 2 for those marked so.
+int FirstWorld(Family family);
 
 // A set of families, one bit each.
 class FamilySet {

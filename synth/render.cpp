@@ -45,7 +45,7 @@ double Stroke::Duration() const {
 }
 
 Canvas::Canvas(int64_t steps)
-    : steps_(steps), level_(steps * kBins, 0.0f), signal_(steps * kBins, 0.0f) {
+    : steps_(steps), level_(steps * ex7::kBins, 0.0f), signal_(steps * ex7::kBins, 0.0f) {
   bumpTable();
 }
 
@@ -58,9 +58,9 @@ double Canvas::applied(const DetectorEffects& effects, int64_t step, int bin, do
 }
 
 double Canvas::put(int64_t step, int bin, double value) {
-  float& s = signal_[step * kBins + bin];
+  float& s = signal_[step * ex7::kBins + bin];
   if (value > s) s = static_cast<float>(value);
-  const double room = 255.0 - level_[step * kBins + bin];
+  const double room = 255.0 - level_[step * ex7::kBins + bin];
   return std::min(value, std::max(room, 0.0)) / sigma_[bin];
 }
 
@@ -98,25 +98,48 @@ double Canvas::Draw(const Stroke& stroke) {
       const double near_peak = bump((khz - stroke.peak_khz) / stroke.peak_width);
       level *= stroke.peak_floor + (1.0 - stroke.peak_floor) * near_peak;
     }
-    for (int harmonic = 0; harmonic < (stroke.harmonic > 0 ? 2 : 1); ++harmonic) {
-      const double centre = BinOf(harmonic == 0 ? khz : 2.0 * khz);
-      const double amplitude = harmonic == 0 ? level : level * stroke.harmonic;
-      const double reach = 3.5 * stroke.width + 1.0;
-      const int lo = std::max(0, static_cast<int>(std::ceil(centre - reach)));
-      const int hi = std::min(kBins - 1, static_cast<int>(std::floor(centre + reach)));
-      for (int bin = lo; bin <= hi; ++bin) {
-        const double value = amplitude * bump((bin - centre) / stroke.width);
-        if (value > 0) peak = std::max(peak, put(step, bin, value));
-      }
+    const int copies = stroke.third > 0 ? 3 : stroke.harmonic > 0 ? 2 : 1;
+    for (int harmonic = 0; harmonic < copies; ++harmonic) {
+      const double share = harmonic == 0 ? 1.0 : harmonic == 1 ? stroke.harmonic : stroke.third;
+      const double amplitude = harmonic == 0 ? level : level * share;
+      peak = std::max(peak, across(step, BinOf((harmonic + 1) * khz), amplitude, stroke));
+    }
+    if (stroke.leak > 0) leak(step, BinOf(khz), level * stroke.leak);
+  }
+  return peak;
+}
+
+// One moment of a stroke across the bins near its track; what spreads to
+// the steps beside it is not counted in what shows.
+double Canvas::across(int64_t step, double centre, double amplitude, const Stroke& stroke) {
+  double peak = 0;
+  const double reach = 3.5 * stroke.width + 1.0;
+  const int lo = std::max(0, static_cast<int>(std::ceil(centre - reach)));
+  const int hi = std::min<int>(ex7::kBins - 1, static_cast<int>(std::floor(centre + reach)));
+  for (int bin = lo; bin <= hi; ++bin) {
+    const double value = amplitude * bump((bin - centre) / stroke.width);
+    if (!(value > 0)) continue;
+    peak = std::max(peak, put(step, bin, value));
+    double spread = value;
+    for (int64_t away = 1; away <= 3 && stroke.smear > 0; ++away) {
+      spread *= stroke.smear;
+      if (step - away >= 0) put(step - away, bin, spread);
+      if (step + away < steps_) put(step + away, bin, spread);
     }
   }
   return peak;
 }
 
+// The analysis window's side lobes: a floor over the whole column that
+// falls slowly away from the track.
+void Canvas::leak(int64_t step, double centre, double amplitude) {
+  for (int bin = 0; bin < ex7::kBins; ++bin) put(step, bin, amplitude / (1.0 + std::fabs(bin - centre) / 16.0));
+}
+
 double Canvas::Click(int64_t step, double low_khz, double high_khz, double amplitude, double tilt) {
   if (step < 0 || step >= steps_) return 0;
   const int lo = std::max(0, static_cast<int>(std::ceil(BinOf(high_khz))));
-  const int hi = std::min(kBins - 1, static_cast<int>(std::floor(BinOf(low_khz))));
+  const int hi = std::min<int>(ex7::kBins - 1, static_cast<int>(std::floor(BinOf(low_khz))));
   double peak = 0;
   for (int bin = lo; bin <= hi; ++bin) {
     const double khz = (63 - bin) * 2.0;
@@ -131,20 +154,21 @@ double Canvas::Block(int64_t first_step, int64_t step_count, int first_bin, int 
   double peak = 0;
   const int64_t end_step = std::min(first_step + step_count, steps_);
   for (int64_t step = std::max<int64_t>(first_step, 0); step < end_step; ++step) {
-    for (int bin = std::max(first_bin, 0); bin < std::min(first_bin + bin_count, kBins); ++bin)
+    for (int bin = std::max(first_bin, 0); bin < std::min<int>(first_bin + bin_count, ex7::kBins); ++bin)
       peak = std::max(peak, put(step, bin, amplitude));
   }
   return peak;
 }
 
-std::vector<uint8_t> Canvas::Finish(Rng& rng, const DetectorEffects* effects) const {
+std::vector<uint8_t> Canvas::Finish(Rng& rng, const DetectorEffects* effects,
+                                    bool speckle_everywhere) const {
   if (effects != nullptr && !effects->Any()) effects = nullptr;
   std::vector<uint8_t> out(level_.size());
   for (int64_t step = 0; step < steps_; ++step) {
-    for (int bin = 0; bin < kBins; ++bin) {
-      const int64_t pixel = step * kBins + bin;
+    for (int bin = 0; bin < ex7::kBins; ++bin) {
+      const int64_t pixel = step * ex7::kBins + bin;
       double value = level_[pixel] + sigma_[bin] * rng.Normal();
-      if (signal_[pixel] > 0) {
+      if (signal_[pixel] > 0 || speckle_everywhere) {
         // Loud pixels have their own speckle, a share of their excess.
         const double jitter = static_cast<double>(rng.Next() >> 11) * 0x1.0p-52 - 1.0;
         value += signal_[pixel] * (1.0 + 0.12 * jitter);

@@ -7,13 +7,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "ex7/image.h"
 #include "synth/rng.h"
 
 namespace synth {
 
 struct DetectorEffects;
-
-inline constexpr int kBins = 63;
 
 // The continuous bin coordinate of a frequency: 126 kHz is 0, 2 kHz is 62.
 inline double BinOf(double khz) { return 63.0 - khz / 2.0; }
@@ -38,6 +37,10 @@ struct Stroke {
   double attack = 0.3;         // linear fade in and out, ms
   double release = 0.5;
   double harmonic = 0;         // relative level of the 2f copy, 0 for none
+  double third = 0;            // relative level of the 3f copy, 0 for none
+  double leak = 0;             // side lobes across the whole column, relative to the track, 0 for none
+  double smear = 0;            // share of the level a step away on either side (squared two steps
+                               // away, and so on, three steps at most), 0 for none
   double peak_khz = 0;         // when > 0: level falls away from this frequency
   double peak_width = 8;       //   as a Gaussian of this sigma (kHz) ...
   double peak_floor = 1;       //   down to this share of the peak
@@ -51,7 +54,7 @@ class Canvas {
   explicit Canvas(int64_t steps);
 
   int64_t steps() const { return steps_; }
-  float& level(int64_t step, int bin) { return level_[step * kBins + bin]; }
+  float& level(int64_t step, int bin) { return level_[step * ex7::kBins + bin]; }
   float& sigma(int bin) { return sigma_[bin]; }
 
   // Each drawing returns the visible peak of signal over noise spread, as a
@@ -65,17 +68,22 @@ class Canvas {
   double Block(int64_t first_step, int64_t step_count, int first_bin, int bin_count, double amplitude);
 
   // Adds noise and the signals, then the detector's effects if any, clips to
-  // 0..255 and rounds: steps x 63 bytes.
-  std::vector<uint8_t> Finish(Rng& rng, const DetectorEffects* effects = nullptr) const;
+  // 0..255 and rounds: steps x 63 bytes. A loud pixel's speckle is drawn
+  // where there is signal, or with `speckle_everywhere` for every pixel, so
+  // that the noise elsewhere does not depend on how far a signal reaches.
+  std::vector<uint8_t> Finish(Rng& rng, const DetectorEffects* effects = nullptr,
+                              bool speckle_everywhere = false) const;
 
  private:
   double put(int64_t step, int bin, double value);
+  double across(int64_t step, double centre, double amplitude, const Stroke& stroke);
+  void leak(int64_t step, double centre, double amplitude);
   double applied(const DetectorEffects& effects, int64_t step, int bin, double value, Rng& rng) const;
 
   int64_t steps_;
   std::vector<float> level_;   // background level without noise
   std::vector<float> signal_;  // excess above the level
-  float sigma_[kBins] = {};
+  float sigma_[ex7::kBins] = {};
 };
 
 }  // namespace synth

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "results/category.h"
+#include "synth/background.h"
 #include "synth/compose.h"
 #include "synth/effects.h"
 #include "synth/fmath.h"
@@ -102,13 +103,9 @@ base::Result<Mix> ParseMix(std::string_view text) {
 }
 
 base::Status CheckOptions(const Options& options) {
-  if (options.world != 1 && options.world != 2) return base::Fail("world: want 1 or 2");
-  const FamilySet allowed = Allowed(options.without, options.only);
-  bool other_bat = false;
-  const Family last = options.world >= 2 ? Family::kFmMid : Family::kCfHigh;
-  for (int i = static_cast<int>(Family::kFmLow); i <= static_cast<int>(last); ++i)
-    other_bat = other_bat || allowed.Has(static_cast<Family>(i));
-  if (!other_bat && options.mix[static_cast<std::size_t>(Category::kBat)] > 0)
+  if (options.world < 1 || options.world > 3) return base::Fail("world: want 1, 2 or 3");
+  const World world{options.world, Allowed(options.without, options.only)};
+  if (!world.OtherBats() && options.mix[static_cast<std::size_t>(Category::kBat)] > 0)
     return base::Fail("families: no other bat is left to draw \"Bat\" images");
   return {};
 }
@@ -129,18 +126,18 @@ Sample Generate(uint64_t seed, uint64_t index, const Options& options) {
   if (sample.layout == "h64" && sample.steps == 63) sample.steps = 64;
   sample.noise_seed = rng.Next();
 
-  World world;
-  world.version = options.world;
-  world.allowed = Allowed(options.without, options.only);
+  const World world{options.world, Allowed(options.without, options.only)};
   Canvas canvas(sample.steps);
   DrawBackground(rng, canvas);
   DetectorEffects effects;
   if (world.Wide())
     effects = DrawEffects(rng, world.allowed, options.only.Touches(FamilyGroup::kDetector), canvas);
-  sample.events = DrawContent(rng, sample.category, options.min_snr_db, options.max_snr_db, canvas,
-                              confusable, world);
+  const Levels levels{options.min_snr_db, options.max_snr_db, options.level};
+  sample.events = DrawContent(rng, sample.category, levels, canvas, confusable, world);
   sample.snr_db = imageSnr(sample.events, sample.category);
-  sample.pixels = canvas.Finish(rng, &effects);
+  // In world 3 a call's reach grows with its level; a ladder's scene keeps
+  // its noise.
+  sample.pixels = canvas.Finish(rng, &effects, world.Loud());
   return sample;
 }
 

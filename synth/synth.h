@@ -31,6 +31,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,8 +72,13 @@ struct Options {
   // 2, the default, is the wider world: rain as it falls, both species
   // calling together, wider call ranges, other bats across the LT and ST
   // bands, more noises and the detector's effects. 1 is the first world,
-  // image for image.
+  // image for image. 3 is world 2 with the effects of level: a share of
+  // the passes up to 60 dB, and loud calls saturated, thickened, smeared
+  // across the column and along time, with harmonics of overload.
   int world = 2;
+  // When set, every bat pass's loudest call is drawn at this level (dB)
+  // and nothing else depends on it: one scene at several levels.
+  std::optional<double> level;
   // Families never drawn, and families that alone are drawn within their
   // group (noises, other bats, detector effects); an effect named in `only`
   // is applied to every image.
@@ -80,7 +86,7 @@ struct Options {
   FamilySet only;
 };
 
-// Whether the options can be drawn: the world is 1 or 2, and a mix with
+// Whether the options can be drawn: the world is 1, 2 or 3, and a mix with
 // "Bat" leaves at least one other bat.
 base::Status CheckOptions(const Options& options);
 

@@ -75,6 +75,10 @@ TEST(Generate, FingerprintsAreFixed) {
       {2, 2024, 18, 0xFD67CDFF1D53A3C3ull, 232},  // both species, rain as it falls
       {2, 2024, 16, 0xF21A46E4B654F54Bull, 400},  // rustle
       {2, 2024, 28, 0x54B0A857D4228E57ull, 264},  // crackle, low noise, a pulsed tone
+      // World 3 is world 2 with the effects of level.
+      {3, 1, 0, 0xB5EBCC7D59388CDAull, 474},
+      {3, 2024, 18, 0x7F89BD6BA08E63CFull, 232},
+      {3, 2024, 10, 0xF35B43CC92950CF8ull, 616},  // a loud LT pass
   };
   for (const auto& c : cases) {
     Options o;
@@ -372,8 +376,14 @@ TEST(Generate, FamiliesLeftOutAndKept) {
   none.mix = *ParseMix("Non-bat=1");
   none.world = 1;
   EXPECT_TRUE(CheckOptions(none).has_value());
-  none.world = 3;
-  EXPECT_EQ(CheckOptions(none).error().message, "world: want 1 or 2");
+  none.world = 4;
+  EXPECT_EQ(CheckOptions(none).error().message, "world: want 1, 2 or 3");
+
+  // Target images with every other bat left out hold none beside them.
+  Options targets = only("LT=1,ST=1,Both=1");
+  targets.without = *ParseFamilies("fm-low,fm-high,cf-high,fm-steep,qcf-mid,fm-mid");
+  for (uint64_t i = 0; i < 300; ++i)
+    for (const Event& e : Generate(4, i, targets).events) EXPECT_NE(e.source, Source::kOtherBat) << i;
 }
 
 // The share of an image's pixels that stand well out once the background is

@@ -1,11 +1,14 @@
-# Sourced by the measurement scripts (transfer.sh, width.sh, strong-calls.sh):
-# roost-synth's families by group, and how their reduced models are trained
-# and fitted.
+# Sourced by the measurement scripts (transfer.sh, width.sh, strong-calls.sh)
+# once $build and $threads are set: roost-synth's families by group, as
+# roost-synth -list-families gives them, and how their reduced models are
+# trained and fitted.
 
-noises=(insect-tone insect-trill click rain low-noise electrical-tone rustle sweep-tone crackle
-        pulsed-tone)
-bats=(fm-low fm-high cf-high fm-steep qcf-mid fm-mid)
-effects=(gain-step clipping compression heavy-tail column-noise background-shape)
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DROOST_TESTS=OFF >/dev/null
+cmake --build "$build" --target roost-synth -j "$threads" >/dev/null
+families_of() { "$build/roost-synth" -list-families | awk -v group="$1" '$2 == group { print $1 }'; }
+mapfile -t noises < <(families_of noise)
+mapfile -t bats < <(families_of other-bat)
+mapfile -t effects < <(families_of detector)
 every=("${noises[@]}" "${bats[@]}" "${effects[@]}")
 
 # Training from scratch on generated labels, as tools/train-default.sh does:

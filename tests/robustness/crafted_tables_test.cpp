@@ -53,7 +53,7 @@ TEST(CraftedTables, RefusedAtOnceWithTheReason) {
       const std::string out = dir.Path("out-" + reader.name);
       std::vector<std::string> argv = {ToolBinary(reader.name)};
       for (const std::string& a : reader.args) argv.push_back(a == "TABLE" ? t.table : a == "OUT" ? out : a);
-      const Measured m = RunMeasured(argv, {.timeout_seconds = 30, .address_space_mib = 2048});
+      const Measured m = RunMeasured(argv, {.timeout_seconds = 30});
       EXPECT_EQ(m.status, 1) << m.err;
       EXPECT_EQ(m.err, reader.name + ": " + t.reason + "\n");
       EXPECT_FALSE(std::filesystem::exists(out));

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -75,6 +76,34 @@ TEST(Interrupted, NextRunClearsWhatAStoppedRunLeft) {
   ASSERT_EQ(Roost({dir.Path("t")}).status, 0);
   EXPECT_FALSE(std::filesystem::exists(stale));
   EXPECT_TRUE(std::filesystem::exists(live));
+}
+
+// A review stopped half way removes the images it wrote (no page shows
+// them) and leaves the old page with its own.
+TEST(Interrupted, StoppedReviewLeavesTheOldPageAndNoImageOfItsOwn) {
+  testing_support::TempDir dir;
+  const std::string survey = dir.Path("survey");
+  ASSERT_EQ(RunMeasured({ToolBinary("roost-synth"), "-n", "4000", "-o", survey}).status, 0);
+  ASSERT_EQ(Roost({survey}).status, 0);
+  const std::string table = survey + "/roost_v2_results.csv";
+  ASSERT_EQ(RunMeasured({ToolBinary("roost-review"), table}).status, 0);
+  const std::string images = survey + "/roost_v2_results_review";
+  auto names = [&images] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(images)) {
+      found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const std::vector<std::string> before = names();
+  ASSERT_EQ(before.size(), 4001u);  // and the secret
+  const std::string page = testing_support::ReadWholeFile(survey + "/roost_review.html");
+  const int status = stopAfter({ToolBinary("roost-review"), table}, SIGINT, std::chrono::milliseconds(500));
+  if (status == 0) GTEST_SKIP() << "roost-review finished before the signal";
+  EXPECT_EQ(status, 130);
+  EXPECT_EQ(names(), before);
+  EXPECT_EQ(testing_support::ReadWholeFile(survey + "/roost_review.html"), page);
 }
 
 }  // namespace
