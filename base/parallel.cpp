@@ -1,6 +1,7 @@
 #include "base/parallel.h"
 
 #include <atomic>
+#include <new>
 #include <cstddef>
 #include <string>
 #include <system_error>
@@ -24,13 +25,26 @@ Result<int> ParallelFor(int64_t n, int workers,
   std::vector<std::thread> threads;
   threads.reserve(static_cast<std::size_t>(workers));
   std::string refusal;
+  // A body that runs out of memory ends the loop with an error instead of
+  // the process: the other workers stop at their next item.
+  std::atomic<bool> out_of_memory{false};
   for (int w = 0; w < workers; ++w) {
     try {
-      threads.emplace_back([&next, &body, n, w] {
-        for (int64_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) body(i, w);
+      threads.emplace_back([&next, &body, &out_of_memory, n, w] {
+        try {
+          for (int64_t i; !out_of_memory.load(std::memory_order_relaxed) &&
+                          (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) {
+            body(i, w);
+          }
+        } catch (const std::bad_alloc&) {
+          out_of_memory = true;
+        }
       });
     } catch (const std::system_error& e) {
       refusal = e.code().message();
+      break;
+    } catch (const std::bad_alloc&) {  // the thread's state; a vector grown above
+      refusal = "out of memory";
       break;
     }
   }
@@ -41,6 +55,7 @@ Result<int> ParallelFor(int64_t n, int workers,
     return Fail("start workers: " + refusal);
   }
   for (std::thread& t : threads) t.join();
+  if (out_of_memory) return Fail("out of memory");
   return static_cast<int>(threads.size());
 }
 

@@ -22,8 +22,10 @@ int Workers(int requested);
 // worker sees rising indices; workers left without an index leave. worker
 // is in [0, workers) and no two calls with the same worker overlap.
 //
-// When the system refuses a thread, the ones already started share the
-// work. Returns how many ran, or fails with "start workers: <reason>" when
+// A body that throws std::bad_alloc stops the workers at their next item
+// and the call fails with "out of memory"; the indices not yet taken are then
+// never run. When the system refuses a thread, the ones already started
+// share the work. Returns how many ran, or fails with "start workers: <reason>" when
 // not one could be started; body is then never called. With n 0 nothing is
 // started and 0 is returned.
 Result<int> ParallelFor(int64_t n, int workers,

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "nn/kernels.h"
 #include "nn/max.h"
@@ -83,9 +84,14 @@ class WorkspacePool {
     free_.pop_back();
     return w;
   }
-  void Give(std::unique_ptr<Workspace> w) {
+  // Called from a destructor, so it never throws: a workspace the list has
+  // no room for is freed instead.
+  void Give(std::unique_ptr<Workspace> w) noexcept {
     std::lock_guard lock(mu_);
-    free_.push_back(std::move(w));
+    try {
+      free_.push_back(std::move(w));
+    } catch (const std::bad_alloc&) {
+    }
   }
 
  private:
