@@ -14,7 +14,7 @@ inline constexpr char kUsage[] =
     " [-report file] [-thresholds auto|keep|choose|fit]"
     " [-fit-min 1000] [-yes-precision 0.9995] [-no-recall 0.8] [-no-min-snr dB] [-batch 32] [-seed 1] [-crop 0]"
     " [-gain 0.3] [-shift 0] [-background 0] [-clutter 0] [-focal 0] [-threads 0] [-template file]"
-    " [-checkpoint file]\n"
+    " [-keep-header off|on] [-checkpoint file]\n"
     "       roost-train -save-default out.weights\n";
 
 // The arguments after the program name; returns the exit status: 0 done,

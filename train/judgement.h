@@ -1,0 +1,45 @@
+// The last stage of a retraining run: the new model judged against the
+// starting one on the held-out rows and on synthetic images of the world,
+// the report of both, and the gate's decision.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "nn/model.h"
+#include "train/compare.h"
+#include "train/holdout.h"
+#include "train/train.h"
+
+namespace train {
+
+enum class GateMode {
+  kOn,   // a model the gate fails is not written
+  kOff,  // written anyway, and said so
+};
+
+// Rows of the report whose category changes, listed on standard error; the
+// report file lists them all.
+inline constexpr size_t kChangesShown = 30;
+
+struct Judgement {
+  bool pass = false;   // the gate passed, on at least one held-out row
+  std::string shown;   // the report for standard error
+  std::string report;  // the whole report, for -report
+};
+
+// Both models' categories on the same rows.
+base::Result<std::vector<JudgedRow>> JudgeRows(const nn::Model& before, const nn::Model& after,
+                                               std::span<const Sample> rows, int workers);
+
+// Judges next against start on the held-out rows (chosen as split says)
+// and on `world` images of the synthetic world (none for 0).
+base::Result<Judgement> JudgeNewModel(const nn::Model& start, const nn::Model& next,
+                                      std::span<const Sample> held_out, const HoldOutSplit& split,
+                                      const std::vector<int>& index, int64_t min_steps,
+                                      int64_t world, int workers);
+
+}  // namespace train

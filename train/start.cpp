@@ -1,0 +1,168 @@
+#include "train/start.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <utility>
+
+#include "base/path.h"
+#include "default_model/weights.h"
+#include "ex7/image.h"
+#include "nn/load_file.h"
+#include "nn/meta_json.h"
+#include "train/train.h"
+
+namespace train {
+namespace {
+
+std::span<const uint8_t> bytesOf(const std::string& text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+// The model a run starts from: the compiled-in default model, or a file.
+base::Result<nn::Model> startingModel(const StartRequest& r) {
+  if (r.init == Init::kDefault) {
+    auto m = nn::Load(default_model::Weights());
+    if (!m) return base::Fail("the compiled-in model: " + m.error().message);
+    return m;
+  }
+  auto m = nn::LoadFile(r.init_path);
+  if (!m) return base::Fail("-init: " + m.error().message);
+  return m;
+}
+
+// The parameters of a model whose network has the shape's layers, in the
+// flat order; its header's version and thresholds do not matter.
+base::Result<std::vector<float>> paramsOf(const nn::Model& model, const Shape& shape,
+                                          const std::string& init) {
+  const nn::Weights& w = model.weights();
+  bool same = w.convs.size() == shape.convs.size() && w.meta.Hidden == shape.hidden &&
+              static_cast<int64_t>(w.meta.Outputs.size()) == shape.outputs &&
+              w.meta.Bins == shape.bins;
+  for (size_t l = 0; same && l < shape.convs.size(); l++) {
+    const nn::ConvMeta &a = w.convs[l].meta, &b = shape.convs[l];
+    same = a.In == b.In && a.Out == b.Out && a.PoolT == b.PoolT && a.PoolF == b.PoolF;
+  }
+  if (!same) return base::Fail("-init " + init + ": its network differs from the template's");
+  std::vector<float> p(shape.size);
+  auto put = [&](Slice at, const std::vector<float>& v) {
+    std::copy(v.begin(), v.end(), p.begin() + static_cast<std::ptrdiff_t>(at.offset));
+  };
+  for (size_t l = 0; l < shape.convs.size(); l++) {
+    put(shape.w[l], w.convs[l].w);
+    put(shape.b[l], w.convs[l].b);
+  }
+  put(shape.dw, w.dw);
+  put(shape.db, w.db);
+  put(shape.hw, w.hw);
+  put(shape.hb, w.hb);
+  return p;
+}
+
+// The magic, length and header a template file starts with: its own for a
+// weights file, framed as a weights file's for a JSON header.
+base::Result<std::string> templateHeader(const std::string& path) {
+  auto text = nn::ReadWeightsFile(path);
+  if (!text) return base::Fail(std::move(text.error()));
+  if (text->starts_with("BATW") && text->size() >= 10) {
+    uint32_t length = 0;
+    std::memcpy(&length, text->data() + 6, 4);  // little-endian, as on every host built for
+    return text->substr(0, std::min<size_t>(text->size(), size_t{10} + length));
+  }
+  std::string out = "BATW1\n";
+  const uint32_t length = static_cast<uint32_t>(text->size());
+  out.append(reinterpret_cast<const char*>(&length), 4);
+  return out + *text;
+}
+
+std::string initName(const StartRequest& r) {
+  return r.init == Init::kDefault ? "default" : r.init == Init::kNone ? "none" : r.init_path;
+}
+
+}  // namespace
+
+nn::Meta DefaultMeta() {
+  auto m = nn::Load(default_model::Weights());
+  return m ? m->meta() : nn::Meta{};  // the build checks that the default model loads
+}
+
+base::Result<nn::Meta> ReadTemplate(const std::string& path) {
+  // Either kind of template is small; read it as a weights file is read.
+  auto text = nn::ReadWeightsFile(path);
+  if (!text) return base::Fail(std::move(text.error()));
+  if (text->starts_with("BATW")) {
+    auto model = nn::Load(bytesOf(*text));
+    if (!model) return base::Fail("template " + path + ": " + model.error().message);
+    return model->meta();
+  }
+  auto meta = nn::ParseMeta(*text);
+  if (!meta) return base::Fail("template " + path + ": " + meta.error().message);
+  return meta;
+}
+
+std::string DerivedVersion(const std::string& out, const std::string& start_version) {
+  std::string name = base::Split(out).second;
+  name.resize(name.size() - base::Ext(name).size());
+  if (name.empty()) name = "retrained";
+  if (name == start_version) name += "-retrained";
+  return name;
+}
+
+base::Result<Start> StartingPoint(const StartRequest& r) {
+  Start s;
+  s.from_model = r.init != Init::kNone;
+  s.meta = DefaultMeta();
+  if (s.from_model) {
+    auto m = startingModel(r);
+    if (!m) return base::Fail(std::move(m.error()));
+    s.model = std::move(*m);
+    s.meta = s.model->meta();
+  }
+  if (!r.template_path.empty()) {
+    auto m = ReadTemplate(r.template_path);
+    if (!m) return base::Fail(std::move(m.error()));
+    s.meta = std::move(*m);
+  }
+  if (s.meta.Bins != ex7::kBins) {
+    return base::Fail("template: bins " + std::to_string(s.meta.Bins) + ", but EX7 images have " +
+                      std::to_string(ex7::kBins));
+  }
+  auto shape = ShapeOf(s.meta);
+  if (!shape) return base::Fail(std::move(shape.error()));
+  s.shape = std::move(*shape);
+  auto index = TargetIndex(s.meta);
+  if (!index) return base::Fail(std::move(index.error()));
+  s.index = std::move(*index);
+  if (r.crop > 0 && r.crop < s.shape.tpool) {
+    return base::Fail("-crop " + std::to_string(r.crop) + " is below the model's " +
+                      std::to_string(s.shape.tpool) + " steps");
+  }
+  if (s.model) {
+    auto p = paramsOf(*s.model, s.shape, initName(r));
+    if (!p) return base::Fail(std::move(p.error()));
+    s.params = std::move(*p);
+  } else {
+    s.params = HeInit(s.shape, r.seed);
+  }
+  // A network too large to run is refused now, not after the training; the
+  // compiles after it are then of the same shape.
+  auto compiled = nn::Compile(ToWeights(s.meta, s.shape, s.params));
+  if (!compiled) return base::Fail(std::move(compiled.error()));
+  if (!s.model) s.model = std::move(*compiled);
+  if (r.keep_header) {
+    if (r.template_path.empty()) return base::Fail("-keep-header needs -template");
+    if (!r.version.empty() && r.version != s.meta.Version) {
+      return base::Fail("-keep-header keeps the template's version " + s.meta.Version +
+                        "; leave out -version");
+    }
+    auto header = templateHeader(r.template_path);
+    if (!header) return base::Fail(std::move(header.error()));
+    s.header = std::move(*header);
+    return s;
+  }
+  const std::string start_version = s.model->meta().Version;
+  s.meta.Version = r.version.empty() ? DerivedVersion(r.out, start_version) : r.version;
+  return s;
+}
+
+}  // namespace train
