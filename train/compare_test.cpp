@@ -14,7 +14,11 @@ namespace {
 void add(std::vector<JudgedRow>* rows, int count, const char* label, const char* before,
          const char* after, double snr = 20) {
   for (int i = 0; i < count; i++) {
-    rows->push_back({"r" + std::to_string(rows->size()), label, snr, before, after});
+    // Appended, not "r" + ...: GCC 12 warns falsely (-Wrestrict) on a
+    // literal before a temporary string.
+    std::string name = "r";
+    name += std::to_string(rows->size());
+    rows->push_back({name, label, snr, before, after});
   }
 }
 

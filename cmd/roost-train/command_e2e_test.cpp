@@ -2,6 +2,8 @@
 // exports written here, the compiled-in model as the start.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -117,6 +119,57 @@ TEST_F(Survey, ReviewedRowsHeldOutByNightAndVersions) {
     // No training: the same model, so no worse.
     EXPECT_NE(r.err.find("gate: passed"), std::string::npos) << r.err;
   }
+}
+
+// -keep-header on: the new file starts with the template's own header
+// bytes, from a weights file or a JSON header alike; without a change to the
+// weights that is the template itself, byte for byte.
+TEST_F(Survey, KeepHeaderKeepsTheTemplatesBytes) {
+  const auto bytes = default_model::Weights();
+  const std::string model(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  uint32_t length = 0;
+  std::memcpy(&length, model.data() + 6, 4);
+  const std::string weights_template = dir_.WriteFile("default.weights", model);
+  const std::string json_template = dir_.WriteFile("default.json", model.substr(10, length));
+  const std::vector<std::string> same =
+      with(kQuick, {"-init", "default", "-epochs", "0", "-thresholds", "keep"});
+  for (const std::string& tmpl : {weights_template, json_template}) {
+    const std::string out = dir_.Path("kept.weights");
+    RunResult r = train(with({"-labels", beside_, "-o", out, "-template", tmpl, "-keep-header",
+                              "on"}, same));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadWholeFile(out), model) << tmpl;
+  }
+  const std::string out = dir_.Path("new.weights");
+  RunResult r = train(with({"-labels", beside_, "-o", out, "-template", weights_template}, same));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(versionOf(out), "new");
+
+  struct Refusal {
+    std::vector<std::string> extra;
+    std::string message;
+  };
+  const Refusal refusals[] = {
+      {{"-keep-header", "on"}, "roost-train: -keep-header needs -template\n"},
+      {{"-template", weights_template, "-keep-header", "on", "-version", "x"},
+       "roost-train: -keep-header keeps the template's version bat-tiny-v2-exp49-ep7; leave out "
+       "-version\n"},
+  };
+  for (const Refusal& c : refusals) {
+    RunResult refused = train(with(with({"-labels", beside_, "-o", out}, same), c.extra));
+    EXPECT_EQ(refused.status, 1) << c.message;
+    EXPECT_NE(refused.err.find(c.message), std::string::npos) << refused.err;
+  }
+  RunResult chosen = train(with(with({"-labels", beside_, "-o", dir_.Path("c.weights"),
+                                      "-template", weights_template, "-keep-header", "on"},
+                                     kQuick),
+                                {"-init", "default", "-epochs", "0", "-thresholds", "choose"}));
+  EXPECT_EQ(chosen.status, 1);
+  EXPECT_NE(chosen.err.find("roost-train: -keep-header: the new model's thresholds differ from "
+                            "the template's"),
+            std::string::npos)
+      << chosen.err;
+  EXPECT_FALSE(base::Stat(dir_.Path("c.weights")).has_value());
 }
 
 // -checkpoint: a run that could not write its model leaves its checkpoint;

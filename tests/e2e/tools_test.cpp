@@ -154,7 +154,8 @@ TEST(ToolsTest, BoundsAreTaken) {
   EXPECT_NE(eval.out.find("2 images"), std::string::npos) << eval.out;
   const RunResult train = runTool(
       "roost-train", {"-labels", "set/labels.csv", "-o", "o.weights", "-epochs", "0", "-batch",
-                      "1024", "-val", "0", "-threads", "1024", "-seed", "18446744073709551615"},
+                      "1024", "-val", "0", "-threads", "1024", "-seed", "18446744073709551615",
+                      "-world", "0"},
       {.cwd = dir.path()});
   EXPECT_EQ(train.status, 0) << train.err;
 }
@@ -203,7 +204,8 @@ TEST(ToolsTest, TrainerThreadsFollowTheAffinityMask) {
   ASSERT_EQ(runTool("roost-synth", {"-n", "4", "-o", "set"}, {.cwd = dir.path()}).status, 0);
   // Four rows leave none to judge a new model on: the gate is off.
   const std::vector<std::string> train = {"-labels", "set/labels.csv", "-o", "o.weights",
-                                          "-epochs", "0", "-val", "0", "-gate", "off"};
+                                          "-epochs", "0", "-val", "0", "-gate", "off",
+                                          "-world", "0"};
   std::vector<std::string> three = train;
   three.insert(three.end(), {"-threads", "3"});
   RunResult by_mask, by_option;
@@ -241,7 +243,8 @@ TEST(ToolsTest, NoThreadIsAFailureNotACrash) {
       {"roost", ROOST_BINARY, {"-weights", "w", "-o", "r.csv", "set"}},
       {"roost-eval", ROOST_EVAL_BINARY, {"-weights", "w", "-seed", "1", "-n", "2"}},
       {"roost-train", ROOST_TRAIN_BINARY,
-       {"-labels", "set/labels.csv", "-o", "o.weights", "-epochs", "1", "-val", "0"}},
+       {"-labels", "set/labels.csv", "-o", "o.weights", "-epochs", "1", "-val", "0", "-world",
+        "0"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tool);
