@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "base/fs.h"
+#include "base/fs_platform.h"
 
 namespace base {
 namespace {
@@ -92,10 +93,7 @@ int readAll(int fd, std::size_t hint, std::size_t limit, std::string& out) {
 
 }  // namespace
 
-namespace {
-
-// The file's bytes, or nothing when it holds more than limit bytes.
-Result<std::optional<std::string>> readWhole(const std::string& path, bool regular_only,
+Result<std::optional<std::string>> ReadWhole(const std::string& path, bool regular_only,
                                              std::size_t limit) {
   // O_NONBLOCK keeps the open itself from waiting for a FIFO's writer.
   const int flags = O_RDONLY | O_CLOEXEC | (regular_only ? O_NONBLOCK : 0);
@@ -127,29 +125,6 @@ Result<std::optional<std::string>> readWhole(const std::string& path, bool regul
   if (err != 0) return failure("read", path, err);
   if (data.size() > limit) return std::nullopt;
   return data;
-}
-
-// The bytes of a read without a limit.
-Result<std::string> whole(Result<std::optional<std::string>> read) {
-  if (!read) return Fail(std::move(read.error()));
-  return std::move(**read);
-}
-
-}  // namespace
-
-constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1) - 1;
-
-Result<std::string> ReadFile(const std::string& path) {
-  return whole(readWhole(path, false, kNoLimit));
-}
-
-Result<std::string> ReadRegularFile(const std::string& path) {
-  return whole(readWhole(path, true, kNoLimit));
-}
-
-Result<std::optional<std::string>> ReadRegularFile(const std::string& path,
-                                                   std::size_t max_bytes) {
-  return readWhole(path, true, max_bytes < kNoLimit ? max_bytes : kNoLimit);
 }
 
 Result<FileInfo> Stat(const std::string& path) {

@@ -1,5 +1,8 @@
 #include "base/main.h"
 
+#include <new>
+
+#include "base/interrupt.h"
 #include "base/stderr.h"
 
 #ifdef _WIN32
@@ -26,11 +29,29 @@ std::optional<int> ParseOptions(FlagSet& flags, const std::vector<std::string>& 
   return std::nullopt;
 }
 
+namespace {
+
+// Past the tool's own checks, an allocation that fails anywhere ends the
+// tool with a line instead of an abort; outputs being written are removed
+// on the way out, as on any failure.
+int guarded(std::string_view name, int (*tool_main)(const std::vector<std::string>& args),
+            const std::vector<std::string>& args) {
+  try {
+    return tool_main(args);
+  } catch (const std::bad_alloc&) {
+    WriteStderr(std::string(name) + ": out of memory\n");
+    return 1;
+  }
+}
+
+}  // namespace
+
 #ifdef _WIN32
 
 int RunMain(std::string_view name, int, char**,
             int (*tool_main)(const std::vector<std::string>& args)) {
   SetUpStdio();
+  HandleInterrupts();
   // Standard output on a console shows UTF-8 bytes as the characters they
   // encode; standard error goes through WriteStderr's wide call.
   SetConsoleOutputCP(CP_UTF8);
@@ -43,16 +64,17 @@ int RunMain(std::string_view name, int, char**,
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(Narrow(argv[i]));
   LocalFree(argv);
-  return tool_main(args);
+  return guarded(name, tool_main, args);
 }
 
 #else
 
-int RunMain(std::string_view, int argc, char** argv,
+int RunMain(std::string_view name, int argc, char** argv,
             int (*tool_main)(const std::vector<std::string>& args)) {
   SetUpStdio();
-  if (argc < 1) return tool_main({});
-  return tool_main(std::vector<std::string>(argv + 1, argv + argc));
+  HandleInterrupts();
+  if (argc < 1) return guarded(name, tool_main, {});
+  return guarded(name, tool_main, std::vector<std::string>(argv + 1, argv + argc));
 }
 
 #endif

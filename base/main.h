@@ -11,8 +11,9 @@
 
 namespace base {
 
-// Calls SetUpStdio, then tool_main with the arguments after the program
-// name, and returns its exit status. On Windows the arguments are read from
+// Calls SetUpStdio and HandleInterrupts (base/interrupt.h), then tool_main
+// with the arguments after the program name, and returns its exit status; a
+// std::bad_alloc that reaches it is "NAME: out of memory" and status 1. On Windows the arguments are read from
 // the system in UTF-16 (the narrow argv is in the ANSI code page, which
 // cannot hold every name) and console output is switched to UTF-8; inside,
 // every text is UTF-8. Should the command line be unreadable, it prints

@@ -45,6 +45,7 @@ Result<ReplacementFile> ReplacementFile::Create(const std::string& path) {
     if (info->is_dir) return Fail("open " + path + ": is a directory");
     return ReplacementFile(path, "", std::move(*file));
   }
+  RemoveStaleTemporaries(path);
   for (int attempt = 0;; ++attempt) {
     std::string temporary = temporaryName(path, attempt);
     auto file = OutputFile::CreateNew(temporary, path);
@@ -59,6 +60,7 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
     : target_(std::move(other.target_)),
       temporary_(std::move(other.temporary_)),
       file_(std::move(other.file_)),
+      cleanup_(std::move(other.cleanup_)),
       done_(std::exchange(other.done_, true)) {}
 
 ReplacementFile::~ReplacementFile() {

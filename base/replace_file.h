@@ -5,6 +5,10 @@
 // is replaced, never followed. A device named as the output (/dev/null, NUL)
 // is written directly, since a device cannot be replaced.
 //
+// The temporary file is removed when the tool is stopped by SIGINT or SIGTERM
+// (base/interrupt.h), and one that a stopped run left beside the target is
+// removed when the next output goes to that folder.
+//
 // Every message names the path the caller gave, never the temporary one.
 // Not safe for use by several threads at once.
 #pragma once
@@ -16,6 +20,7 @@
 
 #include "base/error.h"
 #include "base/fs.h"
+#include "base/interrupt.h"
 
 namespace base {
 
@@ -40,10 +45,14 @@ class ReplacementFile {
 
  private:
   ReplacementFile(std::string target, std::string temporary, OutputFile file)
-      : target_(std::move(target)), temporary_(std::move(temporary)), file_(std::move(file)) {}
+      : target_(std::move(target)),
+        temporary_(std::move(temporary)),
+        file_(std::move(file)),
+        cleanup_(temporary_) {}
   std::string target_;
   std::string temporary_;  // empty when writing to a device directly
   OutputFile file_;
+  InterruptCleanup cleanup_;  // declared last: released after the file is gone
   bool done_ = false;
 };
 

@@ -57,6 +57,8 @@ bool IsTarget(Category category);
 struct Targets {
   bool lt = false, st = false, bat = false;
   bool operator==(const Targets&) const = default;
+  // As the values a network is trained toward: 1 or 0 for LT, ST and Bat.
+  std::array<float, 3> Values() const { return {lt ? 1.0f : 0.0f, st ? 1.0f : 0.0f, bat ? 1.0f : 0.0f}; }
 };
 std::optional<Targets> TargetsOf(Category category);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <utility>
 
 #include "base/csv_reader.h"
@@ -22,6 +23,13 @@ bool blank(const base::CsvRecord& record) {
                      [](const std::string& field) { return field.empty(); });
 }
 
+bool isUtf16(std::string_view text) {
+  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) return true;
+  // Without a byte-order mark: a NUL in either of the first two bytes, which
+  // no CSV text has and UTF-16 gives every ASCII character.
+  return text.size() >= 2 && (text[0] == '\0' || text[1] == '\0');
+}
+
 }  // namespace
 
 bool Table::Add(std::span<const std::string_view> fields) {
@@ -36,6 +44,15 @@ bool Table::Add(std::span<const std::string_view> fields) {
 }
 
 base::Result<Table> Table::Parse(std::string_view text,
+                                 std::span<const std::string_view> wanted) {
+  try {
+    return parse(text, wanted);
+  } catch (const std::bad_alloc&) {
+    return base::Fail("out of memory for the table");
+  }
+}
+
+base::Result<Table> Table::parse(std::string_view text,
                                  std::span<const std::string_view> wanted) {
   base::CsvReader reader(text);
   base::CsvRecord record;
@@ -77,9 +94,21 @@ base::Result<Table> Table::Parse(std::string_view text,
   return table;
 }
 
+base::Result<std::string> ReadTableText(const std::string& path) {
+  try {
+    // A device or FIFO named as a table would be read for ever.
+    auto text = base::ReadRegularFile(path, kMaxTableBytes);
+    if (!text) return base::Fail(std::move(text.error()));
+    if (!*text) return base::Fail(path + ": table too large (more than 4 GiB)");
+    if (isUtf16(**text)) return base::Fail(path + ": UTF-16 text; save the table as CSV UTF-8");
+    return std::move(**text);
+  } catch (const std::bad_alloc&) {
+    return base::Fail(path + ": out of memory reading the table");
+  }
+}
+
 base::Result<Table> ReadTable(const std::string& path, std::span<const std::string_view> wanted) {
-  // A device or FIFO named as a table would be read for ever.
-  auto text = base::ReadRegularFile(path);
+  auto text = ReadTableText(path);
   if (!text) return base::Fail(std::move(text.error()));
   auto table = Table::Parse(*text, wanted);
   if (!table) return base::Fail(path + ": " + table.error().message);

@@ -30,8 +30,8 @@ class Table {
   // other columns are dropped; records whose fields are all empty are
   // skipped, before the header too. Errors: "no header record",
   // "no \"NAME\" column", "record N has M fields, want at least K", the CSV
-  // reader's "csv: record N: ...", and "table too large" past 4 GiB of
-  // field bytes.
+  // reader's "csv: record N: ...", "table too large" past 4 GiB of field
+  // bytes, and "out of memory for the table".
   static base::Result<Table> Parse(std::string_view text,
                                    std::span<const std::string_view> wanted);
 
@@ -50,13 +50,29 @@ class Table {
   bool Add(std::span<const std::string_view> fields);
 
  private:
+  static base::Result<Table> parse(std::string_view text,
+                                   std::span<const std::string_view> wanted);
+
   std::size_t columns_;
   std::string bytes_;                // every field, one after another
   std::vector<std::uint32_t> ends_;  // the end of each field in bytes_
 };
 
-// Reads the file at path and parses it as Table::Parse does; a parse error
-// reads "PATH: <message>", a file-system error names the path itself.
+// The largest table file any tool reads: the fields of a Table stop at
+// 4 GiB, and a larger file would only cost the memory before failing.
+inline constexpr std::size_t kMaxTableBytes = std::size_t{4} << 30;
+
+// The text of the table file at path, read the way every tool reads a table.
+// Only a regular file is read (a FIFO or device fails without being waited
+// on, as base::ReadRegularFile does), at most kMaxTableBytes of it. Besides
+// the file-system errors, which name the path themselves: "PATH: table too
+// large (more than 4 GiB)", "PATH: out of memory reading the table", and for
+// the UTF-16 text a spreadsheet saves as "Unicode text", "PATH: UTF-16 text;
+// save the table as CSV UTF-8".
+base::Result<std::string> ReadTableText(const std::string& path);
+
+// Reads the file with ReadTableText and parses it as Table::Parse does; a
+// parse error reads "PATH: <message>".
 base::Result<Table> ReadTable(const std::string& path, std::span<const std::string_view> wanted);
 
 }  // namespace results

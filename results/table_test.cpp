@@ -3,6 +3,11 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "gtest/gtest.h"
 #include "results/columns.h"
 #include "tests/support/temp_dir.h"
@@ -129,6 +134,30 @@ TEST(ReadTableTest, File) {
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.error().message.starts_with("open " + dir.Path("none.csv") + ": "))
       << missing.error().message;
+}
+
+// What no tool should try to read as a table: UTF-16 text (a spreadsheet's
+// "Unicode text"), with or without its byte-order mark, a FIFO that would be
+// waited on, and a file past the size limit, which is refused by its size
+// before any of it is read.
+TEST(ReadTableTest, RefusesWhatIsNoTable) {
+  testing_support::TempDir dir;
+  const std::string le = dir.WriteFile("le.csv", std::string("\xFF\xFE" "F\0o\0l\0", 8));
+  const std::string bare = dir.WriteFile("bare.csv", std::string("F\0o\0l\0", 6));
+  for (const std::string& path : {le, bare}) {
+    EXPECT_EQ(ReadTable(path, kColumnNames).error().message,
+              path + ": UTF-16 text; save the table as CSV UTF-8");
+  }
+#ifndef _WIN32
+  const std::string fifo = dir.Path("f.csv");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  EXPECT_EQ(ReadTableText(fifo).error().message, "read " + fifo + ": not a regular file");
+
+  const std::string huge = dir.Path("huge.csv");
+  ASSERT_EQ(truncate(dir.WriteFile("huge.csv", "").c_str(),
+                     static_cast<off_t>(kMaxTableBytes) + 1), 0);
+  EXPECT_EQ(ReadTableText(huge).error().message, huge + ": table too large (more than 4 GiB)");
+#endif
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "base/parallel.h"
 #include "synth/synth.h"
-#include "train/labels.h"
+#include "results/labels.h"
 
 namespace train {
 
@@ -25,7 +25,7 @@ base::Result<std::vector<Sample>> WorldSamples(uint64_t seed, uint64_t first, in
     s.steps = drawn.steps;
     s.pixels = std::move(drawn.pixels);
     s.category = std::string(synth::CategoryName(drawn.category));
-    const Targets targets = *TargetsOf(s.category);
+    const std::array<float, 3> targets = results::TargetsOf(s.category)->Values();
     for (int i : index) s.targets.push_back(targets[static_cast<size_t>(i)]);
     s.snr_db = std::round(drawn.snr_db * 10) / 10;  // as labels.csv records it
     s.name = "set " + std::to_string(seed) + " image " + std::to_string(first + static_cast<uint64_t>(k));

@@ -88,7 +88,7 @@ base::Result<std::vector<int>> TargetIndex(const nn::Meta& meta) {
   return index;
 }
 
-base::Result<Loaded> LoadSamples(const Labels& labels, const std::vector<int>& index,
+base::Result<Loaded> LoadSamples(const results::Labels& labels, const std::vector<int>& index,
                                  int64_t min_steps, int workers,
                                  const std::string& images_note) {
   const size_t n = labels.items.size();
@@ -96,7 +96,7 @@ base::Result<Loaded> LoadSamples(const Labels& labels, const std::vector<int>& i
   std::vector<std::optional<base::Error>> errors(n);
   std::vector<char> missing(n, 0);
   auto ran = base::ParallelFor(static_cast<int64_t>(n), workers, [&](int64_t i, int) {
-    const Label& label = labels.items[static_cast<size_t>(i)];
+    const results::Label& label = labels.items[static_cast<size_t>(i)];
     auto image = ex7::Read(label.path);
     if (!image) {
       if (!base::Stat(label.path)) missing[static_cast<size_t>(i)] = 1;
@@ -108,7 +108,8 @@ base::Result<Loaded> LoadSamples(const Labels& labels, const std::vector<int>& i
     s.path = label.path;
     s.steps = image->steps;
     s.pixels = std::move(image->pixels);
-    for (int k : index) s.targets.push_back(label.targets[static_cast<size_t>(k)]);
+    const std::array<float, 3> targets = label.targets.Values();
+    for (int k : index) s.targets.push_back(targets[static_cast<size_t>(k)]);
     s.name = label.name;
     s.folder = label.folder;
     s.category = label.category;

@@ -13,7 +13,7 @@
 
 #include "base/error.h"
 #include "train/checkpoint.h"
-#include "train/labels.h"
+#include "results/labels.h"
 #include "train/network.h"
 #include "nn/model.h"
 
@@ -43,7 +43,7 @@ struct Loaded {
 // cannot be read fails the whole load with its error; when images are
 // missing, the message counts them, names the first and says where they
 // were looked for (images_note, such as "the labels file's folder /data").
-base::Result<Loaded> LoadSamples(const Labels& labels, const std::vector<int>& index,
+base::Result<Loaded> LoadSamples(const results::Labels& labels, const std::vector<int>& index,
                                  int64_t min_steps, int workers,
                                  const std::string& images_note = "");
 

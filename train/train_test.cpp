@@ -17,7 +17,7 @@
 #include "tests/support/tiny_set.h"
 #include "train/checkpoint.h"
 #include "train/evaluate.h"
-#include "train/labels.h"
+#include "results/labels.h"
 
 namespace train {
 namespace {
@@ -31,7 +31,7 @@ constexpr char kTemplate[] =
     R"("thresholds":{"LT":[0.4,0.9],"ST":[0.05,0.6],"Bat":[0.3,0.95]}})";
 
 std::vector<Sample> loadSet(const std::string& labels_path, const Shape& shape) {
-  auto labels = ReadLabels(labels_path);
+  auto labels = results::ReadLabels(labels_path);
   EXPECT_TRUE(labels.has_value());
   EXPECT_EQ(labels->possible, 1);
   auto loaded = LoadSamples(*labels, {0, 1, 2}, shape.tpool, 2);

@@ -26,7 +26,6 @@
 #include "base/parallel.h"
 #include "base/replace_file.h"
 #include "base/stderr.h"
-#include "cmd/roost-eval/labels.h"
 #include "cmd/roost-eval/report.h"
 #include "default_model/weights.h"
 #include "synth/synth.h"
@@ -36,7 +35,7 @@
 #include "results/category_of.h"
 #include "train/compare.h"
 #include "train/evaluate.h"
-#include "train/labels.h"
+#include "results/labels.h"
 #include "train/train.h"
 
 namespace {
@@ -64,12 +63,12 @@ int compare(const std::string& new_path, const std::string& old_path, const std:
     base::WriteStderr("roost-eval: " + (!after ? after.error() : before.error()).message + "\n");
     return 1;
   }
-  auto table = train::ReadLabels(labels, images);
+  auto table = results::ReadLabels(labels, images);
   if (!table) {
     base::WriteStderr("roost-eval: " + table.error().message + "\n");
     return 1;
   }
-  base::WriteStderr("roost-eval: " + train::ReviewNote(*table) + "\n");
+  base::WriteStderr("roost-eval: " + results::ReviewNote(*table) + "\n");
   const int workers = base::Workers(threads);
   auto loaded = train::LoadSamples(*table, {0, 1, 2}, 1, workers,
                                    images.empty() ? "the table's folder" : "-images " + images);
@@ -151,13 +150,20 @@ int evalMain(const std::vector<std::string>& args) {
     items.resize(static_cast<size_t>(n));
     for (uint64_t i = 0; i < static_cast<uint64_t>(n); i++) sources.push_back({"", i});
   } else {
-    auto labelled = evalmodel::ReadLabels(labels);
+    auto labelled = results::ReadLabels(labels);
     if (!labelled) {
       base::WriteStderr("roost-eval: " + labelled.error().message + "\n");
       return 1;
     }
-    for (evalmodel::Labelled& l : *labelled) {
-      items.push_back(std::move(l.item));
+    if (std::string note = results::SkipNote(*labelled); !note.empty()) {
+      base::WriteStderr("roost-eval: " + note + "\n");
+    }
+    for (results::Label& l : labelled->items) {
+      evalmodel::Item item;
+      item.name = std::move(l.name);
+      item.label = std::move(l.category);
+      item.snr_db = l.snr_db;
+      items.push_back(std::move(item));
       sources.push_back({std::move(l.path), 0});
     }
   }

@@ -18,10 +18,10 @@
 #include "base/stderr.h"
 #include "default_model/weights.h"
 #include "nn/load_file.h"
+#include "results/labels.h"
 #include "train/checkpoint.h"
 #include "train/finish.h"
 #include "train/judgement.h"
-#include "train/labels.h"
 #include "train/progress.h"
 #include "train/rehearsal.h"
 #include "train/splits.h"
@@ -118,20 +118,20 @@ base::Status writeWhole(const std::string& path, std::span<const uint8_t> bytes)
 // The labelled images, once no output names an input.
 base::Result<std::vector<Sample>> reviewedRows(const Settings& s, const Start& start,
                                                int workers) {
-  auto labels = ReadLabels(s.labels, s.images);
+  auto labels = results::ReadLabels(s.labels, s.images);
   if (!labels) return base::Fail(std::move(labels.error()));
   // Before the training, not after: the weights must not land on a file the
   // run reads.
   std::vector<std::string> inputs = {s.labels};
   if (!s.template_path.empty()) inputs.push_back(s.template_path);
   if (!s.init.empty() && s.init != "default" && s.init != "none") inputs.push_back(s.init);
-  for (const Label& label : labels->items) inputs.push_back(label.path);
+  for (const results::Label& label : labels->items) inputs.push_back(label.path);
   for (const std::string& output : {s.out, s.report, s.checkpoint}) {
     if (output.empty()) continue;
     if (auto own = base::RefuseInputAsOutput(output, inputs); !own) return base::Fail(own.error());
   }
-  note(ReviewNote(*labels));
-  if (std::string skipped = SkipNote(*labels); !skipped.empty()) note(skipped);
+  note(results::ReviewNote(*labels));
+  if (std::string skipped = results::SkipNote(*labels); !skipped.empty()) note(skipped);
   if (labels->items.empty() && labels->reviewed_column) {
     return base::Fail("no reviewed rows in " + s.labels +
                       ": confirm or correct images in the review page, then export again");

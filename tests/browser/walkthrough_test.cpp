@@ -10,7 +10,7 @@
 #include "synth/bmp_writer.h"
 #include "synth/render.h"
 #include "synth/rng.h"
-#include "train/labels.h"
+#include "results/labels.h"
 #include "gtest/gtest.h"
 #include "tests/browser/headless.h"
 #include "tests/support/bmp_file.h"
@@ -225,15 +225,15 @@ TEST_F(Walkthrough, CorrectedExportReadsAsLabels) {
   ASSERT_EQ(Member(*report, "error").kind, base::json::Kind::kNull) << Member(*report, "error").text;
   const std::string exported = unhex(Member(*report, "exported").text);
 
-  auto labels = train::ParseLabels(exported, f.dir.Path("night"));
+  auto labels = results::ParseLabels(exported, f.dir.Path("night"));
   ASSERT_TRUE(labels) << labels.error().message;
   ASSERT_EQ(labels->items.size(), 3u);
   EXPECT_EQ(labels->items[0].path, f.dir.Path("night/a.bmp"));
-  EXPECT_EQ(labels->items[0].targets, (train::Targets{1, 0, 1}));
+  EXPECT_EQ(labels->items[0].targets, (results::Targets{true, false, true}));
   EXPECT_EQ(labels->items[1].path, f.dir.Path("night/sub/b.bmp"));
-  EXPECT_EQ(labels->items[1].targets, (train::Targets{0, 0, 0}));
+  EXPECT_EQ(labels->items[1].targets, (results::Targets{false, false, false}));
   EXPECT_EQ(labels->items[2].path, f.dir.Path("night/sub/deeper/c, d.bmp"));
-  EXPECT_EQ(labels->items[2].targets, (train::Targets{1, 1, 1}));
+  EXPECT_EQ(labels->items[2].targets, (results::Targets{true, true, true}));
 }
 
 }  // namespace

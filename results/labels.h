@@ -3,10 +3,12 @@
 // order. So a results table whose categories have been corrected by hand is
 // a labels file. Two more columns are read when present: "Reviewed", which
 // the review page's export adds (only rows a person confirmed or corrected
-// are then labels), and "SNR", which roost-synth's labels carry.
+// are then labels), "SNR", which roost-synth's labels carry, and "Scene" and
+// "Level", which its loudness ladder adds (one scene drawn at several
+// levels). Every tool that reads labels (the trainer, roost-eval) reads them
+// here.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -15,15 +17,13 @@
 #include <vector>
 
 #include "base/error.h"
+#include "results/category.h"
 
-namespace train {
+namespace results {
 
-// Targets of the outputs LT, ST and Bat.
-using Targets = std::array<float, 3>;
-
-// "LT" 1 0 1, "ST" 0 1 1, "Both" 1 1 1, "Bat" 0 0 1, "Non-bat" 0 0 0; none
-// for anything else (the "Possible ..." categories included). White space
-// around the text is ignored; letter case is not.
+// The targets of a label's text: results::TargetsOf its category, with white
+// space around the text ignored (letter case is not); none for the
+// "Possible ..." categories and any other text.
 std::optional<Targets> TargetsOf(std::string_view category);
 
 struct Label {
@@ -33,6 +33,10 @@ struct Label {
   std::string category;  // "LT", "ST", "Both", "Bat" or "Non-bat"
   Targets targets{};
   double snr_db = std::numeric_limits<double>::quiet_NaN();  // NaN without an SNR column
+  // A ladder's scene and level (dB); none and NaN without those columns or
+  // where the field is no number.
+  std::optional<int64_t> scene;
+  double level_db = std::numeric_limits<double>::quiet_NaN();
 };
 
 struct Labels {
@@ -63,4 +67,4 @@ std::string ReviewNote(const Labels& labels);
 // One line about the skipped rows, or "" when none was skipped.
 std::string SkipNote(const Labels& labels);
 
-}  // namespace train
+}  // namespace results

@@ -1,6 +1,9 @@
-#include "train/labels.h"
+#include "results/labels.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -13,7 +16,7 @@
 #include "results/review_columns.h"
 #include "results/table.h"
 
-namespace train {
+namespace results {
 namespace {
 
 std::string_view trim(std::string_view s) {
@@ -24,8 +27,18 @@ std::string_view trim(std::string_view s) {
   return s.substr(a, b - a + 1);
 }
 
-constexpr std::string_view kReviewed = results::kReviewColumnNames[0];
+constexpr std::string_view kReviewed = kReviewColumnNames[0];
 constexpr std::string_view kSnr = "SNR";  // roost-synth's labels carry it
+constexpr std::string_view kScene = "Scene", kLevel = "Level";  // and its ladder these
+
+// The field as a number; none when it is empty or not wholly a number.
+std::optional<double> number(std::string_view field) {
+  const std::string text(trim(field));
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size()) return std::nullopt;
+  return v;
+}
 
 // Whether the header record (the first one with a field that is not empty)
 // names the column; false for text that does not read as CSV, which the
@@ -49,40 +62,43 @@ bool hasColumn(std::string_view text, std::string_view name) {
 }  // namespace
 
 std::optional<Targets> TargetsOf(std::string_view category) {
-  const std::optional<results::Category> c = results::ParseCategory(trim(category));
+  const std::optional<Category> c = ParseCategory(trim(category));
   if (!c) return std::nullopt;
-  const std::optional<results::Targets> t = results::TargetsOf(*c);
-  if (!t) return std::nullopt;
-  return Targets{t->lt ? 1.0f : 0.0f, t->st ? 1.0f : 0.0f, t->bat ? 1.0f : 0.0f};
+  return TargetsOf(*c);
 }
 
-base::Result<Labels> ParseLabels(std::string_view text, std::string_view images) {
-  std::vector<std::string_view> wanted = {results::kColumnNames[results::kFolder],
-                                          results::kColumnNames[results::kFilename],
-                                          results::kColumnNames[results::kCategory]};
+namespace {
+
+base::Result<Labels> parseLabels(std::string_view text, std::string_view images) {
+  std::vector<std::string_view> wanted = {kColumnNames[kFolder],
+                                          kColumnNames[kFilename],
+                                          kColumnNames[kCategory]};
   Labels labels;
   labels.reviewed_column = hasColumn(text, kReviewed);
   const bool has_snr = hasColumn(text, kSnr);
   if (labels.reviewed_column) wanted.push_back(kReviewed);
   const size_t snr_col = wanted.size();
   if (has_snr) wanted.push_back(kSnr);
-  auto table = results::Table::Parse(text, wanted);
+  const bool has_ladder = hasColumn(text, kScene) && hasColumn(text, kLevel);
+  const size_t scene_col = wanted.size();
+  if (has_ladder) wanted.insert(wanted.end(), {kScene, kLevel});
+  auto table = Table::Parse(text, wanted);
   if (!table) return base::Fail("labels: " + table.error().message);
   for (size_t i = 0; i < table->size(); i++) {
     bool confirmed = false;
     if (labels.reviewed_column) {
       const std::string_view reviewed = trim(table->Field(i, 3));
-      if (reviewed != results::kConfirmed && reviewed != results::kCorrected) {
+      if (reviewed != kConfirmed && reviewed != kCorrected) {
         labels.unreviewed++;
         continue;
       }
-      confirmed = reviewed == results::kConfirmed;
+      confirmed = reviewed == kConfirmed;
     }
     const std::string_view category = trim(table->Field(i, 2));
     std::optional<Targets> targets = TargetsOf(category);
     if (!targets) {
-      const std::optional<results::Category> c = results::ParseCategory(category);
-      if (c && results::IsPossible(*c)) {
+      const std::optional<Category> c = ParseCategory(category);
+      if (c && IsPossible(*c)) {
         labels.possible++;
       } else {
         labels.unknown++;
@@ -92,25 +108,37 @@ base::Result<Labels> ParseLabels(std::string_view text, std::string_view images)
     if (labels.reviewed_column) (confirmed ? labels.confirmed : labels.corrected)++;
     const std::string_view folder = table->Field(i, 0), filename = table->Field(i, 1);
     Label label;
-    label.path = results::ImagePath(images, folder, filename);
+    label.path = ImagePath(images, folder, filename);
     label.folder = std::string(folder);
     label.name = folder.empty() ? std::string(filename)
                                 : std::string(folder) + "/" + std::string(filename);
     label.category = std::string(category);
     label.targets = *targets;
-    if (has_snr) {
-      const std::string snr(trim(table->Field(i, snr_col)));
-      char* end = nullptr;
-      const double v = std::strtod(snr.c_str(), &end);
-      if (!snr.empty() && end == snr.c_str() + snr.size()) label.snr_db = v;
+    if (has_snr) label.snr_db = number(table->Field(i, snr_col)).value_or(label.snr_db);
+    if (has_ladder) {
+      const std::optional<double> scene = number(table->Field(i, scene_col));
+      if (scene && *scene == std::floor(*scene) && std::fabs(*scene) < 9e15) {
+        label.scene = static_cast<int64_t>(*scene);
+      }
+      label.level_db = number(table->Field(i, scene_col + 1)).value_or(label.level_db);
     }
     labels.items.push_back(std::move(label));
   }
   return labels;
 }
 
+}  // namespace
+
+base::Result<Labels> ParseLabels(std::string_view text, std::string_view images) {
+  try {
+    return parseLabels(text, images);
+  } catch (const std::bad_alloc&) {
+    return base::Fail("labels: out of memory for the labels");
+  }
+}
+
 base::Result<Labels> ReadLabels(const std::string& path, const std::string& images) {
-  auto text = base::ReadFile(path);
+  auto text = ReadTableText(path);
   if (!text) return base::Fail(std::move(text.error()));
   return ParseLabels(*text, images.empty() ? base::Split(path).first : images);
 }
@@ -133,4 +161,4 @@ std::string SkipNote(const Labels& labels) {
          std::to_string(labels.unknown) + " with another category";
 }
 
-}  // namespace train
+}  // namespace results

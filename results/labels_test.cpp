@@ -1,8 +1,9 @@
-#include "train/labels.h"
+#include "results/labels.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -10,14 +11,14 @@
 #include "base/path.h"
 #include "tests/support/temp_dir.h"
 
-namespace train {
+namespace results {
 namespace {
 
 TEST(TargetsOf, Categories) {
   const std::pair<const char*, std::optional<Targets>> cases[] = {
-      {"LT", Targets{1, 0, 1}},      {"ST", Targets{0, 1, 1}},
-      {"Both", Targets{1, 1, 1}},    {"Bat", Targets{0, 0, 1}},
-      {"Non-bat", Targets{0, 0, 0}}, {" LT ", Targets{1, 0, 1}},
+      {"LT", Targets{true, false, true}},       {"ST", Targets{false, true, true}},
+      {"Both", Targets{true, true, true}},      {"Bat", Targets{false, false, true}},
+      {"Non-bat", Targets{false, false, false}}, {" LT ", Targets{true, false, true}},
       {"Possible LT", std::nullopt}, {"Possible bat", std::nullopt},
       {"lt", std::nullopt},          {"", std::nullopt},
       {"Noise", std::nullopt},
@@ -27,7 +28,7 @@ TEST(TargetsOf, Categories) {
 
 struct Row {
   std::string path;
-  Targets targets;
+  std::array<float, 3> targets;  // as Targets::Values gives them
 };
 
 // A path written with "/" the way the platform's path rules give it back.
@@ -40,7 +41,7 @@ void expectRows(const Labels& got, const std::vector<Row>& want) {
   ASSERT_EQ(got.items.size(), want.size());
   for (size_t i = 0; i < want.size(); i++) {
     EXPECT_EQ(got.items[i].path, native(want[i].path)) << i;
-    EXPECT_EQ(got.items[i].targets, want[i].targets) << i;
+    EXPECT_EQ(got.items[i].targets.Values(), want[i].targets) << i;
   }
 }
 
@@ -105,9 +106,9 @@ TEST(ReadLabels, PathsBesideTheFile) {
 }
 
 }  // namespace
-}  // namespace train
+}  // namespace results
 
-namespace train {
+namespace results {
 namespace {
 
 // The review page's export: roost's columns, then "Reviewed" and "Note".
@@ -159,4 +160,34 @@ TEST(ReadLabels, ImagesFolderReplacesTheTablesOwn) {
 }
 
 }  // namespace
-}  // namespace train
+}  // namespace results
+
+namespace results {
+namespace {
+
+// roost-synth's loudness ladder: one scene at several levels. A table
+// without SNR reads too (a reviewed table has none), and a field that is no
+// number leaves the value unknown.
+TEST(ParseLabels, SnrSceneAndLevelWhenPresent) {
+  auto ladder = ParseLabels(
+      "Folder,Filename,Category,SNR,Scene,Level\n"
+      "l,a.bmp,LT,14.5,7,30\n"
+      "l,b.bmp,LT,n/a,x,\n",
+      "");
+  ASSERT_TRUE(ladder.has_value()) << ladder.error().message;
+  ASSERT_EQ(ladder->items.size(), 2u);
+  EXPECT_EQ(ladder->items[0].snr_db, 14.5);
+  EXPECT_EQ(ladder->items[0].scene, 7);
+  EXPECT_EQ(ladder->items[0].level_db, 30);
+  EXPECT_TRUE(std::isnan(ladder->items[1].snr_db));
+  EXPECT_EQ(ladder->items[1].scene, std::nullopt);
+  EXPECT_TRUE(std::isnan(ladder->items[1].level_db));
+
+  auto plain = ParseLabels("Folder,Filename,Category\n,a.bmp,ST\n", "");
+  ASSERT_TRUE(plain.has_value()) << plain.error().message;
+  EXPECT_TRUE(std::isnan(plain->items[0].snr_db));
+  EXPECT_EQ(plain->items[0].scene, std::nullopt);
+}
+
+}  // namespace
+}  // namespace results
