@@ -20,8 +20,6 @@
 namespace train {
 namespace {
 
-constexpr int64_t kBins = 63;
-
 // Where one training step looks in one image; drawn before the work is
 // shared out, so the draws do not depend on the threads.
 struct Draw {
@@ -157,8 +155,8 @@ void SplitSamples(std::vector<Sample> all, double fraction, uint64_t seed,
 
 std::vector<uint8_t> Augmented(const Sample& sample, int64_t start, int64_t steps, double gain,
                                const Alteration& alteration) {
-  std::vector<uint8_t> px(static_cast<size_t>(steps * kBins));
-  const uint8_t* from = sample.pixels.data() + start * kBins;
+  std::vector<uint8_t> px(static_cast<size_t>(steps * ex7::kBins));
+  const uint8_t* from = sample.pixels.data() + start * ex7::kBins;
   if (alteration.shift == 0 && alteration.background == 0 && alteration.clutter == 0) {
     for (size_t i = 0; i < px.size(); i++) {
       const double v = std::round(static_cast<double>(from[i]) * gain);
@@ -180,13 +178,13 @@ std::vector<uint8_t> Augmented(const Sample& sample, int64_t start, int64_t step
     AddClutter(alteration.clutter, steps, clutter);
   }
   for (int64_t t = 0; t < steps; t++) {
-    for (int64_t bin = 0; bin < kBins; bin++) {
-      const int64_t source = std::clamp<int64_t>(bin - alteration.shift, 0, kBins - 1);
-      double v = static_cast<double>(from[t * kBins + source]) + added[static_cast<size_t>(t)];
+    for (int64_t bin = 0; bin < ex7::kBins; bin++) {
+      const int64_t source = std::clamp<int64_t>(bin - alteration.shift, 0, ex7::kBins - 1);
+      double v = static_cast<double>(from[t * ex7::kBins + source]) + added[static_cast<size_t>(t)];
       if (noise > 0) v += noise * rng.Normal();
-      if (!clutter.empty()) v += clutter[static_cast<size_t>(t * kBins + bin)];
+      if (!clutter.empty()) v += clutter[static_cast<size_t>(t * ex7::kBins + bin)];
       v = std::round(std::max(v, 0.0) * gain);
-      px[static_cast<size_t>(t * kBins + bin)] = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
+      px[static_cast<size_t>(t * ex7::kBins + bin)] = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
     }
   }
   return ex7::Normalise(steps, px);
