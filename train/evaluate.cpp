@@ -32,6 +32,14 @@ std::vector<float> column(const Predictions& pr, size_t i) {
   return c;
 }
 
+// A score that is no number has no rank: the area is then not defined.
+double rankedAuc(const std::vector<float>& scores, const std::vector<float>& y) {
+  if (std::any_of(scores.begin(), scores.end(), [](float v) { return std::isnan(v); })) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  return metrics::Auc(scores, y);
+}
+
 std::vector<float> targetColumn(std::span<const Sample> samples, size_t i) {
   std::vector<float> c(samples.size());
   for (size_t s = 0; s < samples.size(); s++) c[s] = samples[s].targets[i];
@@ -97,14 +105,20 @@ std::vector<double> Aucs(const Predictions& predictions, std::span<const Sample>
   std::vector<double> out;
   if (samples.empty()) return out;
   for (size_t i = 0; i < samples[0].targets.size(); i++) {
-    out.push_back(metrics::Auc(column(predictions, i), targetColumn(samples, i)));
+    out.push_back(rankedAuc(column(predictions, i), targetColumn(samples, i)));
   }
   return out;
 }
 
-std::array<float, 2> ChooseThresholds(std::span<const float> p, std::span<const float> y,
+std::array<float, 2> ChooseThresholds(std::span<const float> scores, std::span<const float> y,
                                       double yes_precision, double no_recall,
                                       std::span<const bool> for_no) {
+  // A score that is no number is below every level, as roost never gives it
+  // "Yes"; as -inf it also sorts, where NaN would break the ordering.
+  std::vector<float> p(scores.begin(), scores.end());
+  for (float& v : p) {
+    if (std::isnan(v)) v = -std::numeric_limits<float>::infinity();
+  }
   std::vector<float> positives;
   for (size_t i = 0; i < p.size(); i++) {
     if (y[i] > 0.5f && (for_no.empty() || for_no[i])) positives.push_back(p[i]);
@@ -182,7 +196,7 @@ std::string Table(const nn::Meta& meta, const Predictions& predictions,
       }
       return std::string(text);
     };
-    const double auc = metrics::Auc(column(predictions, i), targetColumn(samples, i));
+    const double auc = rankedAuc(column(predictions, i), targetColumn(samples, i));
     char auc_text[16];
     if (std::isnan(auc)) {
       std::snprintf(auc_text, sizeof auc_text, "n/a");

@@ -89,6 +89,9 @@ base::Result<ThresholdPlan> PlanThresholds(Thresholds asked, const nn::Meta& met
 base::Result<Finished> Finish(const nn::Meta& meta, const Shape& shape, std::vector<float> params,
                               Thresholds mode, std::span<const Sample> val, const LevelRule& rule,
                               const std::string& header, int workers) {
+  if (std::any_of(params.begin(), params.end(), [](float v) { return !std::isfinite(v); })) {
+    return base::Fail("the trained weights are not finite: the training diverged; lower -lr");
+  }
   Finished out;
   nn::Weights weights = ToWeights(meta, shape, params);
   if (mode == Thresholds::kChoose) {

@@ -1,11 +1,14 @@
 #include "train/start.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <span>
 #include <utility>
 
+#include "base/number.h"
 #include "base/path.h"
+#include "base/quote.h"
 #include "default_model/weights.h"
 #include "ex7/image.h"
 #include "nn/load_file.h"
@@ -75,6 +78,30 @@ base::Result<std::string> templateHeader(const std::string& path) {
   return out + *text;
 }
 
+int64_t nonFinite(const std::vector<float>& v) {
+  int64_t n = 0;
+  for (float x : v) n += !std::isfinite(x);
+  return n;
+}
+
+// A model whose weights or scale are not finite gives NaN probabilities,
+// which no measure of training can rank: it is refused, not trained.
+base::Status finiteModel(const nn::Weights& w, const std::string& name) {
+  if (!(std::isfinite(w.meta.Scale) && w.meta.Scale > 0)) {
+    return base::Fail(name + ": scale " + base::FormatShortest(w.meta.Scale) +
+                      "; training needs a finite scale above 0");
+  }
+  int64_t bad = nonFinite(w.dw) + nonFinite(w.db) + nonFinite(w.hw) + nonFinite(w.hb), all = 0;
+  for (const nn::conv& c : w.convs) {
+    bad += nonFinite(c.w) + nonFinite(c.b);
+    all += static_cast<int64_t>(c.w.size() + c.b.size());
+  }
+  all += static_cast<int64_t>(w.dw.size() + w.db.size() + w.hw.size() + w.hb.size());
+  if (bad == 0) return {};
+  return base::Fail(name + ": " + std::to_string(bad) + " of its " + std::to_string(all) +
+                    " weights are not finite (NaN or infinite); training needs finite weights");
+}
+
 std::string initName(const StartRequest& r) {
   return r.init == Init::kDefault ? "default" : r.init == Init::kNone ? "none" : r.init_path;
 }
@@ -100,6 +127,24 @@ base::Result<nn::Meta> ReadTemplate(const std::string& path) {
   return meta;
 }
 
+base::Status CheckVersion(const std::string& version) {
+  if (version.size() > kMaxVersionBytes) {
+    return base::Fail("the version is " + std::to_string(version.size()) + " bytes, more than " +
+                      std::to_string(kMaxVersionBytes) + "; give a shorter one with -version");
+  }
+  for (size_t i = 0; i < version.size(); i++) {
+    const auto c = static_cast<unsigned char>(version[i]);
+    const bool c1 = c == 0xC2 && i + 1 < version.size() &&
+                    static_cast<unsigned char>(version[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(version[i + 1]) <= 0x9F;
+    if (c < 0x20 || c == 0x7F || c1) {
+      return base::Fail("the version " + base::Quote(version) +
+                        " holds a control character; give one without with -version");
+    }
+  }
+  return {};
+}
+
 std::string DerivedVersion(const std::string& out, const std::string& start_version) {
   std::string name = base::Split(out).second;
   name.resize(name.size() - base::Ext(name).size());
@@ -116,12 +161,19 @@ base::Result<Start> StartingPoint(const StartRequest& r) {
     auto m = startingModel(r);
     if (!m) return base::Fail(std::move(m.error()));
     s.model = std::move(*m);
+    if (auto finite = finiteModel(s.model->weights(), "-init " + initName(r)); !finite) {
+      return base::Fail(finite.error());
+    }
     s.meta = s.model->meta();
   }
   if (!r.template_path.empty()) {
     auto m = ReadTemplate(r.template_path);
     if (!m) return base::Fail(std::move(m.error()));
     s.meta = std::move(*m);
+  }
+  if (!(std::isfinite(s.meta.Scale) && s.meta.Scale > 0)) {
+    return base::Fail("template: scale " + base::FormatShortest(s.meta.Scale) +
+                      "; training needs a finite scale above 0");
   }
   if (s.meta.Bins != ex7::kBins) {
     return base::Fail("template: bins " + std::to_string(s.meta.Bins) + ", but EX7 images have " +
@@ -158,10 +210,11 @@ base::Result<Start> StartingPoint(const StartRequest& r) {
     auto header = templateHeader(r.template_path);
     if (!header) return base::Fail(std::move(header.error()));
     s.header = std::move(*header);
-    return s;
+  } else {
+    const std::string start_version = s.model->meta().Version;
+    s.meta.Version = r.version.empty() ? DerivedVersion(r.out, start_version) : r.version;
   }
-  const std::string start_version = s.model->meta().Version;
-  s.meta.Version = r.version.empty() ? DerivedVersion(r.out, start_version) : r.version;
+  if (auto v = CheckVersion(s.meta.Version); !v) return base::Fail(v.error());
   return s;
 }
 

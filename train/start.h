@@ -59,14 +59,24 @@ nn::Meta DefaultMeta();
 // holds only a JSON header.
 base::Result<nn::Meta> ReadTemplate(const std::string& path);
 
+// The longest version a trained model may carry: the Model column of every
+// table repeats it.
+inline constexpr size_t kMaxVersionBytes = 200;
+
+// Fails for a version longer than kMaxVersionBytes or holding a control
+// character (C0, DEL or C1), which would break a table's lines or a terminal.
+base::Status CheckVersion(const std::string& version);
+
 // A version of its own for a trained model, so that the Model column of its
 // tables tells it from the model it started from: the output file's name
 // without its extension ("night.weights" gives "night").
 std::string DerivedVersion(const std::string& out, const std::string& start_version);
 
-// Fails for a header of other than 63 bins, outputs other than LT, ST and
-// Bat, a crop below the model's steps, a starting model of another shape
-// than the template's, or a network too large to run.
+// Fails for a starting model whose weights or scale are not finite, a
+// header of other than 63 bins or a scale that is not finite and above 0,
+// outputs other than LT, ST and Bat, a crop below the model's steps, a
+// starting model of another shape than the template's, a network too large
+// to run, or a version CheckVersion refuses.
 base::Result<Start> StartingPoint(const StartRequest& request);
 
 }  // namespace train

@@ -272,6 +272,10 @@ base::Result<std::vector<float>> Train(const Shape& shape, std::vector<float> pa
       return base::Fail(name + ": from another run (other images, options or starting weights); " +
                         "delete it to start afresh");
     }
+    if (auto ok = CheckCheckpoint(c, options.epochs); !ok) {
+      return base::Fail(name + ": damaged checkpoint: " + ok.error().message +
+                        "; delete it to start afresh");
+    }
     params = c.params;
     adam.Restore(c.adam);
     rng = Rng(c.rng);
