@@ -1,8 +1,10 @@
 #include "cmd/roost-train/command.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -22,6 +24,8 @@
 #include "train/checkpoint.h"
 #include "train/finish.h"
 #include "train/judgement.h"
+#include "train/memory.h"
+#include "train/merge_labels.h"
 #include "train/progress.h"
 #include "train/rehearsal.h"
 #include "train/splits.h"
@@ -115,11 +119,27 @@ base::Status writeWhole(const std::string& path, std::span<const uint8_t> bytes)
       path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+// What the run will hold at its peak: the synthetic images of rehearsal and
+// early stopping during the epochs, or the gate's world after them.
+MemoryPlan memoryPlan(const Settings& s, const Start& start, const results::Labels& labels,
+                      int workers) {
+  const int64_t rehearsal = RehearsalCount(s.rehearse, labels.items.size());
+  const int64_t stop_world = s.options.patience > 0 && s.options.epochs > 0 ? s.stop.world : 0;
+  MemoryUse use;
+  use.synthetic_images = std::max(rehearsal + stop_world, s.world);
+  use.batch = s.options.batch;
+  use.crop = s.options.crop;
+  use.workers = workers;
+  return EstimateMemory(start.shape, ImageSteps(labels, workers), use);
+}
+
 // The labelled images, once no output names an input.
 base::Result<std::vector<Sample>> reviewedRows(const Settings& s, const Start& start,
                                                int workers) {
   auto labels = results::ReadLabels(s.labels, s.images);
   if (!labels) return base::Fail(std::move(labels.error()));
+  auto merged = MergeDuplicates(&*labels);
+  if (!merged) return base::Fail(std::move(merged.error()));
   // Before the training, not after: the weights must not land on a file the
   // run reads.
   std::vector<std::string> inputs = {s.labels};
@@ -132,9 +152,17 @@ base::Result<std::vector<Sample>> reviewedRows(const Settings& s, const Start& s
   }
   note(results::ReviewNote(*labels));
   if (std::string skipped = results::SkipNote(*labels); !skipped.empty()) note(skipped);
+  if (*merged > 0) {
+    note("merged " + std::to_string(*merged) + " rows that repeat an earlier row's image and label");
+  }
   if (labels->items.empty() && labels->reviewed_column) {
     return base::Fail("no reviewed rows in " + s.labels +
                       ": confirm or correct images in the review page, then export again");
+  }
+  if (std::string refusal = MemoryRefusal(memoryPlan(s, start, *labels, workers),
+                                           MemoryAvailable());
+      !refusal.empty()) {
+    return base::Fail(refusal);
   }
   const std::string images_note =
       s.images.empty() ? "the labels file's folder " + base::Clean(base::Split(s.labels).first)
@@ -234,6 +262,17 @@ base::Status writeModel(const Settings& s, const std::string& file_bytes,
   return {};
 }
 
+// A stage that runs out of memory ends the run with a line naming it, and
+// nothing written.
+template <class Stage>
+auto during(const char* what, Stage&& stage) -> decltype(stage()) {
+  try {
+    return stage();
+  } catch (const std::bad_alloc&) {
+    return base::Fail(std::string("out of memory while ") + what);
+  }
+}
+
 // The whole run; returns the exit status for a run that did not fail.
 base::Result<int> run(const Settings& s) {
   if (!s.save_default.empty()) {
@@ -246,7 +285,7 @@ base::Result<int> run(const Settings& s) {
   auto start = StartingPoint(startRequest(s));
   if (!start) return base::Fail(std::move(start.error()));
   const int workers = base::Workers(s.options.workers);
-  auto rows = reviewedRows(s, *start, workers);
+  auto rows = during("reading the labelled images", [&] { return reviewedRows(s, *start, workers); });
   if (!rows) return base::Fail(std::move(rows.error()));
 
   // Rows held out to judge both models on, then rows for early stopping.
@@ -264,17 +303,21 @@ base::Result<int> run(const Settings& s) {
   if (!plan) return base::Fail(std::move(plan.error()));
   if (!plan->note.empty()) note(plan->note);
 
-  auto params = trainEpochs(s, *start, sets, rehearsal, workers);
+  auto params = during("training", [&] { return trainEpochs(s, *start, sets, rehearsal, workers); });
   if (!params) return base::Fail(std::move(params.error()));
-  auto finished = Finish(start->meta, start->shape, std::move(*params), plan->mode, sets.val,
-                         s.levels, start->header, workers);
+  auto finished = during("setting the thresholds", [&] {
+    return Finish(start->meta, start->shape, std::move(*params), plan->mode, sets.val, s.levels,
+                  start->header, workers);
+  });
   if (!finished) return base::Fail(std::move(finished.error()));
   for (const std::string& line : finished->fitted) note(line);
   base::WriteStderr(finished->table);
 
   // The honest check: rows no training step saw, and the synthetic world.
-  auto judged = JudgeNewModel(*start->model, *finished->model, sets.check, sets.check_split,
-                              start->index, start->shape.tpool, s.world, workers);
+  auto judged = during("judging the new model", [&] {
+    return JudgeNewModel(*start->model, *finished->model, sets.check, sets.check_split,
+                         start->index, start->shape.tpool, s.world, workers);
+  });
   if (!judged) return base::Fail(std::move(judged.error()));
   base::WriteStderr(judged->shown);
   if (!s.report.empty()) {

@@ -2,8 +2,11 @@
 // exports written here, the compiled-in model as the start.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,10 +15,12 @@
 #include "base/fs.h"
 #include "default_model/weights.h"
 #include "nn/model.h"
+#include "nn/save.h"
 #include "synth/bmp_writer.h"
 #include "synth/synth.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "train/checkpoint.h"
 
 namespace {
 
@@ -170,6 +175,139 @@ TEST_F(Survey, KeepHeaderKeepsTheTemplatesBytes) {
             std::string::npos)
       << chosen.err;
   EXPECT_FALSE(base::Stat(dir_.Path("c.weights")).has_value());
+}
+
+// The default model's weights, changed by change, as a file's bytes.
+std::string changedDefault(const std::function<void(nn::Weights*)>& change) {
+  auto model = nn::Load(default_model::Weights());
+  EXPECT_TRUE(model.has_value());
+  nn::Weights w = model->weights();
+  change(&w);
+  return nn::Save(w);
+}
+
+// What the trainer refuses before it trains: a model or checkpoint it cannot
+// trust, labels that contradict each other, a version no table should
+// carry, and a run that cannot fit in the memory it may have. Each is one
+// line, status 1 and no weights.
+TEST_F(Survey, RefusesWhatItCannotTrainOn) {
+  const std::vector<std::string> run =
+      with(kQuick, {"-epochs", "2", "-patience", "0", "-gate", "off", "-version", "c"});
+  const std::string out = dir_.Path("out.weights");
+  // A checkpoint of this run, left by a run that could not write its model.
+  const std::string made = dir_.Path("made.checkpoint");
+  ASSERT_EQ(train(with({"-labels", beside_, "-o", dir_.Path("none/o.weights"), "-checkpoint", made},
+                       run)).status,
+            1);
+  const std::string written = ReadWholeFile(made);
+  auto checkpoint = [&](const std::string& name, const std::function<void(train::Checkpoint*)>& change) {
+    auto c = train::DecodeCheckpoint(written);
+    EXPECT_TRUE(c.has_value());
+    change(&*c);
+    return dir_.WriteFile(name, train::EncodeCheckpoint(*c));
+  };
+  std::string flipped = written;
+  flipped[100] ^= 1;
+  const std::string nan_model = dir_.WriteFile(
+      "nan.weights", changedDefault([](nn::Weights* w) { w->convs[0].w[3] = std::nanf(""); }));
+  const std::string flat_model =
+      dir_.WriteFile("flat.weights", changedDefault([](nn::Weights* w) { w->meta.Scale = 0; }));
+  const std::string epoch = checkpoint("epoch.checkpoint", [](train::Checkpoint* c) { c->epoch = -5; });
+  const std::string order = checkpoint("order.checkpoint", [](train::Checkpoint* c) { c->order[0] = 1 << 30; });
+  const std::string nan_checkpoint =
+      checkpoint("nan.checkpoint", [](train::Checkpoint* c) { c->params[7] = std::nanf(""); });
+  const std::string damaged = dir_.WriteFile("damaged.checkpoint", flipped);
+  // The fixture's table with its first image labelled again, as noise.
+  std::string table = ReadWholeFile(beside_);
+  const size_t first = table.find("night0,rec0.bmp,");
+  const std::string first_row = table.substr(first, table.find('\n', first) - first);
+  const std::string relabelled = dir_.WriteFile(
+      "survey/contradicts.csv", table + "night0,rec0.bmp,Non-bat,,,,,w64,,m,,,corrected,\n");
+  ASSERT_EQ(first_row.find(",Non-bat,"), std::string::npos) << first_row;
+  const std::string label = first_row.substr(16, first_row.find(',', 16) - 16);
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a NaN weight", {"-labels", beside_, "-init", nan_model},
+       "roost-train: -init " + nan_model + ": 1 of its 61475 weights are not finite (NaN or "
+       "infinite); training needs finite weights\n"},
+      {"scale 0", {"-labels", beside_, "-init", flat_model},
+       "roost-train: -init " + flat_model + ": scale 0; training needs a finite scale above 0\n"},
+      {"a checkpoint's epoch", {"-labels", beside_, "-checkpoint", epoch},
+       "roost-train: " + epoch + ": damaged checkpoint: epoch -5 is outside 1 to 2; delete it "
+       "to start afresh\n"},
+      {"a checkpoint's order", {"-labels", beside_, "-checkpoint", order},
+       "roost-train: " + order + ": damaged checkpoint: its image order is not one of 0 to "},
+      {"a checkpoint's NaN", {"-labels", beside_, "-checkpoint", nan_checkpoint},
+       "roost-train: " + nan_checkpoint + ": damaged checkpoint: weights or moments that are "
+       "not finite; delete it to start afresh\n"},
+      {"a changed byte", {"-labels", beside_, "-checkpoint", damaged},
+       "roost-train: read " + damaged + ": damaged checkpoint\n"},
+      {"contradicting labels", {"-labels", relabelled},
+       "roost-train: labels: night0/rec0.bmp is labelled both " + label +
+           " and Non-bat; keep one of its rows\n"},
+      {"a tab in the version", {"-labels", beside_, "-version", "a\tb"},
+       "roost-train: the version \"a\\tb\" holds a control character; give one without with "
+       "-version\n"},
+      {"a version of 201 bytes", {"-labels", beside_, "-version", std::string(201, 'v')},
+       "roost-train: the version is 201 bytes, more than 200; give a shorter one with -version\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = train(with(with(run, c.args), {"-o", out}));
+    EXPECT_EQ(r.status, 1) << c.what << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << "\n" << r.err;
+    EXPECT_FALSE(base::Stat(out).has_value()) << c.what;
+  }
+  // A newline in the output's name would be one in the version derived from it.
+  RunResult named = train(with({"-labels", beside_, "-o", dir_.Path("a\nb.weights")}, kQuick));
+  EXPECT_EQ(named.status, 1);
+  EXPECT_NE(named.err.find("roost-train: the version \"a\\nb\" holds a control character"),
+            std::string::npos)
+      << named.err;
+
+  // A million synthetic images to judge on need about 30 GiB: refused at
+  // once under a 4 GiB address space.
+  if (!base::Stat("/usr/bin/prlimit")) GTEST_SKIP() << "no prlimit(1) to cap the memory";
+  std::vector<std::string> capped = {"/usr/bin/prlimit", "--as=4294967296", ROOST_TRAIN_BINARY};
+  capped = with(capped, with({"-labels", beside_, "-o", out}, with(kQuick, {"-world", "1000000"})));
+  RunResult big = testing_support::Run(capped);
+  EXPECT_EQ(big.status, 1) << big.err;
+  EXPECT_NE(big.err.find("roost-train: training needs about "), std::string::npos) << big.err;
+  EXPECT_NE(big.err.find(" MiB this process may have; train on fewer rows"), std::string::npos)
+      << big.err;
+  EXPECT_FALSE(base::Stat(out).has_value());
+}
+
+// Rows that repeat an image with its label are one row: every image is
+// trained on or judged on, never both.
+TEST_F(Survey, RepeatedRowsAreMergedBeforeTheSplit) {
+  std::string table = ReadWholeFile(beside_);
+  const std::string rows = table.substr(table.find('\n') + 1);
+  const std::string twice = dir_.WriteFile("survey/twice.csv", table + rows);
+  const std::string report = dir_.Path("twice.md");
+  RunResult r = train(with({"-labels", twice, "-o", dir_.Path("t.weights"), "-epochs", "0",
+                            "-report", report}, kQuick));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("roost-train: merged 55 rows that repeat an earlier row's image and label\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(" for early stopping, "), std::string::npos);
+  // 55 distinct images in all: the held-out, early-stopping and training rows add up to them.
+  const size_t at = r.err.find(" rows held out to judge the models on (");
+  ASSERT_NE(at, std::string::npos) << r.err;
+  int held = 0, val = 0, trained = 0;
+  const std::string line = r.err.substr(r.err.rfind('\n', at) + 1);
+  ASSERT_EQ(std::sscanf(line.c_str(),
+                        "roost-train: %d rows held out to judge the models on (%*[^)]), %d for "
+                        "early stopping, %d for training",
+                        &held, &val, &trained),
+            3)
+      << line;
+  EXPECT_EQ(held + val + trained, 55);
 }
 
 // -checkpoint: a run that could not write its model leaves its checkpoint;
