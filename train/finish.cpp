@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -58,7 +59,21 @@ std::string withHeader(const std::string& file, const std::string& header) {
   return header + file.substr(10 + length);
 }
 
+bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
 }  // namespace
+
+bool SameWeights(const nn::Model& start, const nn::Model& next) {
+  const nn::Weights &a = start.weights(), &b = next.weights();
+  if (a.convs.size() != b.convs.size() || a.meta.Thresholds != b.meta.Thresholds) return false;
+  for (size_t l = 0; l < a.convs.size(); l++) {
+    if (!sameBits(a.convs[l].w, b.convs[l].w) || !sameBits(a.convs[l].b, b.convs[l].b)) return false;
+  }
+  return sameBits(a.dw, b.dw) && sameBits(a.db, b.db) && sameBits(a.hw, b.hw) &&
+         sameBits(a.hb, b.hb);
+}
 
 base::Result<ThresholdPlan> PlanThresholds(Thresholds asked, const nn::Meta& meta,
                                            std::span<const Sample> val, const LevelRule& rule,

@@ -68,4 +68,8 @@ base::Result<Finished> Finish(const nn::Meta& meta, const Shape& shape, std::vec
                               Thresholds mode, std::span<const Sample> val, const LevelRule& rule,
                               const std::string& header, int workers);
 
+// Whether next has start's weights and thresholds, bit for bit: written
+// under a new name it would claim a model fitted to a site that it is not.
+bool SameWeights(const nn::Model& start, const nn::Model& next);
+
 }  // namespace train

@@ -38,6 +38,8 @@ namespace {
 
 // Exit status when the new model is worse than the starting one.
 constexpr int kWorse = 3;
+// Exit status when the new model would be the starting one under a new name.
+constexpr int kNothingLearned = 4;
 
 // The settings that adapt the default model to a site without forgetting
 // what it knows (docs/training.md measures them).
@@ -312,6 +314,11 @@ base::Result<int> run(const Settings& s) {
   if (!finished) return base::Fail(std::move(finished.error()));
   for (const std::string& line : finished->fitted) note(line);
   base::WriteStderr(finished->table);
+  if (SameWeights(*start->model, *finished->model)) {
+    note("nothing learned: the new model has the starting weights and thresholds; " + s.out +
+         " is not written");
+    return kNothingLearned;
+  }
 
   // The honest check: rows no training step saw, and the synthetic world.
   auto judged = during("judging the new model", [&] {

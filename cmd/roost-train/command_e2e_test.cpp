@@ -70,6 +70,10 @@ class Survey : public ::testing::Test {
 };
 
 const std::vector<std::string> kQuick = {"-threads", "4", "-world", "0", "-rehearse", "0"};
+// An epoch that is kept whatever it does, and no gate: a model that differs
+// from the start and is written.
+const std::vector<std::string> kLearn = {"-threads", "4", "-world", "0", "-rehearse", "0",
+                                         "-epochs", "1", "-patience", "0", "-gate", "off"};
 
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
   args.insert(args.end(), more.begin(), more.end());
@@ -111,7 +115,7 @@ TEST_F(Survey, ReviewedRowsHeldOutByNightAndVersions) {
   };
   for (const Case& c : cases) {
     const std::string out = dir_.Path(c.out);
-    RunResult r = train(with(with({"-labels", beside_, "-o", out, "-epochs", "0"}, kQuick), c.extra));
+    RunResult r = train(with(with({"-labels", beside_, "-o", out}, kLearn), c.extra));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(versionOf(out), c.version);
     EXPECT_NE(r.err.find("roost-train: \"Reviewed\" column: training on the rows a person "
@@ -121,14 +125,12 @@ TEST_F(Survey, ReviewedRowsHeldOutByNightAndVersions) {
     EXPECT_NE(r.err.find(" rows held out to judge the models on (whole folders, "),
               std::string::npos)
         << r.err;
-    // No training: the same model, so no worse.
-    EXPECT_NE(r.err.find("gate: passed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\ngate: "), std::string::npos) << r.err;
   }
 }
 
 // -keep-header on: the new file starts with the template's own header
-// bytes, from a weights file or a JSON header alike; without a change to the
-// weights that is the template itself, byte for byte.
+// bytes, from a weights file or a JSON header alike.
 TEST_F(Survey, KeepHeaderKeepsTheTemplatesBytes) {
   const auto bytes = default_model::Weights();
   const std::string model(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -136,17 +138,23 @@ TEST_F(Survey, KeepHeaderKeepsTheTemplatesBytes) {
   std::memcpy(&length, model.data() + 6, 4);
   const std::string weights_template = dir_.WriteFile("default.weights", model);
   const std::string json_template = dir_.WriteFile("default.json", model.substr(10, length));
+  // The thresholds fitted onto the header's: the output layer changes, the
+  // header stays.
   const std::vector<std::string> same =
-      with(kQuick, {"-init", "default", "-epochs", "0", "-thresholds", "keep"});
+      with(kQuick, {"-init", "default", "-epochs", "0", "-thresholds", "fit", "-val", "0.5"});
   for (const std::string& tmpl : {weights_template, json_template}) {
     const std::string out = dir_.Path("kept.weights");
     RunResult r = train(with({"-labels", beside_, "-o", out, "-template", tmpl, "-keep-header",
-                              "on"}, same));
+                              "on", "-gate", "off"}, same));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(ReadWholeFile(out), model) << tmpl;
+    const std::string kept = ReadWholeFile(out);
+    EXPECT_EQ(kept.substr(0, 10 + length), model.substr(0, 10 + length)) << tmpl;
+    EXPECT_EQ(kept.size(), model.size()) << tmpl;
+    EXPECT_NE(kept, model) << tmpl;
   }
   const std::string out = dir_.Path("new.weights");
-  RunResult r = train(with({"-labels", beside_, "-o", out, "-template", weights_template}, same));
+  RunResult r = train(with({"-labels", beside_, "-o", out, "-template", weights_template,
+                            "-gate", "off"}, same));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(versionOf(out), "new");
 
@@ -289,8 +297,8 @@ TEST_F(Survey, RepeatedRowsAreMergedBeforeTheSplit) {
   const std::string rows = table.substr(table.find('\n') + 1);
   const std::string twice = dir_.WriteFile("survey/twice.csv", table + rows);
   const std::string report = dir_.Path("twice.md");
-  RunResult r = train(with({"-labels", twice, "-o", dir_.Path("t.weights"), "-epochs", "0",
-                            "-report", report}, kQuick));
+  RunResult r = train(with({"-labels", twice, "-o", dir_.Path("t.weights"), "-report", report},
+                           kLearn));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("roost-train: merged 55 rows that repeat an earlier row's image and label\n"),
             std::string::npos)
@@ -308,6 +316,33 @@ TEST_F(Survey, RepeatedRowsAreMergedBeforeTheSplit) {
             3)
       << line;
   EXPECT_EQ(held + val + trained, 55);
+}
+
+// Nothing learned, nothing written: a model with the starting weights and
+// thresholds would claim, under its new name, a fit to the site that it is
+// not. Its own status, gate or none.
+TEST_F(Survey, NothingLearnedWritesNothing) {
+  const std::string out = dir_.Path("same.weights");
+  const std::vector<std::string> cases[] = {
+      {"-epochs", "0"},
+      {"-epochs", "0", "-gate", "off"},
+      // Early stopping that keeps the start: a learning rate of 0.
+      {"-epochs", "2", "-lr", "0"},
+  };
+  for (const auto& extra : cases) {
+    RunResult r = train(with(with({"-labels", beside_, "-o", out}, kQuick), extra));
+    EXPECT_EQ(r.status, 4) << r.err;
+    EXPECT_NE(r.err.find("roost-train: nothing learned: the new model has the starting weights "
+                         "and thresholds; " + out + " is not written\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("wrote "), std::string::npos) << r.err;
+    EXPECT_FALSE(base::Stat(out).has_value());
+  }
+  // Thresholds fitted afresh are something learned.
+  RunResult fitted = train(with({"-labels", beside_, "-o", out, "-epochs", "0", "-thresholds",
+                                 "fit", "-gate", "off"}, kQuick));
+  EXPECT_EQ(fitted.status, 0) << fitted.err;
 }
 
 // -checkpoint: a run that could not write its model leaves its checkpoint;
@@ -354,7 +389,7 @@ TEST_F(Survey, CheckpointResumesAStoppedRun) {
 
 TEST_F(Survey, ImagesFolderForATableWrittenElsewhere) {
   const std::string out = dir_.Path("o.weights");
-  RunResult r = train(with({"-labels", elsewhere_, "-o", out, "-epochs", "0"}, kQuick));
+  RunResult r = train(with({"-labels", elsewhere_, "-o", out}, kLearn));
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("roost-train: 55 of 55 images not found, the first " +
                        base::Join(base::Join(dir_.Path("tables"), "night0"), "rec0.bmp") +
@@ -365,8 +400,7 @@ TEST_F(Survey, ImagesFolderForATableWrittenElsewhere) {
       << r.err;
   EXPECT_FALSE(base::Stat(out).has_value());
 
-  r = train(with({"-labels", elsewhere_, "-o", out, "-epochs", "0", "-images",
-                  dir_.Path("survey")}, kQuick));
+  r = train(with({"-labels", elsewhere_, "-o", out, "-images", dir_.Path("survey")}, kLearn));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(versionOf(out), "o");
 }
@@ -398,12 +432,12 @@ TEST_F(Survey, EarlyStoppingKeepsNoEpochThatForgetsTheWorld) {
   // With the limit out of reach only the average judges (whether it keeps
   // an epoch depends on how many rows the starting model had wrong).
   RunResult loose = train(with(run, {"-stop-slack", "100"}));
-  ASSERT_EQ(loose.status, 0) << loose.err;
+  ASSERT_TRUE(loose.status == 0 || loose.status == 4) << loose.err;
   EXPECT_EQ(loose.err.find("forgotten"), std::string::npos) << loose.err;
   EXPECT_EQ(loose.err.find(" without losing more than "), std::string::npos) << loose.err;
 
   RunResult refused = train(run);
-  ASSERT_EQ(refused.status, 0) << refused.err;
+  ASSERT_EQ(refused.status, 4) << refused.err;  // nothing learned
   EXPECT_NE(refused.err.find("epoch 0/2: loss n/a"), std::string::npos) << refused.err;
   EXPECT_NE(refused.err.find(", forgotten too much to keep\nepoch 2/2: "), std::string::npos)
       << refused.err;
@@ -423,13 +457,13 @@ TEST_F(Survey, ProgressLineOnATerminalOnly) {
   if (!base::Stat("/usr/bin/script")) GTEST_SKIP() << "no script(1) to give a terminal";
   std::string command = std::string(ROOST_TRAIN_BINARY) + " -labels " + beside_ + " -o " +
                         dir_.Path("p.weights") + " -epochs 1 -batch 8 -threads 2 -world 0" +
-                        " -stop-world 0 -rehearse 0 -gate off";
+                        " -stop-world 0 -rehearse 0 -gate off -patience 0";
   RunResult tty = testing_support::Run({"/usr/bin/script", "-qec", command, "/dev/null"});
   EXPECT_EQ(tty.status, 0) << tty.out;
   EXPECT_NE(tty.out.find("\repoch 1/1: 8 of "), std::string::npos) << tty.out;
   RunResult pipe = train({"-labels", beside_, "-o", dir_.Path("q.weights"), "-epochs", "1",
                           "-batch", "8", "-threads", "2", "-world", "0", "-stop-world", "0",
-                          "-rehearse", "0", "-gate", "off"});
+                          "-rehearse", "0", "-gate", "off", "-patience", "0"});
   EXPECT_EQ(pipe.status, 0) << pipe.err;
   EXPECT_EQ(pipe.err.find('\r'), std::string::npos);
   EXPECT_NE(pipe.err.find("epoch 1/1: loss "), std::string::npos) << pipe.err;

@@ -109,7 +109,8 @@ TEST(Main, InitWithoutEpochsFitsTheThresholdsAndKeepsTheHeader) {
   const std::string tmpl = dir.WriteFile("t.json", kTemplate);
   const std::string first = dir.Path("first.weights"), fitted = dir.Path("fitted.weights");
   ASSERT_EQ(Main({"-labels", labels, "-o", first, "-template", tmpl, "-epochs", "2", "-batch",
-                  "4", "-val", "0.5", "-threads", "2", "-world", "0"}),
+                  "4", "-val", "0.5", "-threads", "2", "-world", "0", "-patience", "0",
+                  "-gate", "off"}),
             0);
   ASSERT_EQ(Main({"-labels", labels, "-o", fitted, "-template", tmpl, "-init", first,
                   "-epochs", "0", "-val", "0.5", "-thresholds", "fit", "-threads", "2", "-world", "0"}),

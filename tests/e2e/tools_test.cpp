@@ -157,7 +157,7 @@ TEST(ToolsTest, BoundsAreTaken) {
                       "1024", "-val", "0", "-threads", "1024", "-seed", "18446744073709551615",
                       "-world", "0"},
       {.cwd = dir.path()});
-  EXPECT_EQ(train.status, 0) << train.err;
+  EXPECT_EQ(train.status, 4) << train.err;  // -epochs 0: nothing learned, nothing written
 }
 
 // Arguments and messages keep names in any script: on Windows the tools read
@@ -215,7 +215,7 @@ TEST(ToolsTest, TrainerThreadsFollowTheAffinityMask) {
       })) {
     GTEST_SKIP() << "fewer than two processors";
   }
-  EXPECT_EQ(by_mask.status, 0) << by_mask.err;
+  EXPECT_EQ(by_mask.status, 4) << by_mask.err;  // -epochs 0: nothing learned
   EXPECT_NE(by_mask.err.find(" parameters, 2 threads\n"), std::string::npos) << by_mask.err;
   EXPECT_NE(by_option.err.find(" parameters, 3 threads\n"), std::string::npos) << by_option.err;
 }

@@ -277,10 +277,11 @@ class ToolsTest : public testing::Test {
         {"roost-review", {"-o", "OUT", table_}, out_dir + "/page.html"},
         // No synthetic world, for early stopping or the gate: its 6 000
         // images take tens of seconds on two cores under a sanitizer, near
-        // the runs' limit of 60, and only the output matters here.
+        // the runs' limit of 60, and only the output matters here. Every
+        // epoch kept and no gate, so that a model is learned and written.
         {"roost-train",
          {"-labels", labels_, "-o", "OUT", "-epochs", "1", "-val", "0.4", "-stop-world", "0",
-          "-world", "0"},
+          "-world", "0", "-patience", "0", "-gate", "off"},
          out_dir + "/new.weights"},
         {"roost-eval", {"-weights", weights_, "-labels", labels_, "-rows", "OUT"},
          out_dir + "/rows.csv"},
