@@ -65,6 +65,20 @@ bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
 
 }  // namespace
 
+base::Result<Finished> WithThresholds(const Finished& finished,
+                                      const std::map<std::string, std::array<float, 2>>& thresholds) {
+  nn::Weights weights = finished.model->weights();
+  weights.meta.Thresholds = thresholds;
+  Finished out;
+  out.file_bytes = nn::Save(weights);
+  auto model = nn::Load(bytesOf(out.file_bytes));
+  if (!model) return base::Fail("the new model does not load: " + model.error().message);
+  out.model = std::move(*model);
+  out.fitted = finished.fitted;
+  out.table = finished.table;
+  return out;
+}
+
 bool SameWeights(const nn::Model& start, const nn::Model& next) {
   const nn::Weights &a = start.weights(), &b = next.weights();
   if (a.convs.size() != b.convs.size() || a.meta.Thresholds != b.meta.Thresholds) return false;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -67,6 +68,10 @@ struct Finished {
 base::Result<Finished> Finish(const nn::Meta& meta, const Shape& shape, std::vector<float> params,
                               Thresholds mode, std::span<const Sample> val, const LevelRule& rule,
                               const std::string& header, int workers);
+
+// The finished model with other thresholds, as a file and loaded.
+base::Result<Finished> WithThresholds(const Finished& finished,
+                                      const std::map<std::string, std::array<float, 2>>& thresholds);
 
 // Whether next has start's weights and thresholds, bit for bit: written
 // under a new name it would claim a model fitted to a site that it is not.

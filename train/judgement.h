@@ -3,7 +3,10 @@
 // the report of both, and the gate's decision.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,6 +32,10 @@ struct Judgement {
   bool pass = false;   // the gate passed, on at least one held-out row
   std::string shown;   // the report for standard error
   std::string report;  // the whole report, for -report
+  // The thresholds with "yes" levels raised to mend held-out noise in
+  // targets, when that was the gate's only failure; the new model is then
+  // judged, and must be written, with them.
+  std::optional<std::map<std::string, std::array<float, 2>>> raised;
 };
 
 // Both models' categories on the same rows.
@@ -36,10 +43,12 @@ base::Result<std::vector<JudgedRow>> JudgeRows(const nn::Model& before, const nn
                                                std::span<const Sample> rows, int workers);
 
 // Judges next against start on the held-out rows (chosen as split says)
-// and on `world` images of the synthetic world (none for 0).
+// and on `world` images of the synthetic world (none for 0). When the gate
+// fails on held-out noise in targets alone and may_raise, the "yes" levels
+// are raised (RaiseYesLevels) and the model judged again with them.
 base::Result<Judgement> JudgeNewModel(const nn::Model& start, const nn::Model& next,
                                       std::span<const Sample> held_out, const HoldOutSplit& split,
                                       const std::vector<int>& index, int64_t min_steps,
-                                      int64_t world, int workers);
+                                      int64_t world, bool may_raise, int workers);
 
 }  // namespace train

@@ -323,9 +323,15 @@ base::Result<int> run(const Settings& s) {
   // The honest check: rows no training step saw, and the synthetic world.
   auto judged = during("judging the new model", [&] {
     return JudgeNewModel(*start->model, *finished->model, sets.check, sets.check_split,
-                         start->index, start->shape.tpool, s.world, workers);
+                         start->index, start->shape.tpool, s.world,
+                         s.gate == "on" && start->header.empty(), workers);
   });
   if (!judged) return base::Fail(std::move(judged.error()));
+  if (judged->raised) {
+    auto raised = WithThresholds(*finished, *judged->raised);
+    if (!raised) return base::Fail(std::move(raised.error()));
+    finished = std::move(*raised);
+  }
   base::WriteStderr(judged->shown);
   if (!s.report.empty()) {
     if (auto w = base::ReplaceWith(s.report, judged->report); !w) {

@@ -89,9 +89,10 @@ TEST_F(Survey, GateRefusesAWorseModelUnlessToldOtherwise) {
   RunResult r = train(with({"-labels", beside_, "-o", out}, wreck));
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_NE(r.err.find("gate: failed, the new model is worse than the starting one:\n  "
-                       "held-out rows in the right category fell from "),
+                       "held-out rows now wrong outnumber those now right beyond chance: "),
             std::string::npos)
       << r.err;
+  EXPECT_NE(r.err.find("\nheld-out rows whose category changes: "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("roost-train: not written: " + out), std::string::npos) << r.err;
   EXPECT_FALSE(base::Stat(out).has_value());
 
