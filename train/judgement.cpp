@@ -7,7 +7,6 @@
 #include "train/evaluate.h"
 #include "train/raise_yes.h"
 #include "train/rehearsal.h"
-#include "train/splits.h"
 
 namespace train {
 namespace {
@@ -29,10 +28,12 @@ struct Scored {
   Predictions start, next;
 };
 
+// given_next: the new model's scores come from elsewhere.
 base::Result<Scored> score(const nn::Model& start, const nn::Model& next,
-                           std::span<const Sample> rows, int workers) {
+                           std::span<const Sample> rows, int workers, bool given_next = false) {
   auto a = PredictModel(start, rows, workers);
   if (!a) return base::Fail(std::move(a.error()));
+  if (given_next) return Scored{rows, std::move(*a), {}};
   auto b = PredictModel(next, rows, workers);
   if (!b) return base::Fail(std::move(b.error()));
   return Scored{rows, std::move(*a), std::move(*b)};
@@ -94,11 +95,12 @@ base::Result<std::vector<JudgedRow>> JudgeRows(const nn::Model& before, const nn
 }
 
 base::Result<Judgement> JudgeNewModel(const nn::Model& start, const nn::Model& next,
-                                      std::span<const Sample> held_out, const HoldOutSplit& split,
-                                      const std::vector<int>& index, int64_t min_steps,
-                                      int64_t world, bool may_raise, int workers) {
-  auto held = score(start, next, held_out, workers);
+                                      const HeldOut& held_out, const std::vector<int>& index,
+                                      int64_t min_steps, int64_t world, bool may_raise,
+                                      int workers) {
+  auto held = score(start, next, held_out.rows, workers, !held_out.scores.empty());
   if (!held) return base::Fail(std::move(held.error()));
+  if (!held_out.scores.empty()) held->next.p = held_out.scores;
   std::vector<Sample> world_samples;
   std::optional<Scored> world_scored;
   if (world > 0) {
@@ -126,14 +128,14 @@ base::Result<Judgement> JudgeNewModel(const nn::Model& start, const nn::Model& n
       trade += " no \"yes\" level below 1 brings it back to the start's\n";
     }
   }
-  const std::string head = "held-out rows: " + std::to_string(held_out.size()) + " (" +
-                           SplitNote(split) + ")\n\n";
+  const std::string head = "held-out rows: " + std::to_string(held_out.rows.size()) + " (" +
+                           held_out.note + ")\n\n";
   std::string tail = round.world_line;
   for (const std::string& line : round.gate.evidence) tail += line + "\n";
-  tail += trade + verdictOf(round.gate, !held_out.empty());
+  tail += trade + verdictOf(round.gate, !held_out.rows.empty());
   const std::string& start_version = start.meta().Version;
   const std::string& version = next.meta().Version;
-  out.pass = round.gate.pass && !held_out.empty();
+  out.pass = round.gate.pass && !held_out.rows.empty();
   out.shown = head + CompareReport(round.rows, start_version, version, kChangesShown) + "\n" + tail;
   out.report = head + CompareReport(round.rows, start_version, version, round.rows.size()) + "\n" +
                tail;

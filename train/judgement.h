@@ -14,7 +14,6 @@
 #include "base/error.h"
 #include "nn/model.h"
 #include "train/compare.h"
-#include "train/holdout.h"
 #include "train/train.h"
 
 namespace train {
@@ -42,13 +41,23 @@ struct Judgement {
 base::Result<std::vector<JudgedRow>> JudgeRows(const nn::Model& before, const nn::Model& after,
                                                std::span<const Sample> rows, int workers);
 
-// Judges next against start on the held-out rows (chosen as split says)
-// and on `world` images of the synthetic world (none for 0). When the gate
-// fails on held-out noise in targets alone and may_raise, the "yes" levels
-// are raised (RaiseYesLevels) and the model judged again with them.
+// The rows the new model is judged on.
+struct HeldOut {
+  std::span<const Sample> rows;
+  std::string note;  // how they were held out, for the report
+  // Per row the new model's probabilities when another model of the same
+  // recipe scored it (the model of the fold that left it out); empty: the
+  // new model's own.
+  std::vector<std::vector<float>> scores;
+};
+
+// Judges next against start on the held-out rows and on `world` images of
+// the synthetic world (none for 0). When the gate fails on held-out noise
+// in targets alone and may_raise, the "yes" levels are raised
+// (RaiseYesLevels) and the model judged again with them.
 base::Result<Judgement> JudgeNewModel(const nn::Model& start, const nn::Model& next,
-                                      std::span<const Sample> held_out, const HoldOutSplit& split,
-                                      const std::vector<int>& index, int64_t min_steps,
-                                      int64_t world, bool may_raise, int workers);
+                                      const HeldOut& held_out, const std::vector<int>& index,
+                                      int64_t min_steps, int64_t world, bool may_raise,
+                                      int workers);
 
 }  // namespace train

@@ -22,7 +22,9 @@
 #include "nn/load_file.h"
 #include "results/labels.h"
 #include "train/checkpoint.h"
+#include "train/evaluate.h"
 #include "train/finish.h"
+#include "train/folds.h"
 #include "train/judgement.h"
 #include "train/memory.h"
 #include "train/merge_labels.h"
@@ -60,6 +62,9 @@ struct Settings {
   std::string checkpoint;  // the run's state after each epoch, to resume from
   std::string keep_header = "off";  // "on": the new file keeps the template's header bytes
   Options options = fineTuning();
+  // Folds to judge by (2 or more), or 1 for one held-out split; below 0:
+  // kFolds for a review export (a "Reviewed" column), else 1.
+  int64_t folds = -1;
   double holdout = 0.25;       // rows held out to judge the models on
   double val = 0.2;            // of the rest, rows for early stopping and thresholds
   double rehearse = 1.0;       // synthetic images per training row in each epoch
@@ -135,9 +140,13 @@ MemoryPlan memoryPlan(const Settings& s, const Start& start, const results::Labe
   return EstimateMemory(start.shape, ImageSteps(labels, workers), use);
 }
 
+struct Rows {
+  std::vector<Sample> samples;
+  bool reviewed = false;  // from a review export (a "Reviewed" column)
+};
+
 // The labelled images, once no output names an input.
-base::Result<std::vector<Sample>> reviewedRows(const Settings& s, const Start& start,
-                                               int workers) {
+base::Result<Rows> reviewedRows(const Settings& s, const Start& start, int workers) {
   auto labels = results::ReadLabels(s.labels, s.images);
   if (!labels) return base::Fail(std::move(labels.error()));
   auto merged = MergeDuplicates(&*labels);
@@ -175,7 +184,7 @@ base::Result<std::vector<Sample>> reviewedRows(const Settings& s, const Start& s
     note("left out " + std::to_string(loaded->too_short) + " images of fewer than " +
          std::to_string(start.shape.tpool) + " steps");
   }
-  return std::move(loaded->samples);
+  return Rows{std::move(loaded->samples), labels->reviewed_column};
 }
 
 void describeSplits(const Splits& sets, int64_t rehearsal, const Start& start, int workers) {
@@ -212,10 +221,14 @@ base::Status useCheckpoint(const Settings& s, bool early, std::optional<Checkpoi
   return {};
 }
 
+struct Trained {
+  std::vector<float> params;
+  int64_t epoch = 0;  // the epoch kept: 0 for the start
+};
+
 // The epochs, with early stopping by the stop rule; the parameters kept.
-base::Result<std::vector<float>> trainEpochs(const Settings& s, const Start& start,
-                                             const Splits& sets, int64_t rehearsal,
-                                             int workers) {
+base::Result<Trained> trainEpochs(const Settings& s, const Start& start, const Splits& sets,
+                                  int64_t rehearsal, int workers) {
   Options options = s.options;
   options.anchor = s.anchor >= 0 ? s.anchor : start.from_model ? kAnchor : 0.0;
   const bool early = s.options.patience > 0 && !sets.val.empty();
@@ -247,7 +260,7 @@ base::Result<std::vector<float>> trainEpochs(const Settings& s, const Start& sta
   progress.Clear();
   if (!trained) return base::Fail(std::move(trained.error()));
   if (early) note(KeptNote(best_epoch, rule->forgot(), s.stop.slack));
-  return trained;
+  return Trained{std::move(*trained), best_epoch};
 }
 
 // Writes the new model and reads it back, as roost -weights will.
@@ -275,46 +288,20 @@ auto during(const char* what, Stage&& stage) -> decltype(stage()) {
   }
 }
 
-// The whole run; returns the exit status for a run that did not fail.
-base::Result<int> run(const Settings& s) {
-  if (!s.save_default.empty()) {
-    if (auto w = writeWhole(s.save_default, default_model::Weights()); !w) {
-      return base::Fail(std::move(w.error()));
-    }
-    base::WriteStderr("wrote the compiled-in model to " + s.save_default + "\n");
-    return 0;
-  }
-  auto start = StartingPoint(startRequest(s));
-  if (!start) return base::Fail(std::move(start.error()));
-  const int workers = base::Workers(s.options.workers);
-  auto rows = during("reading the labelled images", [&] { return reviewedRows(s, *start, workers); });
-  if (!rows) return base::Fail(std::move(rows.error()));
-
-  // Rows held out to judge both models on, then rows for early stopping.
-  const Splits sets = SplitRows(std::move(*rows), s.holdout, s.val, s.options.seed);
-  if (sets.train.empty()) return base::Fail("no training images in " + s.labels);
-  const int64_t rehearsal = RehearsalCount(s.rehearse, sets.train.size());
-  // With synthetic images in every epoch the local rows need not show
-  // every output both ways.
-  if (rehearsal == 0) {
-    if (auto both = HasBothKinds(start->meta, sets.train); !both) return base::Fail(both.error());
-  }
-  describeSplits(sets, rehearsal, *start, workers);
-  auto plan = PlanThresholds(thresholdsMode(s.thresholds), start->meta, sets.val, s.levels,
-                             s.labels);
-  if (!plan) return base::Fail(std::move(plan.error()));
-  if (!plan->note.empty()) note(plan->note);
-
-  auto params = during("training", [&] { return trainEpochs(s, *start, sets, rehearsal, workers); });
-  if (!params) return base::Fail(std::move(params.error()));
+// The new model from its trained parameters: thresholds, the check that
+// something was learned, the judgement on the held-out rows and the world,
+// the gate and the file. Returns the exit status.
+base::Result<int> finishAndJudge(const Settings& s, const Start& start, std::vector<float> params,
+                                 Thresholds mode, std::span<const Sample> val,
+                                 const HeldOut& held, int workers) {
   auto finished = during("setting the thresholds", [&] {
-    return Finish(start->meta, start->shape, std::move(*params), plan->mode, sets.val, s.levels,
-                  start->header, workers);
+    return Finish(start.meta, start.shape, std::move(params), mode, val, s.levels, start.header,
+                  workers);
   });
   if (!finished) return base::Fail(std::move(finished.error()));
   for (const std::string& line : finished->fitted) note(line);
   base::WriteStderr(finished->table);
-  if (SameWeights(*start->model, *finished->model)) {
+  if (SameWeights(*start.model, *finished->model)) {
     note("nothing learned: the new model has the starting weights and thresholds; " + s.out +
          " is not written");
     return kNothingLearned;
@@ -322,9 +309,8 @@ base::Result<int> run(const Settings& s) {
 
   // The honest check: rows no training step saw, and the synthetic world.
   auto judged = during("judging the new model", [&] {
-    return JudgeNewModel(*start->model, *finished->model, sets.check, sets.check_split,
-                         start->index, start->shape.tpool, s.world,
-                         s.gate == "on" && start->header.empty(), workers);
+    return JudgeNewModel(*start.model, *finished->model, held, start.index, start.shape.tpool,
+                         s.world, s.gate == "on" && start.header.empty(), workers);
   });
   if (!judged) return base::Fail(std::move(judged.error()));
   if (judged->raised) {
@@ -342,10 +328,148 @@ base::Result<int> run(const Settings& s) {
     note("not written: " + s.out + " is kept as it was; -gate off writes the new model anyway");
     return kWorse;
   }
-  if (auto w = writeModel(s, finished->file_bytes, start->meta.Version, judged->pass); !w) {
+  if (auto w = writeModel(s, finished->file_bytes, start.meta.Version, judged->pass); !w) {
     return base::Fail(w.error());
   }
   return 0;
+}
+
+// The synthetic images in each epoch, once the training rows are known;
+// without them every output needs training rows of both kinds.
+base::Result<int64_t> rehearsalFor(const Settings& s, const Start& start, const Splits& sets) {
+  if (sets.train.empty()) return base::Fail("no training images in " + s.labels);
+  const int64_t rehearsal = RehearsalCount(s.rehearse, sets.train.size());
+  if (rehearsal == 0) {
+    if (auto both = HasBothKinds(start.meta, sets.train); !both) return base::Fail(both.error());
+  }
+  return rehearsal;
+}
+
+// One held-out split: rows to judge on, rows for early stopping, the rest
+// trained on.
+base::Result<int> runSplit(const Settings& s, const Start& start, std::vector<Sample> rows,
+                           int workers) {
+  const Splits sets = SplitRows(std::move(rows), s.holdout, s.val, s.options.seed);
+  auto rehearsal = rehearsalFor(s, start, sets);
+  if (!rehearsal) return base::Fail(std::move(rehearsal.error()));
+  describeSplits(sets, *rehearsal, start, workers);
+  auto plan = PlanThresholds(thresholdsMode(s.thresholds), start.meta, sets.val, s.levels,
+                             s.labels);
+  if (!plan) return base::Fail(std::move(plan.error()));
+  if (!plan->note.empty()) note(plan->note);
+  auto trained =
+      during("training", [&] { return trainEpochs(s, start, sets, *rehearsal, workers); });
+  if (!trained) return base::Fail(std::move(trained.error()));
+  return finishAndJudge(s, start, std::move(trained->params), plan->mode, sets.val,
+                        HeldOut{sets.check, SplitNote(sets.check_split), {}}, workers);
+}
+
+// Copies of the rows at the given indices.
+std::vector<Sample> copies(const std::vector<Sample>& rows, const std::vector<size_t>& at) {
+  std::vector<Sample> out;
+  for (size_t i : at) out.push_back(rows[i]);
+  return out;
+}
+
+// The epochs the final model trains for: the median of those the folds
+// kept, the lower one of an even count.
+int64_t medianEpoch(std::vector<int64_t> kept) {
+  std::sort(kept.begin(), kept.end());
+  return kept.empty() ? 0 : kept[(kept.size() - 1) / 2];
+}
+
+// Judging by folds: each fold's rows are judged by a model trained, as the
+// settings say, on the other folds; then the model written is trained on
+// every row for the epochs the folds kept.
+base::Result<int> runFolds(const Settings& s, const Start& start, std::vector<Sample> rows,
+                           int64_t k, int workers) {
+  std::vector<std::string> folders, categories;
+  for (const Sample& r : rows) {
+    folders.push_back(r.folder);
+    categories.push_back(r.category);
+  }
+  const FoldSplit split = Folds(folders, categories, k, s.options.seed);
+  note("judging by " + FoldNote(split) + ": each fold's rows by a model trained on the others, " +
+       "then the model written trained on all " + std::to_string(rows.size()) + " rows");
+  HeldOut held{{}, FoldNote(split) + ", each row judged by the model of the fold that left it out", {}};
+  std::vector<Sample> pooled;
+  std::vector<int64_t> kept;
+  Thresholds mode = Thresholds::kKeep;
+  for (size_t f = 0; f < split.folds.size(); f++) {
+    std::vector<size_t> others;
+    for (size_t g = 0; g < split.folds.size(); g++) {
+      if (g != f) others.insert(others.end(), split.folds[g].begin(), split.folds[g].end());
+    }
+    std::sort(others.begin(), others.end());
+    Splits sets;
+    sets.check = copies(rows, split.folds[f]);
+    SplitSamples(copies(rows, others), s.val, s.options.seed, &sets.train, &sets.val);
+    auto rehearsal = rehearsalFor(s, start, sets);
+    if (!rehearsal) return base::Fail(std::move(rehearsal.error()));
+    note("fold " + std::to_string(f + 1) + "/" + std::to_string(split.folds.size()) + ": " +
+         std::to_string(sets.check.size()) + " rows judged, " + std::to_string(sets.val.size()) +
+         " for early stopping, " + std::to_string(sets.train.size()) + " for training");
+    auto plan = PlanThresholds(thresholdsMode(s.thresholds), start.meta, sets.val, s.levels,
+                               s.labels);
+    if (!plan) return base::Fail(std::move(plan.error()));
+    if (f == 0 && !plan->note.empty()) note(plan->note);
+    mode = plan->mode;
+    auto trained =
+        during("training", [&] { return trainEpochs(s, start, sets, *rehearsal, workers); });
+    if (!trained) return base::Fail(std::move(trained.error()));
+    kept.push_back(trained->epoch);
+    auto fold_model = Finish(start.meta, start.shape, std::move(trained->params), mode, sets.val,
+                             s.levels, "", workers);
+    if (!fold_model) return base::Fail(std::move(fold_model.error()));
+    auto scores = PredictModel(*fold_model->model, sets.check, workers);
+    if (!scores) return base::Fail(std::move(scores.error()));
+    for (size_t i = 0; i < sets.check.size(); i++) {
+      pooled.push_back(std::move(sets.check[i]));
+      held.scores.push_back(std::move(scores->p[i]));
+    }
+  }
+  held.rows = pooled;
+
+  // The final model: every row, the epochs the folds kept, no early stopping.
+  Settings final_settings = s;
+  final_settings.options.epochs = s.options.patience > 0 ? medianEpoch(kept) : s.options.epochs;
+  final_settings.options.patience = 0;
+  Splits all;
+  std::vector<Sample> ignored;
+  SplitSamples(rows, s.val, s.options.seed, &ignored, &all.val);  // for the thresholds
+  all.train = std::move(rows);
+  auto rehearsal = rehearsalFor(s, start, all);
+  if (!rehearsal) return base::Fail(std::move(rehearsal.error()));
+  note("the model written: " + std::to_string(all.train.size()) + " rows for training, " +
+       std::to_string(final_settings.options.epochs) + " epochs (the median the folds kept), " +
+       std::to_string(*rehearsal) + " synthetic images in each epoch");
+  auto trained = during("training", [&] {
+    return trainEpochs(final_settings, start, all, *rehearsal, workers);
+  });
+  if (!trained) return base::Fail(std::move(trained.error()));
+  return finishAndJudge(s, start, std::move(trained->params), mode, all.val, held, workers);
+}
+
+// The whole run; returns the exit status for a run that did not fail.
+base::Result<int> run(const Settings& s) {
+  if (!s.save_default.empty()) {
+    if (auto w = writeWhole(s.save_default, default_model::Weights()); !w) {
+      return base::Fail(std::move(w.error()));
+    }
+    base::WriteStderr("wrote the compiled-in model to " + s.save_default + "\n");
+    return 0;
+  }
+  auto start = StartingPoint(startRequest(s));
+  if (!start) return base::Fail(std::move(start.error()));
+  const int workers = base::Workers(s.options.workers);
+  auto rows = during("reading the labelled images", [&] { return reviewedRows(s, *start, workers); });
+  if (!rows) return base::Fail(std::move(rows.error()));
+  const int64_t folds = s.folds >= 0 ? s.folds : rows->reviewed ? kFolds : 1;
+  if (folds < 2) return runSplit(s, *start, std::move(rows->samples), workers);
+  if (!s.checkpoint.empty()) {
+    return base::Fail("-checkpoint needs -folds 1: a run judged by folds does not resume");
+  }
+  return runFolds(s, *start, std::move(rows->samples), folds, workers);
 }
 
 }  // namespace
@@ -374,6 +498,7 @@ int Main(const std::vector<std::string>& args) {
   flags.Int("patience", &o.patience, 0, 1000000);
   flags.Float("anchor", &s.anchor, 0, 1000000);
   flags.Float("holdout", &s.holdout, 0, 0.9);
+  flags.Int("folds", &s.folds, 0, 100);
   flags.Float("val", &s.val, 0, 0.9);
   flags.Float("rehearse", &s.rehearse, 0, 20);
   flags.Int("world", &s.world, 0, 1000000);

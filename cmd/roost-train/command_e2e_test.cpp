@@ -69,11 +69,14 @@ class Survey : public ::testing::Test {
   std::string beside_, elsewhere_;
 };
 
-const std::vector<std::string> kQuick = {"-threads", "4", "-world", "0", "-rehearse", "0"};
+// One held-out split (-folds 1), unless a test is of the folds.
+const std::vector<std::string> kQuick = {"-threads", "4", "-world", "0", "-rehearse", "0",
+                                         "-folds", "1"};
 // An epoch that is kept whatever it does, and no gate: a model that differs
 // from the start and is written.
 const std::vector<std::string> kLearn = {"-threads", "4", "-world", "0", "-rehearse", "0",
-                                         "-epochs", "1", "-patience", "0", "-gate", "off"};
+                                         "-folds", "1", "-epochs", "1", "-patience", "0",
+                                         "-gate", "off"};
 
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
   args.insert(args.end(), more.begin(), more.end());
@@ -346,6 +349,50 @@ TEST_F(Survey, NothingLearnedWritesNothing) {
   EXPECT_EQ(fitted.status, 0) << fitted.err;
 }
 
+// A review export is judged by folds: every reviewed row is held out once,
+// judged by a model trained on the other folds, and the model written is
+// trained on all of them.
+TEST_F(Survey, FoldsJudgeEveryReviewedRow) {
+  const std::vector<std::string> learn = {"-threads", "4", "-world", "0", "-rehearse", "0",
+                                          "-epochs", "1", "-patience", "0", "-gate", "off"};
+  const std::string out = dir_.Path("folds.weights"), report = dir_.Path("folds.md");
+  RunResult r = train(with({"-labels", beside_, "-o", out, "-report", report}, learn));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("roost-train: judging by 5 folds of whole folders, 5 folders: each "
+                       "fold's rows by a model trained on the others, then the model written "
+                       "trained on all 55 rows\n"),
+            std::string::npos)
+      << r.err;
+  for (int f = 1; f <= 5; f++) {
+    EXPECT_NE(r.err.find("roost-train: fold " + std::to_string(f) + "/5: 11 rows judged, "),
+              std::string::npos)
+        << r.err;
+  }
+  EXPECT_NE(r.err.find("roost-train: the model written: 55 rows for training, 1 epochs"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(ReadWholeFile(report).find("held-out rows: 55 (5 folds of whole folders, 5 folders, "
+                                       "each row judged by the model of the fold that left it "
+                                       "out)"),
+            std::string::npos);
+  EXPECT_EQ(versionOf(out), "folds");
+
+  // Seven folds of five nights cannot each be a night: by category.
+  r = train(with({"-labels", beside_, "-o", out, "-folds", "7"}, learn));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("judging by 7 folds with the same share of each category; 5 folders, "
+                       "fewer than 7 to split by"),
+            std::string::npos)
+      << r.err;
+  // Folds are not resumed.
+  r = train(with({"-labels", beside_, "-o", out, "-checkpoint", dir_.Path("c")}, learn));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("roost-train: -checkpoint needs -folds 1: a run judged by folds does "
+                       "not resume\n"),
+            std::string::npos)
+      << r.err;
+}
+
 // -checkpoint: a run that could not write its model leaves its checkpoint;
 // started again it goes on from there and writes what a run never stopped
 // writes, then removes the checkpoint. Another run's is refused and kept.
@@ -429,7 +476,8 @@ TEST_F(Survey, EarlyStoppingKeepsNoEpochThatForgetsTheWorld) {
   const std::vector<std::string> run = {"-labels", noise, "-o", dir_.Path("n.weights"),
                                         "-threads", "4", "-world", "0", "-rehearse", "0.1",
                                         "-stop-world", "300", "-epochs", "2", "-patience", "2",
-                                        "-lr", "0.002", "-anchor", "0", "-gate", "off"};
+                                        "-lr", "0.002", "-anchor", "0", "-gate", "off",
+                                        "-folds", "1"};
   // With the limit out of reach only the average judges (whether it keeps
   // an epoch depends on how many rows the starting model had wrong).
   RunResult loose = train(with(run, {"-stop-slack", "100"}));
@@ -458,13 +506,13 @@ TEST_F(Survey, ProgressLineOnATerminalOnly) {
   if (!base::Stat("/usr/bin/script")) GTEST_SKIP() << "no script(1) to give a terminal";
   std::string command = std::string(ROOST_TRAIN_BINARY) + " -labels " + beside_ + " -o " +
                         dir_.Path("p.weights") + " -epochs 1 -batch 8 -threads 2 -world 0" +
-                        " -stop-world 0 -rehearse 0 -gate off -patience 0";
+                        " -stop-world 0 -rehearse 0 -gate off -patience 0 -folds 1";
   RunResult tty = testing_support::Run({"/usr/bin/script", "-qec", command, "/dev/null"});
   EXPECT_EQ(tty.status, 0) << tty.out;
   EXPECT_NE(tty.out.find("\repoch 1/1: 8 of "), std::string::npos) << tty.out;
   RunResult pipe = train({"-labels", beside_, "-o", dir_.Path("q.weights"), "-epochs", "1",
                           "-batch", "8", "-threads", "2", "-world", "0", "-stop-world", "0",
-                          "-rehearse", "0", "-gate", "off", "-patience", "0"});
+                          "-rehearse", "0", "-gate", "off", "-patience", "0", "-folds", "1"});
   EXPECT_EQ(pipe.status, 0) << pipe.err;
   EXPECT_EQ(pipe.err.find('\r'), std::string::npos);
   EXPECT_NE(pipe.err.find("epoch 1/1: loss "), std::string::npos) << pipe.err;
