@@ -33,4 +33,11 @@ void CsvWriter::Write(std::span<const std::string_view> fields) {
   out_->Write(line);
 }
 
+std::string NeutraliseFormula(std::string_view cell) {
+  if (!cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos) {
+    return "'" + std::string(cell);
+  }
+  return std::string(cell);
+}
+
 }  // namespace base

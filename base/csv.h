@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "base/buffered_writer.h"
@@ -15,6 +16,12 @@ namespace base {
 // (a first byte that begins no valid UTF-8 sequence counts as no white
 // space); or it is exactly "\.". An empty field is never quoted.
 bool FieldNeedsQuotes(std::string_view field);
+
+// A cell of a CSV file meant for a spreadsheet, made safe to open: one that
+// begins with "=", "+", "-", "@", a tab or CR, which a spreadsheet may take
+// for a formula, gets a leading apostrophe ("'=1+2"); any other is returned
+// as it is. Not for roost's results table, whose bytes are fixed.
+std::string NeutraliseFormula(std::string_view cell);
 
 class CsvWriter {
  public:

@@ -47,6 +47,26 @@ TEST(CsvTest, FieldNeedsQuotes) {
   for (const auto& c : cases) EXPECT_EQ(FieldNeedsQuotes(c.field), c.want) << c.field;
 }
 
+TEST(CsvTest, NeutraliseFormula) {
+  const struct {
+    std::string cell, want;
+  } cases[] = {
+      {"=HYPERLINK(\"http://x\")", "'=HYPERLINK(\"http://x\")"},
+      {"+1", "'+1"},
+      {"-night", "'-night"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tx", "'\tx"},
+      {"\rx", "'\rx"},
+      {"", ""},
+      {"night 1", "night 1"},
+      {"a=b", "a=b"},
+      {"'=already", "'=already"},
+      {" =x", " =x"},
+      {"\nx", "\nx"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NeutraliseFormula(c.cell), c.want) << c.cell;
+}
+
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});

@@ -1,12 +1,13 @@
 #include "base/interrupt.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <string_view>
 #include <utility>
 
@@ -16,6 +17,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 #endif
@@ -23,23 +25,29 @@
 namespace base {
 namespace {
 
-// The temporary files held now. A handler may run at any moment on any
-// thread, so the table is fixed in size and every change is one atomic
-// exchange: the handler takes a path by exchanging it for null, and whoever
-// gets null back leaves the string alone.
-constexpr int kSlots = 512;
-std::atomic<char*> slots[kSlots];
+// The temporary files held now, under a mutex that a stop takes and never
+// gives back: once it has it, no file is made or removed but by the stop.
+// Never destroyed, so that a stop during the exit's destructors finds it.
+struct Registry {
+  std::mutex mutex;
+  std::map<long, std::string> held;
+  long next = 0;
+};
 
-void removeHeld() {
-  for (std::atomic<char*>& slot : slots) {
-    char* path = slot.exchange(nullptr);
-    if (path == nullptr) continue;
+Registry& registry() {
+  static Registry* r = new Registry;
+  return *r;
+}
+
+[[noreturn]] void stop(int status) {
+  Registry& r = registry();
+  r.mutex.lock();
+  for (const auto& [id, path] : r.held) RemoveQuietly(path);
 #ifdef _WIN32
-    RemoveQuietly(path);
+  ExitProcess(static_cast<UINT>(status));
 #else
-    (void)unlink(path);  // async-signal-safe, unlike anything that allocates
+  _exit(status);
 #endif
-  }
 }
 
 #ifdef _WIN32
@@ -48,9 +56,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
     return FALSE;
   }
-  removeHeld();
-  ExitProcess(130);
-  return TRUE;
+  stop(130);
 }
 
 bool running(unsigned long pid) {
@@ -63,11 +69,6 @@ bool running(unsigned long pid) {
 }
 
 #else
-
-void onSignal(int signal) {
-  removeHeld();
-  _exit(128 + signal);
-}
 
 bool running(unsigned long pid) {
   if (pid == 0 || pid > 0x7fffffffUL) return true;  // no process of ours; leave it
@@ -98,39 +99,59 @@ void HandleInterrupts() {
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 #else
   signal(SIGXFSZ, SIG_IGN);
-  struct sigaction action {};
-  action.sa_handler = onSignal;
-  sigemptyset(&action.sa_mask);
+  sigset_t taken;
+  sigemptyset(&taken);
   for (int s : {SIGINT, SIGTERM}) {
     // A signal ignored when the tool started (nohup, a background job of a
     // shell without job control) stays ignored.
     struct sigaction old {};
     if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    sigaction(s, &action, nullptr);
+    sigaddset(&taken, s);
+  }
+  // Blocked here, before any other thread starts, so that every thread
+  // inherits the mask and only the waiting thread ever sees them.
+  if (pthread_sigmask(SIG_BLOCK, &taken, nullptr) != 0) return;
+  try {
+    std::thread([taken] {
+      int number = 0;
+      while (sigwait(&taken, &number) != 0) {
+      }
+      stop(128 + number);
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had (the tool then fails as it starts its workers):
+    // the signals keep their default action.
+    pthread_sigmask(SIG_UNBLOCK, &taken, nullptr);
   }
 #endif
 }
 
-InterruptCleanup::InterruptCleanup(const std::string& path) {
-  if (path.empty()) return;
-  char* copy = new char[path.size() + 1];
-  std::memcpy(copy, path.c_str(), path.size() + 1);
-  for (int i = 0; i < kSlots; i++) {
-    char* empty = nullptr;
-    if (slots[i].compare_exchange_strong(empty, copy)) {
-      slot_ = i;
-      return;
-    }
-  }
-  delete[] copy;
+Result<InterruptCleanup> InterruptCleanup::Make(const std::string& path,
+                                                const std::function<Status()>& make) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  if (auto made = make(); !made) return Fail(std::move(made.error()));
+  const long id = r.next++;
+  r.held.emplace(id, path);
+  return InterruptCleanup(id);
 }
 
 InterruptCleanup::InterruptCleanup(InterruptCleanup&& other) noexcept
-    : slot_(std::exchange(other.slot_, -1)) {}
+    : id_(std::exchange(other.id_, -1)) {}
+
+void InterruptCleanup::RemoveThenRelease(const std::function<void()>& remove) {
+  if (id_ < 0) return;
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  remove();
+  r.held.erase(std::exchange(id_, -1));
+}
 
 InterruptCleanup::~InterruptCleanup() {
-  if (slot_ < 0) return;
-  delete[] slots[slot_].exchange(nullptr);
+  if (id_ < 0) return;
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  r.held.erase(id_);
 }
 
 void RemoveStaleTemporaries(const std::string& target) {

@@ -6,32 +6,43 @@
 // of any tool left beside an output are removed the next time an output is
 // written to that folder.
 //
-// Thread-safe: any thread may hold temporary files; the handler may run on
-// any of them.
+// Thread-safe. On Linux the signals are taken by a thread of their own (the
+// others block them), so that no file can be made while the handler clears
+// them.
 #pragma once
 
+#include <functional>
 #include <string>
+
+#include "base/error.h"
 
 namespace base {
 
-// Installs the handlers; RunMain calls it first.
+// Installs the handling; RunMain calls it first, before any other thread.
 void HandleInterrupts();
 
-// A temporary file the handler removes until it is released. Releasing a
-// file the handler is removing leaves it to the handler. Past a few hundred
-// files held at once, further ones are not tracked (the next run removes
-// what is left).
+// A temporary file that a stop removes while it is held.
 class InterruptCleanup {
  public:
-  explicit InterruptCleanup(const std::string& path);
+  InterruptCleanup() = default;
   InterruptCleanup(InterruptCleanup&& other) noexcept;
   InterruptCleanup& operator=(InterruptCleanup&&) = delete;
   InterruptCleanup(const InterruptCleanup&) = delete;
   InterruptCleanup& operator=(const InterruptCleanup&) = delete;
+  // Releases the file: a stop no longer removes it.
   ~InterruptCleanup();
 
+  // Runs make, which makes the file at path, with a stop held off, and holds
+  // the file when make succeeds. The file is either made and held or not
+  // made when a stop comes.
+  static Result<InterruptCleanup> Make(const std::string& path, const std::function<Status()>& make);
+
+  // Runs remove (of the held file) with a stop held off, then releases it.
+  void RemoveThenRelease(const std::function<void()>& remove);
+
  private:
-  int slot_ = -1;
+  explicit InterruptCleanup(long id) : id_(id) {}
+  long id_ = -1;
 };
 
 // Removes, once per folder and process, the temporary files of the form

@@ -29,7 +29,8 @@ TEST(HandleInterrupts, SignalRemovesTemporaryFilesAndSetsTheStatus) {
       HandleInterrupts();
       auto out = ReplacementFile::Create(target);
       if (!out || !out->file().Write("half")) _exit(1);
-      raise(signal_number);
+      kill(getpid(), signal_number);  // to the process, as Ctrl-C is
+      pause();
       _exit(2);  // not reached
     }
     int status = 0;

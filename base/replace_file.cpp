@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <utility>
 
 #include "base/path.h"
@@ -48,11 +49,17 @@ Result<ReplacementFile> ReplacementFile::Create(const std::string& path) {
   RemoveStaleTemporaries(path);
   for (int attempt = 0;; ++attempt) {
     std::string temporary = temporaryName(path, attempt);
-    auto file = OutputFile::CreateNew(temporary, path);
-    if (file) return ReplacementFile(path, std::move(temporary), std::move(*file));
+    std::optional<OutputFile> file;
+    auto held = InterruptCleanup::Make(temporary, [&]() -> Status {
+      auto made = OutputFile::CreateNew(temporary, path);
+      if (!made) return Fail(std::move(made.error()));
+      file.emplace(std::move(*made));
+      return {};
+    });
+    if (held) return ReplacementFile(path, std::move(temporary), std::move(*file), std::move(*held));
     // Another file took the name first: try another; any other failure
     // (no such folder, no permission) is the target's.
-    if (attempt >= 100 || !file.error().message.ends_with("file exists")) return Fail(file.error());
+    if (attempt >= 100 || !held.error().message.ends_with("file exists")) return Fail(held.error());
   }
 }
 
@@ -66,7 +73,7 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
 ReplacementFile::~ReplacementFile() {
   if (done_) return;
   (void)file_.Close();
-  if (!temporary_.empty()) RemoveQuietly(temporary_);
+  cleanup_.RemoveThenRelease([&] { RemoveQuietly(temporary_); });
 }
 
 Status ReplacementFile::Commit() {
@@ -81,7 +88,7 @@ Status ReplacementFile::Commit() {
     return RenameOver(temporary_, target_, target_);
   };
   Status status = finish();
-  if (!status && !temporary_.empty()) RemoveQuietly(temporary_);
+  if (!status) cleanup_.RemoveThenRelease([&] { RemoveQuietly(temporary_); });
   return status;
 }
 

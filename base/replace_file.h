@@ -44,15 +44,16 @@ class ReplacementFile {
   Status Commit();
 
  private:
-  ReplacementFile(std::string target, std::string temporary, OutputFile file)
+  ReplacementFile(std::string target, std::string temporary, OutputFile file,
+                  InterruptCleanup cleanup = {})
       : target_(std::move(target)),
         temporary_(std::move(temporary)),
         file_(std::move(file)),
-        cleanup_(temporary_) {}
+        cleanup_(std::move(cleanup)) {}
   std::string target_;
   std::string temporary_;  // empty when writing to a device directly
   OutputFile file_;
-  InterruptCleanup cleanup_;  // declared last: released after the file is gone
+  InterruptCleanup cleanup_;  // holds temporary_ while it exists
   bool done_ = false;
 };
 

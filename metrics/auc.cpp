@@ -1,6 +1,7 @@
 #include "metrics/auc.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <numeric>
@@ -9,6 +10,11 @@
 namespace metrics {
 
 double Auc(std::span<const float> p, std::span<const float> y) {
+  // A NaN score has no rank: it would break the sort's ordering and stall
+  // the walk over ties below.
+  if (std::any_of(p.begin(), p.end(), [](float v) { return std::isnan(v); })) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
   std::vector<size_t> order(p.size());
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return p[a] < p[b]; });

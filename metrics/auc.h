@@ -6,7 +6,9 @@
 namespace metrics {
 
 // Probability that a random positive (y > 0.5) scores above a random
-// negative, ties counting one half. NaN when either class is empty.
+// negative, ties counting one half. NaN when either class is empty or any
+// score is NaN (a model with a broken weight); infinite scores rank as any
+// other.
 double Auc(std::span<const float> p, std::span<const float> y);
 
 }  // namespace metrics

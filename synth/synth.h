@@ -1,6 +1,6 @@
 // Labelled synthetic EX7 bat images for training and testing the model.
 //
-// The world the images show (docs/model.md fixes it). World 1, the first,
+// The world the images show (docs/synth.md fixes it). World 1, the first,
 // narrower one:
 // - each time step is 1 ms; bin j shows (63 - j) x 2 kHz, so bin 0 is
 //   126 kHz and bin 62 is 2 kHz; a higher pixel value is louder;

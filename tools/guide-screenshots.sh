@@ -40,6 +40,9 @@ pairs = dict(line.strip().split(",", 1) for line in open(sys.argv[1]))
 print(urllib.parse.quote(json.dumps(pairs, separators=(",", ":")), safe=""))' "$work/labels")
 
 page="file://$survey/roost_review.html"
+# What a surveyor types for the printed report.
+facts="fact:title:Two%20sites%2C%20three%20nights;fact:project:Guide%20example;fact:detector:EX7"
+facts+=";fact:surveyor:A.%20N.%20Surveyor;fact:dates:1%E2%80%933%20June%202026"
 shot() {  # shot URL PNG WIDTH,HEIGHT
   chromium --headless --disable-gpu --no-sandbox --no-first-run --hide-scrollbars \
     --disable-background-networking --user-data-dir="$work/profile" --window-size="$3" \
@@ -52,7 +55,7 @@ shot "$page#survey-test;draw:20:1;walk:$answers" "$docs/guide-audit.png" 1280,14
 shot "file://$work/sorted/" "$docs/guide-sorted.png" 900,420
 chromium --headless --disable-gpu --no-sandbox --no-first-run --disable-background-networking \
   --user-data-dir="$work/profile" --virtual-time-budget=8000 --no-pdf-header-footer \
-  --print-to-pdf="$work/report.pdf" "$page#survey-test;draw:20:1;walk:$answers;paper=A4" 2>/dev/null
+  --print-to-pdf="$work/report.pdf" "$page#survey-test;$facts;draw:20:1;walk:$answers;paper=A4" 2>/dev/null
 pdftoppm -r 70 -png -singlefile "$work/report.pdf" "$docs/guide-print"
 pdfinfo "$work/report.pdf" | grep -E '^(Pages|Page size)'
 cp "$survey/roost_summary.csv" "$work/summary.csv"

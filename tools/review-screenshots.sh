@@ -8,8 +8,9 @@
 #     "Non-bat" (corrected to LT),
 #   - an LT call of 10 dB or more that it left "Possible LT",
 #   - a clear ST image it called ST (confirmed);
-# each the first such image in table order. The four are named on standard
-# output with the generator's SNR, for the caption.
+# each the first such image in table order; then the large view of the
+# first, called Non-bat. The four are named on standard output with the
+# generator's SNR, for the caption.
 #   tools/review-screenshots.sh [build-dir]     (default: build)
 set -euo pipefail
 
@@ -72,4 +73,7 @@ shot() {  # shot URL PNG
 }
 shot "$page$view" "$docs/review-survey.png"
 shot "$page$view;raw" "$docs/review-survey-raw.png"
+# The large view of the clear LT card called Non-bat: its zooms, the
+# reference calls and the hint.
+shot "$page#view;decide:${names[0]}=Non-bat;zoom:${names[0]}" "$docs/review-zoom.png"
 echo "pictures written to $docs"

@@ -24,8 +24,8 @@ suite() {  # folder, cmake options..., then ctest options after "--"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
 }
 
-suite build
-suite build-asan -DROOST_SANITIZE=address -- -LE browser
+suite build -DROOST_TESTS=ON
+suite build-asan -DROOST_TESTS=ON -DROOST_SANITIZE=address -- -LE browser
 # Under ThreadSanitizer a training run is some 20 times slower; these tests
 # train or draw images on one or two threads for minutes there and add no
 # thread the other suites do not run (the trainer's threads are checked by
@@ -35,7 +35,7 @@ tsan_slow='^(ToolsTest\.(TrainerThreadsFollowTheAffinityMask|BoundsAreTaken)'
 tsan_slow+='|Main\.(InitWithoutEpochsFitsTheThresholdsAndKeepsTheHeader|WritesAWeightsFileThatLoadsAndClassifies)'
 tsan_slow+='|Survey\.(GateRefusesAWorseModelUnlessToldOtherwise|ProgressLineOnATerminalOnly|ReviewedRowsHeldOutByNightAndVersions|EarlyStoppingKeepsNoEpochThatForgetsTheWorld)'
 tsan_slow+='|Both/(KernelSets|ExplainSets)\.(NonFiniteConvWeightsMatchReference|SameAsForwardAndReference|LongImageMatchesReference)/)'
-suite build-tsan -DROOST_SANITIZE=thread -- -L tsan -E "$tsan_slow"
+suite build-tsan -DROOST_TESTS=ON -DROOST_SANITIZE=thread -- -L tsan -E "$tsan_slow"
 
 echo "== fuzz"
 bash tools/install-fuzz-tools.sh && FUZZ_SECONDS=${FUZZ_SECONDS:-60} tools/fuzz.sh

@@ -1,5 +1,7 @@
 #include "cmd/roost-eval/report.h"
 
+#include "cmd/roost-eval/ladder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -117,7 +119,8 @@ std::string bands(const std::vector<Item>& items, double clear_db) {
 
 }  // namespace
 
-std::string Report(const nn::Meta& meta, const std::vector<Item>& items, double clear_db) {
+std::string Report(const nn::Meta& meta, const std::vector<Item>& items, double clear_db,
+                   const std::string& note) {
   std::vector<const Item*> all, clear;
   int64_t possible = 0, right = 0, clear_right = 0, clear_possible = 0;
   int64_t clear_nonbat = 0, nonbat_target = 0, nonbat_bat = 0;
@@ -139,7 +142,9 @@ std::string Report(const nn::Meta& meta, const std::vector<Item>& items, double 
   const int64_t n = static_cast<int64_t>(items.size());
   const int64_t nc = static_cast<int64_t>(clear.size());
   std::string out = "model " + meta.Version + ", " + std::to_string(n) + " images, " +
-                    std::to_string(nc) + " clear (SNR >= " + fixed(clear_db, 1) + " dB)\n\n";
+                    std::to_string(nc) + " clear (SNR >= " + fixed(clear_db, 1) + " dB)\n";
+  if (!note.empty()) out += note + "\n";
+  out += "\n";
   out += "| figure | value |\n|---|---:|\n";
   out += "| clear images in the right category | " + metrics::Percent(clear_right, nc) + " (" +
          std::to_string(clear_right) + " of " + std::to_string(nc) + ") |\n";
@@ -155,6 +160,7 @@ std::string Report(const nn::Meta& meta, const std::vector<Item>& items, double 
   out += "Clear images, true label against category:\n\n" + confusion(clear) + "\n";
   out += "Per output:\n\n" + aucs(meta, all, clear) + "\n";
   out += "By SNR band:\n\n" + bands(items, clear_db);
+  if (std::string ladder = LadderReport(items); !ladder.empty()) out += "\n" + ladder;
   return out;
 }
 

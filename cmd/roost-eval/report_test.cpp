@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -17,14 +18,17 @@ nn::Meta meta() {
 
 TEST(Report, CountsClearImagesAndFalseTargets) {
   std::vector<Item> items = {
-      {"a", "LT", 20, {0.95f, 0, 0.95f}, "LT"},
-      {"b", "Non-bat", 15, {0.95f, 0, 0}, "LT"},
-      {"c", "Non-bat", 3, {0.5f, 0, 0}, "Possible LT"},
+      {"a", "LT", 20, {0.95f, 0, 0.95f}, "LT", {}, NAN},
+      {"b", "Non-bat", 15, {0.95f, 0, 0}, "LT", {}, NAN},
+      {"c", "Non-bat", 3, {0.5f, 0, 0}, "Possible LT", {}, NAN},
   };
-  const std::string r = Report(meta(), items, 12);
+  const std::string r = Report(meta(), items, 12, "skipped 1 rows: 0 with a \"Possible\" category, 1 with another category");
+  EXPECT_EQ(r.substr(0, r.find("\n\n")), "model , 3 images, 2 clear (SNR >= 12.0 dB)\n"
+            "skipped 1 rows: 0 with a \"Possible\" category, 1 with another category");
   EXPECT_NE(r.find("| clear images in the right category | 50.0% (1 of 2) |"), std::string::npos) << r;
   EXPECT_NE(r.find("| clear non-bat images put in LT, ST or Both | 1 of 1 |"), std::string::npos);
   EXPECT_NE(r.find("| all images left Possible … | 33.3% (1) |"), std::string::npos);
+  EXPECT_EQ(r.find("ladder"), std::string::npos);
 }
 
 }  // namespace

@@ -77,8 +77,9 @@ window.roostAudit = (() => {
     return [Math.max(0, centre - half), Math.min(1, centre + half)];
   }
 
-  // strata: [{name, images, found: {category: count}}], found counting the
-  // reviewed sample images by the category a person gave them.
+  // strata: [{name, category, images, found: {category: count}}], found
+  // counting the reviewed sample images by the category a person gave them;
+  // category (the machine's) defaults to name.
   // For each stratum: reviewed n, confirmed x (definite categories only),
   // precision x / n and its Wilson interval. For each true category t:
   //   estimate = sum over strata of images * found[t] / n
@@ -91,8 +92,9 @@ window.roostAudit = (() => {
   function estimate(strata) {
     const precision = strata.map((s) => {
       const n = TRUE.reduce((a, t) => a + (s.found[t] || 0), 0);
-      if (!TRUE.includes(s.name)) return { name: s.name, images: s.images, reviewed: n, confirmed: null, share: null, interval: null };
-      const x = s.found[s.name] || 0;
+      const machine = s.category || s.name;
+      if (!TRUE.includes(machine)) return { name: s.name, images: s.images, reviewed: n, confirmed: null, share: null, interval: null };
+      const x = s.found[machine] || 0;
       return { name: s.name, images: s.images, reviewed: n, confirmed: x,
         share: n ? x / n : null, interval: wilson(x, n) };
     });
@@ -110,8 +112,8 @@ window.roostAudit = (() => {
         sure += x;
         notT += n - x;
       });
-      const classified = strata.find((s) => s.name === t);
-      const row = { name: t, classified: classified ? classified.images : 0, found: sure };
+      const classified = strata.reduce((a, s) => a + ((s.category || s.name) === t ? s.images : 0), 0);
+      const row = { name: t, classified, found: sure };
       if (!complete) return Object.assign(row, { estimate: null, interval: null });
       const half = Z * Math.sqrt(variance);
       return Object.assign(row, { estimate: est,
@@ -122,33 +124,55 @@ window.roostAudit = (() => {
 
   // ---- the page's audit ----
 
-  const audit = { size: 20, seed: 1, sample: null, order: [], walking: false };
+  // bySite: the sample drawn in every site (first folder level) apart, so
+  // that each site has an estimate of its own.
+  const audit = { size: 20, seed: 1, bySite: false, sample: null, order: [], walking: false };
   const storeKey = R.storeKey + ':audit';
   let onChange = () => {};
 
-  function strataOfTable() {
+  // An image's site: its first folder level ('' for the top folder).
+  function siteOf(i) {
+    const folder = R.rows[i][C.folder], cut = folder.indexOf(R.data.sep);
+    return cut < 0 ? folder : folder.slice(0, cut);
+  }
+
+  // Stratum names: the machine's category, or with bySite "site: category".
+  function strataOfTable(bySite) {
     const strata = new Map();
+    audit.about = new Map();
     R.rows.forEach((r, i) => {
       if (r[C.problem] !== '') return;
       const p = predicted(r[C.lt], r[C.st], r[C.bat]);
-      if (!strata.has(p)) strata.set(p, []);
-      strata.get(p).push(i);
+      const name = bySite ? siteLabel(siteOf(i)) + ': ' + p : p;
+      if (!strata.has(name)) {
+        strata.set(name, []);
+        audit.about.set(name, { category: p, site: bySite ? siteOf(i) : null });
+      }
+      strata.get(name).push(i);
     });
     return new Map([...strata].sort((a, b) => R.byCodePoints(a[0], b[0])));
   }
 
-  // A person's decision, confirmed or corrected, is the truth of an image.
+  function siteLabel(site) { return site === '' ? '(top folder)' : site; }
+
+  // A person's decision, confirmed or corrected, is the truth of an image;
+  // it counts for the audit only when it is a category an image can truly
+  // be (a kept "Possible LT" is no answer).
   function reviewed(i) { return R.reviewOf(i) > 0; }
   function truthOf(i) { return R.current[i]; }
+  function audited(i) { return reviewed(i) && TRUE.includes(truthOf(i)); }
 
-  function draw(size, seed) {
+  function draw(size, seed, bySite) {
     audit.size = size;
     audit.seed = seed;
-    audit.strata = strataOfTable();
+    audit.bySite = bySite === true;
+    audit.strata = strataOfTable(audit.bySite);
     audit.sample = drawSample(audit.strata, size, seed);
     audit.order = [...audit.sample.values()].flat();
     audit.inSample = new Set(audit.order);
-    try { localStorage.setItem(storeKey, JSON.stringify({ size, seed })); } catch (e) { /* kept for this visit only */ }
+    try {
+      localStorage.setItem(storeKey, JSON.stringify({ size, seed, bySite: audit.bySite }));
+    } catch (e) { /* kept for this visit only */ }
     onChange();
   }
 
@@ -160,23 +184,60 @@ window.roostAudit = (() => {
         if (!reviewed(i) || !TRUE.includes(truthOf(i))) continue;
         found[truthOf(i)] = (found[truthOf(i)] || 0) + 1;
       }
-      return { name, images: all.length, sampled: audit.sample.get(name).length, found };
+      const about = audit.about.get(name);
+      return { name, category: about.category, site: about.site, images: all.length,
+        sampled: audit.sample.get(name).length, found };
     });
     const out = estimate(strata);
     out.strata = strata;
-    out.reviewed = audit.order.filter((i) => reviewed(i) && TRUE.includes(truthOf(i))).length;
+    // Each site's own estimate, from its own strata, when drawn by site.
+    out.sites = [];
+    if (audit.bySite) {
+      const sites = [...new Set(strata.map((x) => x.site))].sort(R.byCodePoints);
+      out.sites = sites.map((site) => ({ site, label: siteLabel(site),
+        ...estimate(strata.filter((x) => x.site === site)) }));
+    }
+    out.reviewed = audit.order.filter(audited).length;
     out.sampled = audit.order.length;
+    out.done = out.complete && out.reviewed === out.sampled;
     return out;
   }
 
-  function nextUnreviewed() { return audit.order.find((i) => !reviewed(i)); }
+  // The sample in the order the cards stand on the screen; those the view
+  // does not show (another filter hides them) after, as drawn.
+  function walkOrder() {
+    if (!audit.sample) return [];
+    const onScreen = R.viewOrder().filter((i) => audit.inSample.has(i));
+    const seen = new Set(onScreen);
+    return onScreen.concat(audit.order.filter((i) => !seen.has(i)));
+  }
+
+  // The first image of the sample still without an answer after image
+  // `after` (from the top without it), going round once.
+  function nextUnreviewed(after) {
+    const order = walkOrder();
+    const from = after === undefined ? 0 : order.indexOf(after) + 1;
+    for (let k = 0; k < order.length; k++) {
+      const i = order[(from + k) % order.length];
+      if (!audited(i)) return i;
+    }
+    return undefined;
+  }
+
+  // What the estimates still wait for: each image of the sample without an
+  // answer, in screen order, with what it lacks.
+  function missing() {
+    return walkOrder().filter((i) => !audited(i)).map((i) => ({ row: i, why: reviewed(i)
+      ? 'kept as "' + truthOf(i) + '": give it ' + TRUE.slice(0, -1).join(', ') + ' or ' + TRUE[TRUE.length - 1]
+      : 'not reviewed' }));
+  }
 
   R.onChange((i) => {
     // After the page has moved on from the card.
     setTimeout(() => {
       onChange();
       if (!audit.walking || !audit.inSample.has(i)) return;
-      const next = nextUnreviewed();
+      const next = nextUnreviewed(i);
       if (next !== undefined) R.focusRow(next);
     }, 0);
   });
@@ -196,36 +257,52 @@ window.roostAudit = (() => {
   const share = (v) => (v === null ? '' : v.toFixed(3));
   const count = (v) => (v === null ? '' : v.toFixed(1));
 
-  function records() {
+  // How each interval is made, as the CSV names it (see estimate).
+  const METHOD = { precision: 'Wilson score 95 %', count: 'stratified Agresti-Coull 95 %' };
+
+  // about: what the CSV says of the survey in columns after the figures
+  // (report's title and the rest, as typed on the page), by name.
+  function records(about) {
     const res = result();
+    const facts = about || [];
     const out = [['Measure', 'Category', 'Images', 'Reviewed', 'Found', 'Estimate', 'Low 95%',
-      'High 95%', 'Sample size', 'Seed']];
+      'High 95%', 'Sample size', 'Seed', 'For site', 'Interval', ...facts.map(([name]) => name)]];
     if (!res) return out;
-    const tail = [String(audit.size), String(audit.seed)];
-    for (const p of res.precision) {
-      out.push(['precision', p.name, String(p.images), String(p.reviewed),
-        p.confirmed === null ? '' : String(p.confirmed), share(p.share),
-        share(p.interval ? p.interval[0] : null), share(p.interval ? p.interval[1] : null), ...tail]);
-    }
-    for (const c of res.counts) {
-      out.push(['count', c.name, String(c.classified), String(res.reviewed), String(c.found),
-        count(c.estimate), count(c.interval ? c.interval[0] : null),
-        count(c.interval ? c.interval[1] : null), ...tail]);
+    const tail = (site, measure) => [String(audit.size), String(audit.seed), site, METHOD[measure],
+      ...facts.map(([, value]) => value)];
+    const add = (part, site, reviewed) => {
+      for (const p of part.precision) {
+        out.push(['precision', p.name, String(p.images), String(p.reviewed),
+          p.confirmed === null ? '' : String(p.confirmed), share(p.share),
+          share(p.interval ? p.interval[0] : null), share(p.interval ? p.interval[1] : null),
+          ...tail(site, 'precision')]);
+      }
+      for (const c of part.counts) {
+        out.push(['count', c.name, String(c.classified), String(reviewed), String(c.found),
+          count(c.estimate), count(c.interval ? c.interval[0] : null),
+          count(c.interval ? c.interval[1] : null), ...tail(site, 'count')]);
+      }
+    };
+    add({ precision: res.precision, counts: res.counts }, audit.bySite ? '(all sites)' : '', res.reviewed);
+    for (const s of res.sites) {
+      add({ precision: [], counts: s.counts }, s.label,
+        s.precision.reduce((a, p) => a + p.reviewed, 0));
     }
     return out;
   }
 
-  function csv() {
-    return '\ufeff' + records().map((r) => r.map(R.csvField).join(',') + '\n').join('');
+  // Every cell a spreadsheet would run as a formula neutralised.
+  function csv(about) {
+    return '\ufeff' + records(about).map((r) => r.map((c) => R.csvField(R.spreadsheetSafe(c))).join(',') + '\n').join('');
   }
 
   // The sample of an earlier visit, drawn again.
   try {
     const saved = JSON.parse(localStorage.getItem(storeKey) || 'null');
-    if (saved && saved.size > 0 && saved.seed >= 0) draw(saved.size, saved.seed);
+    if (saved && saved.size > 0 && saved.seed >= 0) draw(saved.size, saved.seed, saved.bySite === true);
   } catch (e) { /* none */ }
 
   return { predicted, drawSample, wilson, estimate, draw, result, walk, records, csv, audit,
-    nextUnreviewed, reviewed, share, count, TRUE,
+    nextUnreviewed, missing, walkOrder, reviewed, audited, share, count, siteOf, siteLabel, METHOD, TRUE,
     set onChange(f) { onChange = f; } };
 })();

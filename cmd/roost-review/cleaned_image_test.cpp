@@ -54,6 +54,63 @@ TEST(Smooth, MeanOverTheNeighboursInsideTheImage) {
   EXPECT_EQ(out[0 * 63 + 1], 7);     // 40 / 6 = 6.7
 }
 
+// A faint call (cleaned 30 over 0) and a loud broadband burst (200): each
+// column is stretched by what lies within kStretchReach of it, so the call
+// goes black unless the burst is that near.
+TEST(LocalStretch, ABurstSetsOnlyTheContrastNearIt) {
+  struct Case {
+    const char* name;
+    int64_t burst_at;  // first of its 6 steps; -1 for none
+    int call_grey;     // the stretched value of the call's pixels
+  };
+  const Case cases[] = {
+      {"no burst", -1, 255},
+      {"a burst far away", 10, 255},
+      {"a burst just out of reach", 100 - kStretchReach - 6, 255},
+      {"a burst within reach: no worse than one contrast for all", 100 - kStretchReach + 2, 38},
+  };
+  const int64_t steps = 200;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> cleaned(steps * 63, 0);
+    for (int64_t s = 100; s < 106; ++s) {
+      for (int bin = 30; bin < 33; ++bin) cleaned[s * 63 + bin] = 30;
+    }
+    for (int64_t s = c.burst_at; c.burst_at >= 0 && s < c.burst_at + 6; ++s) {
+      for (int bin = 0; bin < 63; ++bin) cleaned[s * 63 + bin] = 200;
+    }
+    const std::vector<uint8_t> stretched = LocalStretch(steps, cleaned);
+    EXPECT_EQ(stretched[102 * 63 + 31], c.call_grey);
+    EXPECT_EQ(stretched[102 * 63 + 10], 0);  // the background beside it stays white
+    if (c.burst_at >= 0) EXPECT_GE(stretched[(c.burst_at + 2) * 63 + 5], 250);  // the burst black
+  }
+  // Under one contrast for the whole image the burst made the call pale.
+  std::vector<uint8_t> cleaned(steps * 63, 0);
+  for (int64_t s = 100; s < 106; ++s) cleaned[s * 63 + 31] = 30;
+  for (int64_t s = 10; s < 16; ++s) {
+    for (int bin = 0; bin < 63; ++bin) cleaned[s * 63 + bin] = 200;
+  }
+  const Contrast whole = AutoContrast(cleaned);
+  EXPECT_LT(whole.gain * (30 - whole.floor), 60);
+  EXPECT_EQ(LocalStretch(steps, cleaned)[102 * 63 + 31], 255);
+  EXPECT_EQ(LocalStretch(0, {}).size(), 0u);
+  // Nor, in an image long enough for most steps to be far from both, does
+  // it set the smoothed view's one contrast, as it would the whole image's.
+  const int64_t longer = 400;
+  std::vector<uint8_t> quiet(longer * 63, 0);
+  for (int64_t s = 200; s < 206; ++s) quiet[s * 63 + 31] = 30;
+  std::vector<uint8_t> loud = quiet;
+  for (int64_t s = 10; s < 16; ++s) {
+    for (int bin = 0; bin < 63; ++bin) loud[s * 63 + bin] = 200;
+  }
+  const Contrast with = SmoothedContrast(longer, LocalStretch(longer, loud));
+  const Contrast without = SmoothedContrast(longer, LocalStretch(longer, quiet));
+  EXPECT_EQ(with.floor, without.floor);
+  EXPECT_EQ(with.gain, without.gain);
+  EXPECT_GT(AutoContrast(Smooth(longer, LocalStretch(longer, quiet))).gain,
+            AutoContrast(Smooth(longer, LocalStretch(longer, loud))).gain);
+}
+
 TEST(BinRows, TopRowIsBinZeroAndTimeRunsRight) {
   std::vector<uint8_t> cleaned(3 * 63);
   for (int s = 0; s < 3; ++s) {
@@ -115,6 +172,12 @@ TEST(FindEvidence, ExactProbabilitiesAndMarksOnTheCall) {
     EXPECT_LE(first, start + 7 + 12);
     for (size_t k = 1; k < lt.size(); ++k) EXPECT_GE(lt[k - 1].contribution, lt[k].contribution);
     EXPECT_GT(lt.back().contribution, 0);
+    // The zoom's band holds the call's 39-42 kHz tail (bins 42-43) and not
+    // the whole height of the image.
+    FindBands(Smooth(steps, pixels), steps, &*evidence);
+    EXPECT_LE(evidence->marks[0][0].low_bin, 42);
+    EXPECT_GE(evidence->marks[0][0].high_bin, 43);
+    EXPECT_LT(evidence->marks[0][0].high_bin - evidence->marks[0][0].low_bin, 25);
   }
 }
 

@@ -16,6 +16,11 @@ namespace review {
 struct EvidenceMark {
   int64_t position = 0;      // dense step: input time steps [position * span, + span)
   float contribution = 0;    // summed share of the output's logit, > 0
+  // The band the mark's steps are loudest in, bins low_bin..high_bin (bin 0
+  // the highest frequency), for the page's zoom; the network's dense layer
+  // reads every bin at once, so this is the image's, not the network's.
+  int low_bin = 0;
+  int high_bin = 62;
 };
 
 struct Evidence {
@@ -28,5 +33,11 @@ struct Evidence {
 // largest positive contribution. Fails as Model::Forward does.
 base::Result<Evidence> FindEvidence(const nn::Model& model, std::span<const uint8_t> pixels,
                                     int64_t steps, int most);
+
+// Sets each mark's band from the image smoothed (steps x 63, Smooth): over
+// the mark's steps and span more either side, each bin's mean; the band is
+// the run of bins around the loudest one whose mean is at least halfway
+// from the bins' median to that loudest mean, widened by 2 bins each way.
+void FindBands(std::span<const uint8_t> smoothed, int64_t steps, Evidence* evidence);
 
 }  // namespace review

@@ -1,5 +1,6 @@
 #include "cmd/roost-review/page.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -7,8 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/number.h"
 #include "base/path.h"
 #include "cmd/roost-review/assets.h"
+#include "cmd/roost-review/cleaned_folder.h"
 #include "cmd/roost-review/image_url.h"
 #include "cmd/roost-review/script_json.h"
 #include "results/category.h"
@@ -98,7 +101,7 @@ void appendNumber(std::string* out, double value, const char* format) {
 void appendFacts(std::string* out, const PageInfo& info, size_t line) {
   static const LineFacts kNoFacts;
   const LineFacts& facts = line < info.facts.size() ? info.facts[line] : kNoFacts;
-  AppendJsonString(out, facts.cleaned ? info.cleaned_prefix + CleanedName(line) : "");
+  AppendJsonString(out, facts.cleaned ? info.cleaned_prefix + LineImageName(line) : "");
   out->push_back(',');
   const bool known = facts.reason > 0 && facts.reason <= info.reasons.size();
   AppendJsonString(out, known ? std::string_view(info.reasons[facts.reason - 1]) : "");
@@ -112,9 +115,10 @@ void appendFacts(std::string* out, const PageInfo& info, size_t line) {
     out->push_back('[');
     for (size_t k = 0; k < facts.marks[i].size(); ++k) {
       if (k > 0) out->push_back(',');
-      *out += '[' + std::to_string(facts.marks[i][k].position) + ',';
-      appendNumber(out, facts.marks[i][k].contribution, "%.4g");
-      out->push_back(']');
+      const EvidenceMark& mark = facts.marks[i][k];
+      *out += '[' + std::to_string(mark.position) + ',';
+      appendNumber(out, mark.contribution, "%.4g");
+      *out += ',' + std::to_string(mark.low_bin) + ',' + std::to_string(mark.high_bin) + ']';
     }
     out->push_back(']');
   }
@@ -147,13 +151,31 @@ std::string_view machineCategory(const results::Table& table, size_t line) {
   return results::Text(results::category(*lt, *st, *bat));
 }
 
-}  // namespace
-
-std::string CleanedName(size_t line) {
-  char name[32];
-  std::snprintf(name, sizeof name, "%06zu.png", line + 1);
-  return name;
+// "categories": the nine in roost's summary order (byte order); "yes": each
+// output's "yes" level; "secret" when there is one.
+void appendModelLevels(std::string* out, const PageInfo& info) {
+  std::vector<std::string_view> categories;
+  for (results::Category c : results::kCategories) categories.push_back(results::Text(c));
+  std::sort(categories.begin(), categories.end());
+  *out += ",\"categories\":";
+  appendStrings(out, categories);
+  if (!info.yes.empty() && info.yes.size() == info.outputs.size()) {
+    *out += ",\"yes\":{";
+    for (size_t o = 0; o < info.outputs.size(); ++o) {
+      if (o > 0) out->push_back(',');
+      AppendJsonString(out, info.outputs[o]);
+      out->push_back(':');
+      *out += base::FormatShortest(info.yes[o]);
+    }
+    out->push_back('}');
+  }
+  if (!info.secret.empty()) {
+    *out += ",\"secret\":";
+    AppendJsonString(out, info.secret);
+  }
 }
+
+}  // namespace
 
 void WritePageData(const results::Table& table, const PageInfo& info, const PageSink& sink) {
   Pieces pieces(sink);
@@ -189,6 +211,7 @@ void WritePageData(const results::Table& table, const PageInfo& info, const Page
   }
   *out += ",\"span\":" + std::to_string(info.span) + ",\"outputs\":";
   appendStrings(out, info.outputs);
+  appendModelLevels(out, info);
   *out += ",\"rows\":[";
   for (size_t i = 0; i < table.size(); ++i) {
     if (i > 0) *out += ",\n";
@@ -244,6 +267,15 @@ void WritePageData(const results::Table& table, const PageInfo& info, const Page
   if (!info.survey.empty()) {  // survey hook
     *out += ",\"survey\":";
     *out += info.survey;
+  }
+  for (const auto& [key, json] : {std::pair{"modelCheck", &info.model_check},
+                                   {"references", &info.references},
+                                   {"compare", &info.compare}}) {
+    if (json->empty()) continue;
+    *out += ",\"";
+    *out += key;
+    *out += "\":";
+    *out += *json;
   }
   *out += "}";
   pieces.Flush();

@@ -26,10 +26,6 @@ struct LineFacts {
   std::vector<std::vector<EvidenceMark>> marks;  // per output, strongest first
 };
 
-// The name of line i's cleaned PNG in the cleaned folder: "000001.png" for
-// the first line.
-std::string CleanedName(size_t line);
-
 struct PageInfo {
   std::string table_name = {};  // shown in the title and used for the export's name
   std::string prefix = {};      // URL from the page to the images' folder, "" or ending in "/"
@@ -39,10 +35,17 @@ struct PageInfo {
   std::string model = {};       // the version of the model that made the evidence
   int64_t span = 1;        // time steps per evidence position
   std::vector<std::string> outputs = {};  // the model's outputs, in the order of the marks
+  std::vector<float> yes = {};            // each output's "yes" level, when known
+  std::string secret = {};                // the cleaned folder's secret (CleanedFolder::Secret)
   std::vector<LineFacts> facts = {};      // one per line, or none at all
-  std::string cleaned_prefix = {};        // URL from the page to the cleaned folder, ending in "/"
+  // URL from the page to the cleaned images, up to LineImageName: the
+  // cleaned folder, "/" and the run's tag.
+  std::string cleaned_prefix = {};
   std::vector<std::string> reasons = {};  // the distinct reasons of LineFacts::reason
   std::string survey = {};  // the "survey" member's JSON (survey_data.h), or "" for none
+  std::string model_check = {};  // the "modelCheck" member's JSON (model_check.h), or ""
+  std::string references = {};   // the "references" member's JSON (reference_calls.h), or ""
+  std::string compare = {};      // the "compare" member's JSON (compare.h), or ""
 };
 
 // Takes the page's text piece by piece, in order.

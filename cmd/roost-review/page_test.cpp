@@ -4,15 +4,15 @@
 #include "base/path.h"
 #include "gtest/gtest.h"
 #include "cmd/roost-review/review.h"
-#include "cmd/roost-review/test_table.h"
+#include "tests/support/results_table.h"
 
 namespace review {
 namespace {
 
-using review_test::Classified;
-using review_test::Line;
-using review_test::NotRead;
-using review_test::TableOf;
+using testing_support::Classified;
+using testing_support::Line;
+using testing_support::NotRead;
+using testing_support::TableOf;
 
 size_t count(std::string_view text, std::string_view what) {
   size_t n = 0;
@@ -100,7 +100,8 @@ TEST(PageData, HoldsEveryFieldTheImageUrlAndTheFacts) {
   const std::vector<Line> lines = hostileLines();
   PageInfo info{.table_name = "results.csv", .prefix = "../t/", .table_key = "/s/results.csv",
                 .fingerprint = "00ff", .images_folder = "/s", .model = "tiny-1", .span = 4,
-                .outputs = {"LT", "ST", "Bat"}};
+                .outputs = {"LT", "ST", "Bat"}, .yes = {0.75f, 0.5f, 0.875f},
+                .secret = "0123456789abcdef0123456789abcdef"};
   info.facts.resize(lines.size());
   info.facts[0] = {.steps = 40, .gain = 21.3f, .smooth_gain = 40.5f, .floor = 3, .smooth_floor = 1,
                    .cleaned = true, .matches_table = false, .reason = 0,
@@ -115,7 +116,7 @@ TEST(PageData, HoldsEveryFieldTheImageUrlAndTheFacts) {
   EXPECT_EQ(keys, (std::vector<std::string>{"table", "sep", "columns", "choices", "notRead",
                                             "possible", "reviewColumns", "confirmed", "corrected",
                                             "key", "fingerprint", "images", "model", "span",
-                                            "outputs", "rows", "raw"}));
+                                            "outputs", "categories", "yes", "secret", "rows", "raw"}));
   EXPECT_EQ(member(*value, "table").text, "results.csv");
   EXPECT_EQ(member(*value, "sep").text, std::string(1, base::kSeparator));
   // The page finds every column, category and text it needs by these.
@@ -134,6 +135,11 @@ TEST(PageData, HoldsEveryFieldTheImageUrlAndTheFacts) {
   EXPECT_EQ(member(*value, "model").text, "tiny-1");
   EXPECT_EQ(member(*value, "span").text, "4");
   EXPECT_EQ(textsOf(member(*value, "outputs")), (std::vector<std::string>{"LT", "ST", "Bat"}));
+  const auto& yes = member(*value, "yes");
+  ASSERT_EQ(yes.members.size(), 3u);
+  EXPECT_EQ(yes.members[2].key, "Bat");
+  EXPECT_EQ(yes.members[2].value.text, "0.875");
+  EXPECT_EQ(member(*value, "secret").text, "0123456789abcdef0123456789abcdef");
   const auto& rows = member(*value, "rows").items;
   ASSERT_EQ(rows.size(), lines.size());
   for (size_t i = 0; i < 3; ++i) {
@@ -214,7 +220,9 @@ TEST(PageData, EmptyTable) {
                 "\"notRead\":\"not read\",\"possible\":\"Possible\","
                 "\"reviewColumns\":[\"Reviewed\",\"Note\"],\"confirmed\":\"confirmed\","
                 "\"corrected\":\"corrected\",\"key\":\"\",\"fingerprint\":\"\",\"images\":\"\","
-                "\"model\":\"\",\"span\":1,\"outputs\":[],\"rows\":[],\"raw\":{}}");
+                "\"model\":\"\",\"span\":1,\"outputs\":[],"
+                "\"categories\":[\"Bat\",\"Both\",\"LT\",\"Non-bat\",\"Possible LT\",\"Possible LT+ST\","
+                "\"Possible ST\",\"Possible bat\",\"ST\"],\"rows\":[],\"raw\":{}}");
 }
 
 TEST(RenderPage, CountsOfTheGroups) {

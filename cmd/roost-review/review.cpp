@@ -16,9 +16,13 @@
 #include "base/path.h"
 #include "base/replace_file.h"
 #include "base/stderr.h"
+#include "cmd/roost-review/cleaned_folder.h"
+#include "cmd/roost-review/compare.h"
 #include "cmd/roost-review/cleaned_image.h"
 #include "cmd/roost-review/image_url.h"
+#include "cmd/roost-review/model_check.h"
 #include "cmd/roost-review/page.h"
+#include "cmd/roost-review/reference_calls.h"
 #include "cmd/roost-review/summary.h"
 #include "cmd/roost-review/survey_data.h"
 #include "results/columns.h"
@@ -61,11 +65,11 @@ std::string fingerprint(std::string_view bytes) {
   return text;
 }
 
-// The model gives what the table says: its version and the three
-// probabilities as roost prints them.
-bool matchesTable(const results::Table& table, size_t i, const nn::Model& model,
-                  const std::vector<float>& p) {
-  if (table.Field(i, results::kModel) != model.weights().meta.Version || p.size() != 3) return false;
+// The model gives the table's three probabilities as roost prints them.
+// The Model column is not compared: a model renamed by retraining may give
+// the very same probabilities, and then its evidence holds for the table.
+bool matchesTable(const results::Table& table, size_t i, const std::vector<float>& p) {
+  if (p.size() != 3) return false;
   return base::FormatFixed3(p[0]) == table.Field(i, results::kPLt) &&
          base::FormatFixed3(p[1]) == table.Field(i, results::kPSt) &&
          base::FormatFixed3(p[2]) == table.Field(i, results::kPBat);
@@ -75,7 +79,7 @@ struct Job {
   const results::Table& table;
   const nn::Model& model;
   std::string images;       // folder the lines' paths start from
-  std::string cleaned_dir;  // where the PNG files go
+  const CleanedFolder& cleaned;  // where the PNG files go
   std::vector<LineFacts>& facts;
   std::mutex reasons_mutex{};
   std::vector<std::string> reasons = {};  // distinct, in the order first met
@@ -107,7 +111,7 @@ void prepare(Job& job, size_t i) {
     facts.reason = reasonOf(job, std::move(image.problem), path);
     return;
   }
-  const std::string file_path = base::Join(job.cleaned_dir, CleanedName(i));
+  const std::string file_path = base::Join(job.cleaned.dir(), job.cleaned.Name(i));
   if (auto written = base::ReplaceWith(file_path, image.png); !written) {
     if (job.write_failures++ == 0) job.first_write_error = written.error().message;
     facts.reason = reasonOf(job, written.error().message, "");
@@ -121,7 +125,7 @@ void prepare(Job& job, size_t i) {
   facts.smooth_gain = image.smoothed.gain;
   facts.marks.reserve(image.evidence.marks.size());
   for (auto& marks : image.evidence.marks) facts.marks.push_back(std::move(marks));
-  facts.matches_table = matchesTable(table, i, job.model, image.evidence.p);
+  facts.matches_table = matchesTable(table, i, image.evidence.p);
 }
 
 base::Status prepareAll(Job& job) {
@@ -129,6 +133,89 @@ base::Status prepareAll(Job& job) {
                                [&job](int64_t i, int) { prepare(job, static_cast<size_t>(i)); });
   if (!ran) return base::Fail(std::move(ran.error()));
   return {};
+}
+
+// Reads roost's table or a reviewed export of it; fingerprint gets a hash
+// of its bytes, which are held only as long as that takes.
+base::Result<results::Table> readReviewTable(const std::string& path, std::string* fingerprint_out) {
+  auto bytes = results::ReadTableText(path);
+  if (!bytes) return base::Fail(bytes.error());
+  *fingerprint_out = fingerprint(*bytes);
+  // A reviewed table (roost-review's export) brings its decisions along.
+  std::vector<std::string_view> reviewed(results::kColumnNames.begin(), results::kColumnNames.end());
+  reviewed.insert(reviewed.end(), results::kReviewColumnNames.begin(),
+                  results::kReviewColumnNames.end());
+  auto table = results::Table::Parse(*bytes, reviewed);
+  if (!table) table = results::Table::Parse(*bytes, results::kColumnNames);
+  if (!table) return base::Fail(path + ": " + table.error().message);
+  return table;
+}
+
+// What the page says of the model that made the evidence, and the
+// reference calls it shows beside the zoom.
+void describeModel(const nn::Model& model, PageInfo* info) {
+  const nn::Meta& meta = model.weights().meta;
+  info->model = meta.Version;
+  info->span = model.MinSteps();
+  info->outputs = meta.Outputs;
+  for (const std::string& output : meta.Outputs) {
+    auto it = meta.Thresholds.find(output);
+    if (it == meta.Thresholds.end()) {
+      info->yes.clear();
+      break;
+    }
+    info->yes.push_back(it->second[1]);
+  }
+  info->references = ReferencesJson();
+}
+
+std::vector<size_t> cleanedLines(const std::vector<LineFacts>& facts) {
+  std::vector<size_t> lines;
+  for (size_t i = 0; i < facts.size(); ++i) {
+    if (facts[i].cleaned) lines.push_back(i);
+  }
+  return lines;
+}
+
+struct LineCounts {
+  size_t read = 0;     // lines roost could read
+  size_t missing = 0;  // of those, images roost-review could not show
+};
+
+LineCounts countLines(const results::Table& table, const std::vector<LineFacts>& facts) {
+  LineCounts counts;
+  for (size_t i = 0; i < facts.size(); ++i) {
+    if (!table.Field(i, results::kProblem).empty()) continue;
+    ++counts.read;
+    if (!facts[i].cleaned) ++counts.missing;
+  }
+  return counts;
+}
+
+base::Status writePage(const results::Table& table, const PageInfo& info,
+                       const std::string& page_path) {
+  auto file = base::ReplacementFile::Create(page_path);
+  if (!file) return base::Fail(file.error());
+  std::optional<base::Error> failed;  // the first write error; later pieces are dropped
+  WritePage(table, info, [&](std::string_view piece) {
+    if (failed) return;
+    if (auto written = file->file().Write(piece); !written) failed = written.error();
+  });
+  if (failed) return base::Fail(*failed);  // the temporary file goes, the old page stays
+  return file->Commit();
+}
+
+// The same lines as roost's own summary, so the two can be compared, then
+// what could not be shown.
+std::string report(const results::Table& table, const PageInfo& info, const LineCounts& counts) {
+  std::string text = CountGroups(table).Lines();
+  if (counts.missing > 0) {
+    text += std::to_string(counts.missing) + " of " + std::to_string(counts.read) +
+            " images not found or unreadable below " + info.images_folder +
+            "; if they are elsewhere, give their folder (the one roost was run on) with "
+            "-images FOLDER\n";
+  }
+  return text;
 }
 
 }  // namespace
@@ -166,23 +253,19 @@ base::Status WriteSummaryOnly(const std::string& table_path, const std::string& 
 base::Status Review(const ReviewOptions& options) {
   const std::string page_path = options.page.empty() ? DefaultPagePath(options.table) : options.page;
   const std::string summary_path = base::Split(page_path).first + kDefaultSummary;
+  std::vector<std::string> inputs = {options.table};
+  if (!options.compare.empty()) inputs.push_back(options.compare);
   for (const std::string& output : {page_path, summary_path}) {
-    if (auto own = base::RefuseInputAsOutput(output, {options.table}); !own) return own;
+    if (auto own = base::RefuseInputAsOutput(output, inputs); !own) return own;
   }
-  // The bytes only as long as it takes to parse and fingerprint them.
   std::string table_fingerprint;
-  base::Result<results::Table> table = results::Table();
-  {
-    auto bytes = base::ReadRegularFile(options.table);
-    if (!bytes) return base::Fail(bytes.error());
-    table_fingerprint = fingerprint(*bytes);
-    // A reviewed table (roost-review's export) brings its decisions along.
-    std::vector<std::string_view> reviewed(results::kColumnNames.begin(), results::kColumnNames.end());
-    reviewed.insert(reviewed.end(), results::kReviewColumnNames.begin(),
-                    results::kReviewColumnNames.end());
-    table = results::Table::Parse(*bytes, reviewed);
-    if (!table) table = results::Table::Parse(*bytes, results::kColumnNames);
-    if (!table) return base::Fail(options.table + ": " + table.error().message);
+  auto table = readReviewTable(options.table, &table_fingerprint);
+  if (!table) return base::Fail(std::move(table.error()));
+  std::optional<Comparison> comparison;
+  if (!options.compare.empty()) {
+    auto compared = Compare(options.compare, *table);
+    if (!compared) return base::Fail(std::move(compared.error()));
+    comparison = std::move(*compared);
   }
   auto model = loadModel(options.weights);
   if (!model) return base::Fail(model.error());
@@ -193,14 +276,27 @@ base::Status Review(const ReviewOptions& options) {
     if (!info || !info->is_dir) return base::Fail("-images " + images + " is not a folder");
   }
   const std::string cleaned_name = CleanedFolderName(options.table);
-  const std::string cleaned_dir = base::Join(folderOf(page_path), cleaned_name);
   // Only the folder itself: the page's folder must exist, as for the page.
-  if (auto made = base::MakeDir(cleaned_dir); !made) return made;
+  auto cleaned = CleanedFolder::Open(base::Join(folderOf(page_path), cleaned_name),
+                                     base::Split(page_path).second);
+  if (!cleaned) return base::Fail(std::move(cleaned.error()));
+  auto secret = cleaned->Secret();
+  if (!secret) return base::Fail(std::move(secret.error()));
+
+  auto known = KnownModels(options.weights);
+  if (!known) return base::Fail(known.error());
 
   std::vector<LineFacts> facts(table->size());
-  Job job{*table, *model, images, cleaned_dir, facts};
-  if (auto prepared = prepareAll(job); !prepared) return prepared;
-  if (job.write_failures > 0) return base::Fail(job.first_write_error);
+  Job job{*table, *model, images, *cleaned, facts};
+  auto prepared = prepareAll(job);
+  if (prepared && job.write_failures > 0) prepared = base::Fail(job.first_write_error);
+  if (!prepared) {
+    cleaned->RemoveThisRun(cleanedLines(facts));
+    return prepared;
+  }
+  const std::vector<size_t> written = cleanedLines(facts);
+  const LineCounts counts = countLines(*table, facts);
+  const ModelCheck check = CheckModel(*table, facts);
 
   PageInfo info;
   info.table_name = base::Split(options.table).second;
@@ -208,49 +304,26 @@ base::Status Review(const ReviewOptions& options) {
   info.table_key = absolute(options.table);
   info.fingerprint = table_fingerprint;
   info.images_folder = absolute(images);
-  info.model = model->weights().meta.Version;
-  info.span = model->MinSteps();
-  info.outputs = model->weights().meta.Outputs;
-  size_t missing = 0, read = 0, mismatched = 0;
-  for (size_t i = 0; i < facts.size(); ++i) {
-    if (!table->Field(i, results::kProblem).empty()) continue;
-    ++read;
-    if (!facts[i].cleaned) ++missing;
-    else if (!facts[i].matches_table) ++mismatched;
-  }
+  describeModel(*model, &info);
+  info.secret = std::move(*secret);
+  info.model_check = ModelCheckJson(check);
+  if (comparison) info.compare = ComparisonJson(*comparison, info.table_name);
   info.facts = std::move(facts);
-  info.cleaned_prefix = EncodeSegment(cleaned_name) + "/";
+  info.cleaned_prefix = EncodeSegment(cleaned_name) + "/" + EncodeSegment(cleaned->Tag());
   info.reasons = std::move(job.reasons);
-  auto known = KnownModels(options.weights);
-  if (!known) return base::Fail(known.error());
   info.survey = SurveyData(*table, base::ModifiedTime(options.table).value_or(-1), *known);
 
-  auto file = base::ReplacementFile::Create(page_path);
-  if (!file) return base::Fail(file.error());
-  std::optional<base::Error> failed;  // the first write error; later pieces are dropped
-  WritePage(*table, info, [&](std::string_view piece) {
-    if (failed) return;
-    if (auto written = file->file().Write(piece); !written) failed = written.error();
-  });
-  if (failed) return base::Fail(*failed);  // the temporary file goes, the old page stays
-  if (auto committed = file->Commit(); !committed) return committed;
+  if (auto put = writePage(*table, info, page_path); !put) {
+    cleaned->RemoveThisRun(written);  // the old page keeps its own images
+    return put;
+  }
+  cleaned->RemoveOtherRuns();
   // Counted from the first twelve columns: a reviewed table's Category is
   // the person's.
-  if (auto written = WriteSummary(Summarise(*table), summary_path); !written) return written;
-  // The same lines as roost's own summary, so the two can be compared.
-  std::string report = CountGroups(*table).Lines();
-  if (missing > 0) {
-    report += std::to_string(missing) + " of " + std::to_string(read) +
-              " images not found or unreadable below " + info.images_folder +
-              "; if they are elsewhere, give their folder (the one roost was run on) with "
-              "-images FOLDER\n";
-  }
-  if (mismatched > 0) {
-    report += std::to_string(mismatched) + " images give other probabilities with model " +
-              info.model + " than the table's: the table was made with another model (give it "
-              "with -weights FILE)\n";
-  }
-  base::WriteStderr(report + "wrote " + page_path + "\nwrote " + summary_path + "\n");
+  if (auto summary = WriteSummary(Summarise(*table), summary_path); !summary) return summary;
+  std::string said = report(*table, info, counts) + ModelCheckLines(check, info.model);
+  if (comparison) said += ComparisonLine(*comparison, *table);
+  base::WriteStderr(said + "wrote " + page_path + "\nwrote " + summary_path + "\n");
   return {};
 }
 

@@ -18,6 +18,8 @@ struct ReviewOptions {
                         // the table's own folder when empty
   std::string weights;  // the model for the cleaned images' evidence; the
                         // compiled-in default model when empty
+  std::string compare;  // an older table of the same survey: the page shows
+                        // the lines whose category changed since; none when empty
 };
 
 // The default page path: roost_review.html beside the table.

@@ -3,7 +3,7 @@
 
 #include "base/path.h"
 #include "gtest/gtest.h"
-#include "cmd/roost-review/test_table.h"
+#include "tests/support/results_table.h"
 #include "tests/support/bmp_file.h"
 #include "tests/support/process.h"
 #include "tests/support/system_error.h"
@@ -11,14 +11,14 @@
 namespace review {
 namespace {
 
-using review_test::Classified;
-using review_test::Line;
-using review_test::NotRead;
+using testing_support::Classified;
+using testing_support::Line;
+using testing_support::NotRead;
 using testing_support::ReadWholeFile;
 using testing_support::TempDir;
 
 constexpr char kUsage[] =
-    "usage: roost-review [-o page.html] [-images FOLDER] [-weights FILE] <results.csv>\n"
+    "usage: roost-review [-o page.html] [-images FOLDER] [-weights FILE] [-compare OLD.csv] <results.csv>\n"
     "       roost-review -summary summary.csv <results.csv>\n";
 
 std::vector<Line> lines() {
@@ -32,7 +32,7 @@ TEST(RoostReview, WritesThePageBesideTheTableAndPrintsTheSummary) {
   TempDir dir;
   const std::string table = dir.Path("run/roost_v2_results.csv");
   dir.MakeDir("run");
-  ASSERT_NE(review_test::WriteTable(table, lines()), "");
+  ASSERT_NE(testing_support::WriteTable(table, lines()), "");
   auto result = testing_support::Run({ROOST_REVIEW_BINARY, table});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "");
@@ -56,7 +56,7 @@ TEST(RoostReview, PageElsewhereReachesTheImagesByARelativePath) {
   dir.MakeDir("run");
   dir.MakeDir("pages");
   const std::string table = dir.Path("run/results.csv");
-  ASSERT_NE(review_test::WriteTable(table, lines()), "");
+  ASSERT_NE(testing_support::WriteTable(table, lines()), "");
   const std::string page = dir.Path("pages/p.html");
   auto result = testing_support::Run({ROOST_REVIEW_BINARY, "-o", page, table});
   EXPECT_EQ(result.status, 0) << result.err;
@@ -88,7 +88,7 @@ TEST(RoostReview, Refusals) {
   EXPECT_EQ(ReadWholeFile(dir.Path("roost_review.html")), "");
 
   const std::string table = dir.Path("t.csv");
-  ASSERT_NE(review_test::WriteTable(table, lines()), "");
+  ASSERT_NE(testing_support::WriteTable(table, lines()), "");
   auto unwritable = testing_support::Run({ROOST_REVIEW_BINARY, "-o", dir.Path("no/such/p.html"), table});
   EXPECT_EQ(unwritable.status, 1);
   EXPECT_EQ(unwritable.err, "roost-review: mkdir " + base::Clean(dir.Path("no/such/t_review")) +
@@ -124,9 +124,16 @@ TEST(RoostReview, ImagesOfATableWrittenElsewhere) {
   EXPECT_EQ(found.err.find("not found"), std::string::npos) << found.err;
   EXPECT_EQ(found.err.find("another model"), std::string::npos) << found.err;
   const std::string html = ReadWholeFile(dir.Path("tables/roost_review.html"));
-  EXPECT_NE(html.find("\"../night/a.bmp\",\"t_review/000001.png\",\"\",30,"), std::string::npos);
-  EXPECT_NE(html.find("\"../night/sub/b%20c.bmp\",\"t_review/000002.png\",\"\",40,"), std::string::npos);
-  EXPECT_TRUE(ReadWholeFile(dir.Path("tables/t_review/000002.png")).starts_with("\x89PNG"));
+  // Named by the page and the run: "<8 hex digits>-1-" on the first run.
+  const std::string before_tag = "\"../night/a.bmp\",\"t_review/";
+  const size_t at = html.find(before_tag);
+  ASSERT_NE(at, std::string::npos);
+  const std::string tag = html.substr(at + before_tag.size(), 11);
+  EXPECT_EQ(tag.substr(8), "-1-");
+  EXPECT_NE(html.find("\"../night/a.bmp\",\"t_review/" + tag + "000001.png\",\"\",30,"), std::string::npos);
+  EXPECT_NE(html.find("\"../night/sub/b%20c.bmp\",\"t_review/" + tag + "000002.png\",\"\",40,"),
+            std::string::npos);
+  EXPECT_TRUE(ReadWholeFile(dir.Path("tables/t_review/" + tag + "000002.png")).starts_with("\x89PNG"));
 
   auto not_a_folder = testing_support::Run({ROOST_REVIEW_BINARY, "-images", dir.Path("nowhere"), table});
   EXPECT_EQ(not_a_folder.status, 1);
@@ -147,7 +154,7 @@ TEST(RoostReview, SaysWhenTheTableWasMadeWithAnotherModel) {
   dir.WriteFile("night/roost_v2_results.csv", text);
   auto review = testing_support::Run({ROOST_REVIEW_BINARY, table});
   EXPECT_EQ(review.status, 0) << review.err;
-  EXPECT_NE(review.err.find("1 images give other probabilities with model "), std::string::npos)
+  EXPECT_NE(review.err.find("1 of 1 images give other probabilities with model "), std::string::npos)
       << review.err;
   EXPECT_NE(ReadWholeFile(dir.Path("night/roost_review.html")).find(",0]"), std::string::npos);
 }

@@ -4,10 +4,14 @@
 // DOM dump.
 //   #selftest;key:NAME:5;click:NAME:Both  presses a key on, or clicks a
 //       button of, the card of file NAME, then reports and exports;
+//       blur;bare:KEY  takes the focus from every card and presses a key on
+//       the page; import:CSV  imports the text CSV (URL-encoded);
+//       hmac:KEY:TEXT  the page's HMAC-SHA-256 of TEXT under KEY;
 //   #selftest-keep;...  the same actions, then reloads the page and reports
 //       what the browser restored, then clears the work and imports the
 //       export made before the reload ("stale" among the actions: as if the
-//       work had been saved from another version of the table);
+//       work had been saved from another version of the table; "plant": as
+//       if another page had written it, and then "Restore it anyway");
 //   #selftest-perf  times the page's work instead;
 //   #view;group:G;raw;sharp;grid;zoom:NAME;contrast:X;only:A,B  only sets the page up
 //       (for screenshots).
@@ -78,6 +82,13 @@
 
   function act(action) {
     const [kind, name, arg] = action.split(':').map(decodeURIComponent);
+    if (kind === 'blur') { document.activeElement.blur(); return; }
+    if (kind === 'bare') {
+      document.body.dispatchEvent(new KeyboardEvent('keydown', { key: name, bubbles: true }));
+      return;
+    }
+    if (kind === 'import') { report.imported = R.importText(name, 'crafted.csv'); return; }
+    if (kind === 'hmac') { report.hmac = ReviewHmac.hmac(name, arg); return; }
     const card = cards().find((c) => nameOf(c) === name);
     if (!card) throw new Error('no card for ' + name);
     if (kind === 'key') {
@@ -167,17 +178,31 @@
     for (const action of actions) act(action);
     report.changes = changes;
     report.after = cards().map((c) => ({ name: nameOf(c), category: c.querySelector('.cat').textContent,
+      hint: c.querySelector('.hint') ? c.querySelector('.hint').textContent : '',
       changed: c.classList.contains('changed'), confirmed: c.classList.contains('confirmed') }));
     report.states = states();
     const focused = document.activeElement && document.activeElement.closest('.card');
     report.focused = focused ? nameOf(focused) : null;
     report.heads = texts('#list .group');
     report.totals = document.getElementById('totals').textContent;
+    report.keys = document.querySelector('#bar .keys').textContent;
+    report.status = document.getElementById('status').textContent;
     report.filters = filters();
     report.exported = toHex(await exported());
   }
 
-  // The raw view of every card, and the large view of the first.
+  // The zooms of the large view's evidence: what each frames and shows.
+  function regions(zoom) {
+    return [...zoom.querySelectorAll('.region')].map((f) => {
+      const crop = f.querySelector('.crop'), img = crop.querySelector('img');
+      return { ...f.dataset, caption: f.querySelector('figcaption').textContent,
+        crop: [crop.style.width, crop.style.height], at: [img.style.left, img.style.top],
+        filter: img.style.filter };
+    });
+  }
+
+  // The raw view of every card, and the large view of the first; the
+  // evidence zooms of every large view.
   async function views() {
     R.setRaw(true);
     await settled();
@@ -185,15 +210,19 @@
       c.querySelector('.image').dataset.view : null, pixels: pixels(c) }));
     R.setRaw(false);
     await settled();
-    const first = cards().find((c) => c.dataset.image === 'loaded');
-    if (first) {
-      R.openZoom(Number(first.dataset.row));
+    const loaded = cards().filter((c) => c.dataset.image === 'loaded');
+    report.zooms = {};
+    for (const card of loaded) {
+      R.openZoom(Number(card.dataset.row));
       const zoom = document.querySelector('#zoom .zcard');
       await settled(document.getElementById('zoom'));
       const img = zoom.querySelector('.image img');
-      report.zoom = { name: nameOf(zoom), hidden: document.getElementById('zoom').hidden,
-        width: img ? img.style.width : null, freq: texts('.faxis span:not(.label)', zoom),
-        time: texts('.taxis span', zoom), labels: texts('.faxis .label', zoom) };
+      if (card === loaded[0]) {
+        report.zoom = { name: nameOf(zoom), hidden: document.getElementById('zoom').hidden,
+          width: img ? img.style.width : null, freq: texts('.faxis span:not(.label)', zoom),
+          time: texts('.taxis span', zoom), labels: texts('.faxis .label', zoom) };
+      }
+      report.zooms[nameOf(zoom)] = regions(zoom);
       R.closeZoom();
     }
   }
@@ -205,7 +234,7 @@
     if (phase === null) {
       localStorage.clear();
       await settled();
-      for (const action of actions) if (action !== 'stale') act(action);
+      for (const action of actions) if (action !== 'stale' && action !== 'plant') act(action);
       report.states = states();
       const bytes = await exported();
       sessionStorage.setItem('roost-selftest-export', toHex(bytes));
@@ -214,9 +243,18 @@
       if (actions.includes('stale')) {  // as if saved from an earlier version of the table
         const saved = JSON.parse(localStorage.getItem(R.storeKey));
         saved.fingerprint = 'earlier';
+        R.sign(saved);  // by a page of the same folder
+        localStorage.setItem(R.storeKey, JSON.stringify(saved));
+      }
+      if (actions.includes('plant')) {  // as if another page had written it
+        const saved = JSON.parse(localStorage.getItem(R.storeKey));
+        saved.rows[',a.bmp'.replace(',', '\u0000')] = [1, '=HYPERLINK("x")', ''];
         localStorage.setItem(R.storeKey, JSON.stringify(saved));
       }
       sessionStorage.setItem('roost-selftest-phase', 'reloaded');
+      // Give the browser a moment to take the saved work in before the
+      // reload: without it headless Chromium now and then reloads first.
+      await new Promise((r) => setTimeout(r, 500));
       location.reload();
       return false;
     }
@@ -227,6 +265,12 @@
     report.warnings = texts('#warnings p');
     report.notes = R.rows.map((r, i) => document.querySelector('.card[data-row="' + i + '"] .note'))
       .map((e) => (e ? e.value : null));
+    const anyway = document.getElementById('restore-unsigned');
+    if (anyway) {
+      anyway.click();
+      report.restoredAnyway = states();
+      report.warningsAfter = texts('#warnings p');
+    }
     for (let i = 0; i < R.rows.length; i++) R.decide(i, null);
     for (let i = 0; i < R.rows.length; i++) R.setNote(i, '');
     report.cleared = states();
@@ -234,6 +278,7 @@
     const bytes = Uint8Array.from(hex.match(/../g) || [], (h) => parseInt(h, 16));
     report.imported = await R.importFile(new File([bytes], 'earlier_reviewed.csv'));
     report.afterImport = states();
+    report.notesAfterImport = R.notes.slice();
     report.status = document.getElementById('status').textContent;
     report.reexported = toHex(await exported());
     report.exportedBefore = hex;

@@ -4,6 +4,7 @@
 
 #include "base/buffered_writer.h"
 #include "base/csv.h"
+#include "base/path.h"
 #include "base/replace_file.h"
 #include "results/category.h"
 #include "results/columns.h"
@@ -23,6 +24,30 @@ std::string groupName(const results::Table& table, size_t line) {
   const std::string_view group =
       results::GroupOf(table.Field(line, results::kProblem), table.Field(line, results::kCategory));
   return group.empty() ? kNoCategory : std::string(group);
+}
+
+// A site's total, "<site>/(all folders)", for each first folder level that
+// has folders below it. In byte order it comes just before the site's folders.
+void addSites(std::map<std::string, FolderCounts, std::less<>>* folders, size_t groups) {
+  std::map<std::string, FolderCounts> sites;
+  for (const auto& [name, row] : *folders) {
+    const size_t cut = name.find(base::kSeparator);
+    if (cut == std::string::npos) continue;
+    const std::string site = name.substr(0, cut + 1) + kAllFolders;
+    auto [it, added] = sites.try_emplace(site, FolderCounts{site, std::vector<int64_t>(groups), 0});
+    for (size_t g = 0; g < groups; ++g) it->second.counts[g] += row.counts[g];
+    it->second.total += row.total;
+  }
+  for (const auto& [name, row] : *folders) {
+    const size_t cut = name.find(base::kSeparator);
+    if (cut != std::string::npos) continue;
+    // Images right in a site's own folder belong to its total too.
+    auto it = sites.find(name + base::kSeparator + kAllFolders);
+    if (it == sites.end()) continue;
+    for (size_t g = 0; g < groups; ++g) it->second.counts[g] += row.counts[g];
+    it->second.total += row.total;
+  }
+  for (auto& [name, row] : sites) folders->emplace(name, std::move(row));
 }
 
 }  // namespace
@@ -69,20 +94,24 @@ Summary Summarise(const results::Table& table) {
       summary.corrected = true;
     }
   }
+  addSites(&folders, summary.groups.size());
   for (auto& [name, counts] : folders) summary.rows.push_back(std::move(counts));
   summary.rows.push_back(std::move(all));
   return summary;
 }
+
 std::vector<std::vector<std::string>> SummaryRecords(const Summary& summary) {
   std::vector<std::vector<std::string>> records;
+  // Folder names and category texts come from the table; a spreadsheet
+  // must not take one for a formula.
   std::vector<std::string> header = {"Folder"};
-  header.insert(header.end(), summary.groups.begin(), summary.groups.end());
+  for (const std::string& group : summary.groups) header.push_back(base::NeutraliseFormula(group));
   header.push_back("Total");
   header.push_back("Categories");
   records.push_back(std::move(header));
   const char* categories = summary.corrected ? "corrected" : "as classified";
   for (const FolderCounts& row : summary.rows) {
-    std::vector<std::string> record = {row.folder};
+    std::vector<std::string> record = {base::NeutraliseFormula(row.folder)};
     for (int64_t count : row.counts) record.push_back(std::to_string(count));
     record.push_back(std::to_string(row.total));
     record.push_back(categories);

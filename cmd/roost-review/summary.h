@@ -29,7 +29,9 @@ struct Summary {
   // The nine categories and any other category text in the table, in the
   // byte order of roost's summary, then "not read".
   std::vector<std::string> groups;
-  // One entry per Folder value in byte order, then kAllFolders.
+  // One entry per Folder value and per site (a first folder level with
+  // folders below it, as "<site>/(all folders)", counting every image
+  // below it), in byte order, then kAllFolders.
   std::vector<FolderCounts> rows;
   // Whether some line's Category differs from the one its verdicts give,
   // i.e. the table was corrected.
@@ -43,7 +45,9 @@ std::string_view MachineCategory(const results::Table& table, size_t line);
 Summary Summarise(const results::Table& table);
 
 // The header and records of roost_summary.csv: "Folder", one column per
-// group, "Total", and "Categories" ("as classified" or "corrected").
+// group, "Total", and "Categories" ("as classified" or "corrected"). A cell
+// from the table that a spreadsheet would take for a formula starts with
+// an apostrophe (base::NeutraliseFormula).
 std::vector<std::vector<std::string>> SummaryRecords(const Summary& summary);
 
 // Writes the records as roost writes its table (byte-order mark, LF ends).

@@ -55,10 +55,40 @@ window.roostSummary = (() => {
     return { groups, rows, corrected };
   }
 
+  // The CSV's rows also total each site, "<site>/(all folders)", for each
+  // first folder level with folders below it, in byte order among the
+  // folders (as roost-review -summary writes them).
+  function withSites(rows) {
+    const sep = R.data.sep;
+    const sites = new Map();
+    const folders = rows.slice(0, -1);
+    for (const row of folders) {
+      const cut = row.folder.indexOf(sep);
+      if (cut < 0) continue;
+      const name = row.folder.slice(0, cut + 1) + ALL;
+      if (!sites.has(name)) sites.set(name, { folder: name, counts: row.counts.map(() => 0), total: 0 });
+    }
+    for (const row of folders) {
+      const cut = row.folder.indexOf(sep);
+      const site = sites.get((cut < 0 ? row.folder + sep : row.folder.slice(0, cut + 1)) + ALL);
+      if (!site) continue;
+      row.counts.forEach((c, k) => { site.counts[k] += c; });
+      site.total += row.total;
+    }
+    const out = [...folders, ...sites.values()].sort((a, b) => R.byCodePoints(a.folder, b.folder));
+    out.push(rows[rows.length - 1]);
+    return out;
+  }
+
+  // A cell that a spreadsheet would take for a formula gets an apostrophe.
+  function safeCell(text) { return /^[=+\-@\t\r]/.test(text) ? "'" + text : text; }
+
   function records(s) {
-    const out = [['Folder', ...s.groups, 'Total', 'Categories']];
+    const out = [['Folder', ...s.groups.map(safeCell), 'Total', 'Categories']];
     const which = s.corrected ? 'corrected' : 'as classified';
-    for (const row of s.rows) out.push([row.folder, ...row.counts.map(String), String(row.total), which]);
+    for (const row of withSites(s.rows)) {
+      out.push([safeCell(row.folder), ...row.counts.map(String), String(row.total), which]);
+    }
     return out;
   }
 
@@ -116,12 +146,17 @@ window.roostSummary = (() => {
     t.append(el('thead'));
     t.tHead.append(head);
     const body = el('tbody');
-    s.rows.forEach((row, k) => {
-      const whole = k === s.rows.length - 1;  // a folder may be named like the whole survey
-      const tr = el('tr', whole ? 'all' : '');
+    const rows = withSites(s.rows);
+    rows.forEach((row, k) => {
+      const whole = k === rows.length - 1;  // a folder may be named like the whole survey
+      const site = !whole && !s.rows.includes(row);
+      const tr = el('tr', whole ? 'all' : site ? 'site' : '');
       const name = el('td', 'folder');
       if (whole) {
         name.textContent = 'Whole survey';
+      } else if (site) {
+        name.textContent = row.folder;
+        name.title = 'every image of this site';
       } else {
         const b = el('button', 'link', folderLabel(row.folder));
         b.type = 'button';
@@ -138,13 +173,24 @@ window.roostSummary = (() => {
     return t;
   }
 
-  // One stacked bar per folder, scaled to the largest folder.
+  // A round step for about five ticks up to most.
+  function tickStep(most) {
+    for (const step of [1, 2, 5, 10, 20, 25, 50, 100, 200, 250, 500, 1000, 2000, 2500, 5000, 10000,
+      20000, 25000, 50000, 100000]) {
+      if (most / step <= 5) return step;
+    }
+    return Math.pow(10, Math.ceil(Math.log10(most / 5)));
+  }
+
+  // One stacked bar per folder, scaled to the largest folder, with an axis
+  // of image counts under the bars and a legend of the categories drawn.
   function chart(s) {
     const folders = s.rows.slice(0, -1);
     const box = el('div', 'chart');
     box.setAttribute('role', 'img');
     box.setAttribute('aria-label', 'images per category in each folder');
-    const most = Math.max(1, ...folders.map((f) => f.total));
+    const step = tickStep(Math.max(1, ...folders.map((f) => f.total)));
+    const most = step * Math.ceil(Math.max(1, ...folders.map((f) => f.total)) / step);
     for (const f of folders) {
       const line = el('div', 'bar');
       const label = el('span', 'label', folderLabel(f.folder));
@@ -162,6 +208,25 @@ window.roostSummary = (() => {
       line.append(label, track);
       box.append(line);
     }
+    const axis = el('div', 'bar axis');
+    const ticks = el('span', 'track ticks');
+    for (let v = 0; v <= most; v += step) {
+      const tick = el('span', v === 0 ? 'tick first' : v + step > most ? 'tick last' : 'tick', String(v));
+      tick.style.left = (100 * v / most) + '%';
+      ticks.append(tick);
+    }
+    axis.append(el('span', 'label', 'images'), ticks);
+    box.append(axis);
+    const legend = el('div', 'legend');
+    s.groups.forEach((g, k) => {
+      if (!folders.some((f) => f.counts[k] > 0)) return;
+      const item = el('span', 'key');
+      const swatch = el('span', 'swatch');
+      swatch.style.background = COLOURS[g] || '#777';
+      item.append(swatch, document.createTextNode(g));
+      legend.append(item);
+    });
+    box.append(legend);
     return box;
   }
 
@@ -175,14 +240,20 @@ window.roostSummary = (() => {
     seed.type = 'number'; seed.min = '0'; seed.value = String(A.audit.seed); seed.id = 'audit-seed';
     const drawB = el('button', '', A.audit.sample ? 'Draw again' : 'Draw sample');
     drawB.type = 'button'; drawB.id = 'audit-draw';
+    const bySite = el('input');
+    bySite.type = 'checkbox'; bySite.checked = A.audit.bySite; bySite.id = 'audit-by-site';
     drawB.addEventListener('click', () => {
-      A.draw(Math.max(1, Math.floor(Number(size.value) || 20)), Math.max(0, Math.floor(Number(seed.value) || 0)));
+      A.draw(Math.max(1, Math.floor(Number(size.value) || 20)), Math.max(0, Math.floor(Number(seed.value) || 0)),
+        bySite.checked);
     });
     const l1 = el('label', '', 'images per category ');
     l1.append(size);
     const l2 = el('label', '', 'seed ');
     l2.append(seed);
-    controls.append(l1, l2, drawB);
+    const l3 = el('label', '', ' in every site apart');
+    l3.title = 'draw the sample in each site (first folder level) on its own, for an estimate per site';
+    l3.prepend(bySite);
+    controls.append(l1, l2, l3, drawB);
     const res = A.result();
     if (res) {
       const walkB = el('button', '', 'Review the sample');
@@ -190,7 +261,7 @@ window.roostSummary = (() => {
       walkB.addEventListener('click', () => { open(false); A.walk(true); });
       const exportB = el('button', '', 'Export audit CSV');
       exportB.type = 'button'; exportB.id = 'audit-export';
-      exportB.addEventListener('click', () => download(A.csv(), 'roost_audit.csv'));
+      exportB.addEventListener('click', () => download(A.csv(auditFacts()), 'roost_audit.csv'));
       controls.append(walkB, exportB);
     }
     box.append(controls);
@@ -201,7 +272,8 @@ window.roostSummary = (() => {
       return box;
     }
     box.append(el('p', 'facts', 'Sample of ' + res.sampled + ' images (up to ' + A.audit.size +
-      ' per category, seed ' + A.audit.seed + '): ' + res.reviewed + ' reviewed.'));
+      ' per category' + (A.audit.bySite ? ' in every site' : '') + ', seed ' + A.audit.seed + '): ' +
+      res.reviewed + ' reviewed.'));
     const p = el('table', 'precision');
     p.append(row('th', ['Machine said', 'Images', 'Reviewed', 'Confirmed', 'Precision', '95 % interval', 'A person said']));
     res.precision.forEach((x, k) => {
@@ -211,19 +283,55 @@ window.roostSummary = (() => {
         x.interval ? A.share(x.interval[0]) + '\u2013' + A.share(x.interval[1]) : '\u2013', found]));
     });
     box.append(p);
-    const c = el('table', 'estimates');
-    c.append(row('th', ['True category', 'Machine count', 'Found in review', 'Estimated count', '95 % interval']));
-    for (const x of res.counts) {
-      c.append(row('td', [x.name, x.classified, x.found, x.estimate === null ? '\u2013' : A.count(x.estimate),
-        x.interval ? A.count(x.interval[0]) + '\u2013' + A.count(x.interval[1]) : '\u2013']));
+    box.append(estimates(res.counts, A.audit.bySite ? 'All sites' : null));
+    for (const site of res.sites) box.append(estimates(site.counts, 'Site ' + site.label));
+    if (!A.audit.bySite) {
+      box.append(el('p', 'explain noprint', 'For an estimate per site, draw the sample "in every site apart".'));
     }
-    box.append(c);
+    if (!res.done) {
+      box.append(el('p', 'facts', 'The estimates still need ' + (res.sampled - res.reviewed) +
+        ' cards of the sample, each given LT, ST, Both, Bat or Non-bat:'), missingList(50));
+    }
     box.append(el('p', 'explain', res.complete
       ? 'Estimated count: for each category the machine gave, its number of images times the share ' +
         'of its reviewed sample a person put in the true category, summed; the interval is 95 % ' +
-        '(stratified estimator; see the guide). Images that could not be read are not counted.'
+        '(stratified estimator, each stratum\'s variance from the Agresti-Coull share, with the ' +
+        'finite population correction; the precision\'s interval is Wilson\'s score interval; see the ' +
+        'guide). Images that could not be read are not counted.'
       : 'Estimates appear once at least one image of every category has been reviewed.'));
     return box;
+  }
+
+  // The estimated count of each true category, with a caption when there
+  // is more than one table.
+  function estimates(counts, caption) {
+    const c = el('table', 'estimates');
+    if (caption) c.append(el('caption', '', caption));
+    c.append(row('th', ['True category', 'Machine count', 'Found in review', 'Estimated count', '95 % interval']));
+    for (const x of counts) {
+      c.append(row('td', [x.name, x.classified, x.found, x.estimate === null ? '\u2013' : A.count(x.estimate),
+        x.interval ? A.count(x.interval[0]) + '\u2013' + A.count(x.interval[1]) : '\u2013']));
+    }
+    return c;
+  }
+
+  // What the audit CSV says of the survey: the table, its model, when it
+  // was written and exported, and what was typed for the report.
+  function auditFacts() {
+    const versions = survey.models.map((m) => m.version).join('; ');
+    return [['Table', R.data.table], ['Model', versions || R.data.model], ['Table written', tableDate()],
+      ['Exported', new Date().toISOString().slice(0, 16).replace('T', ' ') + ' UTC'], ...ReportFacts.pairs()];
+  }
+
+  // The report's head from what was typed, in place (the inputs keep the focus).
+  function showFacts() {
+    const box = document.getElementById('report');
+    const title = ReportFacts.title();
+    box.querySelector('.report-title').textContent = title || 'Survey summary: ' + R.data.table;
+    const sub = box.querySelector('.subtitle');
+    sub.textContent = title ? 'Survey summary: ' + R.data.table : '';
+    sub.hidden = !title;
+    box.querySelector('.survey-facts').replaceWith(ReportFacts.lines());
   }
 
   function row(cell, values) {
@@ -236,8 +344,8 @@ window.roostSummary = (() => {
     const box = document.getElementById('report');
     const s = summarise();
     box.replaceChildren();
-    const h = el('h2', '', 'Survey summary: ' + R.data.table);
-    box.append(h);
+    box.append(ReportFacts.form(), el('h2', 'report-title'), el('p', 'facts subtitle'), ReportFacts.lines());
+    showFacts();
     const total = s.rows[s.rows.length - 1];
     box.append(el('p', 'facts', 'Table written ' + tableDate() + '; ' + images(total.total) + ' in ' +
       (s.rows.length - 1) + (s.rows.length === 2 ? ' folder' : ' folders') + '; counts ' +
@@ -294,13 +402,49 @@ window.roostSummary = (() => {
     window.scrollTo(0, 0);
   }
 
+  // The cards the audit's estimates still wait for, each a link to its card.
+  function missingList(limit) {
+    const list = el('ul', 'missing-cards');
+    const all = A.missing();
+    for (const { row: i, why } of all.slice(0, limit)) {
+      const li = el('li');
+      const b = el('button', 'link', displayPath(i));
+      b.type = 'button';
+      b.dataset.row = i;
+      b.addEventListener('click', () => goTo(i));
+      li.append(b, document.createTextNode(' ' + why));
+      list.append(li);
+    }
+    if (all.length > limit) list.append(el('li', '', 'and ' + (all.length - limit) + ' more'));
+    return list;
+  }
+
+  function displayPath(i) {
+    const r = R.rows[i];
+    return r[C.folder] === '' ? r[C.name] : r[C.folder] + R.data.sep + r[C.name];
+  }
+
+  // The card of image i, brought into view even when a filter hid it.
+  function goTo(i) {
+    if (view.open) open(false);
+    if (R.focusRow(i)) return;
+    if (view.folder !== null) setFolder(null);
+    if (!R.focusRow(i)) A.walk(true);
+    R.focusRow(i);
+  }
+
   function progress() {
     const box = document.getElementById('audit-progress');
     const res = A.result();
     box.hidden = !A.audit.walking;
     if (!res || !A.audit.walking) return;
+    const left = res.sampled - res.reviewed;
     box.querySelector('.count').textContent = 'audit: ' + res.reviewed + ' of ' + res.sampled +
-      ' reviewed' + (A.nextUnreviewed() === undefined ? ', all done' : '');
+      ' reviewed' + (res.done ? ', all done' : ', ' + left + ' still to give a category');
+    const details = box.querySelector('details');
+    details.hidden = res.done;
+    details.querySelector('summary').textContent = 'which';
+    details.querySelector('ul').replaceWith(missingList(20));
   }
 
   function wire() {
@@ -327,12 +471,18 @@ window.roostSummary = (() => {
     walk.hidden = true;
     const next = el('button', '', 'next');
     next.type = 'button';
-    next.addEventListener('click', () => { const i = A.nextUnreviewed(); if (i !== undefined) R.focusRow(i); });
+    next.addEventListener('click', () => {
+      const card = document.activeElement && document.activeElement.closest && document.activeElement.closest('.card');
+      const i = A.nextUnreviewed(card ? Number(card.dataset.row) : undefined);
+      if (i !== undefined) goTo(i);
+    });
     const stop = el('button', '', 'end audit view');
     stop.type = 'button';
     stop.addEventListener('click', () => { A.walk(false); open(true); });
     walk.title = 'give each card its true category with a key or a button; its own category\'s key confirms it';
-    walk.append(el('span', 'count'), next, stop);
+    const which = el('details', 'audit-missing');
+    which.append(el('summary', '', 'which'), el('ul'));
+    walk.append(el('span', 'count'), which, next, stop);
     bar.append(label, toggle, walk);
     R.addPanel(bar);
 
@@ -342,6 +492,7 @@ window.roostSummary = (() => {
     document.getElementById('list').before(report);
 
     R.onChange(() => { view.dirty = true; });
+    ReportFacts.onChange = showFacts;
     A.onChange = () => {
       view.dirty = true;
       if (view.open) render();
@@ -355,5 +506,5 @@ window.roostSummary = (() => {
   }
 
   wire();
-  return { summarise, records, csv, render, open, setFolder, setPaper, view };
+  return { summarise, records, csv, render, open, setFolder, setPaper, view, auditFacts };
 })();

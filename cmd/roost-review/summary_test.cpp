@@ -3,16 +3,16 @@
 #include "cmd/roost-review/summary.h"
 
 #include "gtest/gtest.h"
-#include "cmd/roost-review/test_table.h"
+#include "tests/support/results_table.h"
 #include "tests/support/process.h"
 
 namespace review {
 namespace {
 
-using review_test::Classified;
-using review_test::Line;
-using review_test::TableOf;
-using review_test::NotRead;
+using testing_support::Classified;
+using testing_support::Line;
+using testing_support::TableOf;
+using testing_support::NotRead;
 using Records = std::vector<std::vector<std::string>>;
 
 // Verdicts for each category as roost gives them: LT, ST, Bat.
@@ -50,9 +50,33 @@ TEST(Summarise, CountsEveryFolderThenTheWholeSurvey) {
         NotRead("s1/n2", "f.bmp", "read f.bmp: permission denied")},
        kHead + "\n"
        ",0,0,0,1,0,0,0,0,0,0,1,as classified\n"
+       "s1/(all folders),0,0,0,0,0,0,1,0,0,1,2,as classified\n"
        "s1/n2,0,0,0,0,0,0,1,0,0,1,2,as classified\n"
+       "s2/(all folders),0,0,2,0,0,0,0,0,0,1,3,as classified\n"
        "s2/n1,0,0,2,0,0,0,0,0,0,1,3,as classified\n"
        "(all folders),0,0,2,1,0,0,1,0,0,2,6,as classified\n"},
+      {"a site's total holds its nights and the images in its own folder; a folder "
+       "with none below it is no site",
+       {as("s1/n1", "a.bmp", "LT", "Yes", "No", "Yes"), as("s1/n2", "b.bmp", "LT", "Yes", "No", "Yes"),
+        as("s1/n2/late", "c.bmp", "ST", "No", "Yes", "Yes"), as("s1", "d.bmp", "Non-bat", "No", "No", "No"),
+        as("s2", "e.bmp", "LT", "Yes", "No", "Yes")},
+       kHead + "\n"
+       "s1,0,0,0,1,0,0,0,0,0,0,1,as classified\n"
+       "s1/(all folders),0,0,2,1,0,0,0,0,1,0,4,as classified\n"
+       "s1/n1,0,0,1,0,0,0,0,0,0,0,1,as classified\n"
+       "s1/n2,0,0,1,0,0,0,0,0,0,0,1,as classified\n"
+       "s1/n2/late,0,0,0,0,0,0,0,0,1,0,1,as classified\n"
+       "s2,0,0,1,0,0,0,0,0,0,0,1,as classified\n"
+       "(all folders),0,0,3,1,0,0,0,0,1,0,5,as classified\n"},
+      {"a folder or category that a spreadsheet would take for a formula starts with an apostrophe",
+       {as("=HYPERLINK(1)", "a.bmp", "LT", "Yes", "No", "Yes"), as("-x", "b.bmp", "@SUM", "Yes", "No", "Yes"),
+        as("+1", "c.bmp", "LT", "Yes", "No", "Yes")},
+       "Folder,'@SUM,Bat,Both,LT,Non-bat,Possible LT,Possible LT+ST,Possible ST,Possible bat,ST,"
+       "not read,Total,Categories\n"
+       "'+1,0,0,0,1,0,0,0,0,0,0,0,1,corrected\n"
+       "'-x,1,0,0,0,0,0,0,0,0,0,0,1,corrected\n"
+       "'=HYPERLINK(1),0,0,0,1,0,0,0,0,0,0,0,1,corrected\n"
+       "(all folders),1,0,0,2,0,0,0,0,0,0,0,3,corrected\n"},
       {"corrections counted as they stand, and said",
        {as("n1", "a.bmp", "Non-bat", "Yes", "No", "Yes"),     // the machine said LT
         as("n1", "b.bmp", "ST", "No", "Possible", "Possible"),  // it said Possible ST
@@ -83,7 +107,7 @@ TEST(RoostReviewSummary, WritesOnlyTheSummaryForScripts) {
   testing_support::TempDir dir;
   dir.MakeDir("run");
   const std::string table = dir.Path("run/t.csv");
-  ASSERT_NE(review_test::WriteTable(table, {as("a,b", "x.bmp", "LT", "Yes", "No", "Yes"),
+  ASSERT_NE(testing_support::WriteTable(table, {as("a,b", "x.bmp", "LT", "Yes", "No", "Yes"),
                                             NotRead(" lead", "y.bmp", "bad")}),
             "");
   const std::string out = dir.Path("summary.csv");
@@ -106,7 +130,7 @@ TEST(RoostReviewSummary, WritesOnlyTheSummaryForScripts) {
 
   auto both = testing_support::Run({ROOST_REVIEW_BINARY, "-summary", out, "-o", "p.html", table});
   EXPECT_EQ(both.status, 2);
-  EXPECT_TRUE(both.err.starts_with("-summary writes only the summary; it takes no -o, -images or -weights\n"));
+  EXPECT_TRUE(both.err.starts_with("-summary writes only the summary; it takes no -o, -images, -weights or -compare\n"));
 }
 
 }  // namespace

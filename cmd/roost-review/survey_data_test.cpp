@@ -3,7 +3,7 @@
 #include "cmd/roost-review/survey_data.h"
 
 #include "base/number.h"
-#include "cmd/roost-review/test_table.h"
+#include "tests/support/results_table.h"
 #include "default_model/weights.h"
 #include "gtest/gtest.h"
 #include "tests/support/temp_dir.h"
@@ -12,8 +12,8 @@
 namespace review {
 namespace {
 
-using review_test::Classified;
-using review_test::NotRead;
+using testing_support::Classified;
+using testing_support::NotRead;
 
 std::string pair(const nn::Meta& meta, const std::string& output) {
   const auto& t = meta.Thresholds.at(output);
@@ -33,7 +33,7 @@ TEST(SurveyData, NamesEachModelInTableOrderWithTheThresholdsItKnows) {
 
   auto known = KnownModels(weights);
   ASSERT_TRUE(known) << known.error().message;
-  const results::Table table = review_test::TableOf({
+  const results::Table table = testing_support::TableOf({
       Classified("", "a.bmp", "LT", "Yes", "No", "0.9", "0.1", "w64", "Yes", "0.9", "local-1"),
       NotRead("", "b.bmp", "bad", "other-3"),
       Classified("", "c.bmp", "LT", "Yes", "No", "0.9", "0.1", "w64", "Yes", "0.9", builtin.Version),
@@ -47,7 +47,7 @@ TEST(SurveyData, NamesEachModelInTableOrderWithTheThresholdsItKnows) {
                 "{\"version\":\"other-3\",\"lines\":1,\"thresholds\":null},"
                 "{\"version\":\"" + builtin.Version + "\",\"lines\":1,\"thresholds\":[" +
                 pair(builtin, "LT") + "," + pair(builtin, "ST") + "," + pair(builtin, "Bat") + "]}]}");
-  EXPECT_EQ(SurveyData(review_test::TableOf({}), -1, *known), "{\"tableTime\":null,\"models\":[]}");
+  EXPECT_EQ(SurveyData(testing_support::TableOf({}), -1, *known), "{\"tableTime\":null,\"models\":[]}");
 
   auto missing = KnownModels(dir.Path("none.weights"));
   ASSERT_FALSE(missing);

@@ -3,10 +3,17 @@
 // into <pre id="selftest" data-done="1"> for a headless browser's DOM dump.
 // Steps after the first ";", in order:
 //   set:NAME:CATEGORY   a person gives the card of file NAME a category
-//   draw:SIZE:SEED      draws the audit sample; reports it by file name
+//   draw:SIZE:SEED[:site]  draws the audit sample (in every site apart with
+//                       "site"); reports it by file name
+//   fact:KEY:TEXT       types TEXT as the report's KEY (title, project, ...)
+//   auditcsv            the audit CSV as "Export audit CSV" writes it
+//   teach               the teach queue by file name, and the cards it shows
+//   compare             the compare view's pairs, the changed cards and their notes
 //   walk[:JSON]         walks the sample giving each image the category that
 //                       JSON ({"folder/name": category}) names, else its own
-//                       (a "Possible" one becomes Non-bat)
+//                       (a "Possible" one becomes Non-bat); "keep" presses c;
+//                       reports what the audit still misses, then follows
+//                       the first link of the list to its card
 //   start               starts the walk and stays on the cards (for pictures)
 //   estimate:JSON       the audit's arithmetic on strata given as JSON
 //   paper=A4            (for printing; summary.js sets the paper size)
@@ -36,7 +43,7 @@
       return { summary: S.csv() };
     }
     if (kind === 'draw') {
-      A.draw(Number(args[0]), Number(args[1]));
+      A.draw(Number(args[0]), Number(args[1]), args[2] === 'site');
       const sample = {};
       for (const [k, v] of A.audit.sample) sample[k] = v.map(name);
       return { sample };
@@ -45,24 +52,56 @@
       const answers = args.length ? JSON.parse(args.join(':')) : {};
       A.walk(true);
       const shown = cards();
-      const seen = [];
+      const seen = [], seenRows = new Set();
       for (let guard = 0; guard < 10000; guard++) {
         const card = document.activeElement && document.activeElement.closest('.card');
         if (!card) break;
         const i = Number(card.dataset.row);
-        if (A.reviewed(i)) break;
+        if (A.audited(i) || seenRows.has(i)) break;
+        seenRows.add(i);
         seen.push(name(i));
         const r = R.rows[i];
         const given = answers[r[0] === '' ? r[1] : r[0] + R.data.sep + r[1]] || r[2];
-        const key = A.TRUE.includes(given) ? String(R.data.choices.indexOf(given) + 1) : '5';
+        const key = given === 'keep' ? 'c' : A.TRUE.includes(given) ? String(R.data.choices.indexOf(given) + 1) : '5';
         card.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
         await wait();
       }
-      const progress = document.getElementById('audit-progress').textContent;
+      const bar = document.getElementById('audit-progress');
+      const progress = bar.querySelector('.count').textContent;
+      const missing = A.missing().map((m) => name(m.row) + ': ' + m.why);
+      const links = [...bar.querySelectorAll('details:not([hidden]) button.link')].map((b) => b.textContent);
+      let followed = null;
+      if (links.length) {
+        document.activeElement.blur();
+        bar.querySelector('button.link').click();
+        const card = document.activeElement && document.activeElement.closest('.card');
+        followed = card ? name(Number(card.dataset.row)) : null;
+      }
       A.walk(false);
-      return { shown, seen, progress, audit: A.csv() };
+      return { shown, seen, progress, missing, links, followed, audit: A.csv() };
     }
     if (kind.startsWith('paper=')) return {};  // summary.js reads it
+    if (kind === 'fact') {
+      ReportFacts.set(args[0], args.slice(1).join(':'));
+      return {};
+    }
+    if (kind === 'auditcsv') return { audit: A.csv(S.auditFacts()) };
+    if (kind === 'teach') {
+      const T = window.roostTeach;
+      T.showTeach(true);
+      const out = { queue: T.queue().map((x) => name(x.row)), shown: cards() };
+      T.showTeach(false);
+      return out;
+    }
+    if (kind === 'compare') {
+      const T = window.roostTeach;
+      T.showChanged('*');
+      const notes = [...document.querySelectorAll('#list .card .panel-note')].map((e) => e.textContent);
+      const out = { pairs: T.pairs(), shown: cards(), notes,
+        bar: document.querySelector('.teach-bar').textContent };
+      T.showChanged(null);
+      return out;
+    }
     if (kind === 'start') {
       A.walk(true);
       window.scrollTo(0, 0);  // a headless screenshot shows the top of the document

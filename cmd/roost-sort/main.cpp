@@ -35,8 +35,13 @@ int sortMain(const std::vector<std::string>& args) {
     base::WriteStderr("roost-sort: " + outcome.error().message + "\n");
     return 1;
   }
-  base::WriteStderr("linked " + std::to_string(outcome->linked) + " and copied " +
-                    std::to_string(outcome->copied) + " images into " + options.out + "\n");
+  std::string line = "linked " + std::to_string(outcome->linked) + " and copied " +
+                     std::to_string(outcome->copied) + " images into " + options.out;
+  if (outcome->already > 0) line += "; " + std::to_string(outcome->already) + " were there already";
+  if (outcome->not_read > 0) {
+    line += "; left out " + std::to_string(outcome->not_read) + " that roost could not read";
+  }
+  base::WriteStderr(line + "\n");
   return 0;
 }
 

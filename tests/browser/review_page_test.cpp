@@ -10,7 +10,8 @@
 #include <functional>
 
 #include "cmd/roost-review/cleaned_image.h"
-#include "cmd/roost-review/test_table.h"
+#include "cmd/roost-review/image_url.h"
+#include "tests/support/results_table.h"
 #include "results/review_columns.h"
 #include "ex7/image.h"
 #include "gtest/gtest.h"
@@ -24,9 +25,9 @@ namespace browser_test {
 namespace {
 
 using base::json::Value;
-using review_test::Line;
-using review_test::Classified;
-using review_test::NotRead;
+using testing_support::Line;
+using testing_support::Classified;
+using testing_support::NotRead;
 using testing_support::TempDir;
 
 // A pattern in which every step and bin has its own value, so that a
@@ -81,7 +82,8 @@ std::string expectedCleaned(int64_t steps) {
   for (int64_t s = 0; s < steps; ++s) {
     for (int bin = 0; bin < 63; ++bin) pixels.push_back(pattern(s, bin));
   }
-  const std::vector<uint8_t> rows = review::BinRows(steps, ex7::Normalise(steps, pixels));
+  const std::vector<uint8_t> rows =
+      review::BinRows(steps, review::LocalStretch(steps, ex7::Normalise(steps, pixels)));
   std::string hex;
   char b[3];
   for (uint8_t v : rows) {
@@ -155,7 +157,7 @@ class ReviewPage : public ::testing::Test {
     }
     dir_.WriteFile("run/sub/bad.bmp", "abc");
     table_ = dir_.Path("run/roost_v2_results.csv");
-    ASSERT_NE(review_test::WriteTable(table_, lines()), "");
+    ASSERT_NE(testing_support::WriteTable(table_, lines()), "");
     auto run = testing_support::Run({ROOST_REVIEW_BINARY, table_});
     ASSERT_EQ(run.status, 0) << run.err;
     page_ = dir_.Path("run/roost_review.html");
@@ -192,7 +194,7 @@ TEST_F(ReviewPage, ShowsCorrectsAndExportsTheTable) {
                                       "bad.bmp"}));
 
   // Every image that exists is shown cleaned: roost's Normalise pixel for
-  // pixel, drawn with the documented contrast, the axes beside and under it;
+  // pixel, stretched locally (LocalStretch), drawn with the documented contrast, the axes beside and under it;
   // the others show the placeholder.
   const Value& cards = Member(*report, "cards");
   ASSERT_EQ(cards.items.size(), 7u);
@@ -220,10 +222,13 @@ TEST_F(ReviewPage, ShowsCorrectsAndExportsTheTable) {
       for (int bin = 0; bin < 63; ++bin) raw_pixels.push_back(pattern(s, bin));
     }
     // The smoothed view (the default), and the exact one after "s".
-    const std::vector<uint8_t> cleaned = ex7::Normalise(image->steps, raw_pixels);
+    // The PNG holds the values stretched already: the plain view maps them
+    // with floor 0 and gain 1.
+    const std::vector<uint8_t> stretched =
+        review::LocalStretch(image->steps, ex7::Normalise(image->steps, raw_pixels));
     for (bool smooth : {true, false}) {
-      const review::Contrast want =
-          review::AutoContrast(smooth ? review::Smooth(image->steps, cleaned) : cleaned);
+      const review::Contrast want = smooth ? review::SmoothedContrast(image->steps, stretched)
+                                           : review::Contrast{0, 1};
       const std::string filter = Member(card, smooth ? "filter" : "sharpFilter").text;
       const Filter got = filterNumbers(filter);
       EXPECT_EQ(got.blur, smooth ? 1.6 : 0) << filter;
@@ -389,6 +394,147 @@ TEST_F(ReviewPage, WarnsWhenTheTableChangedSinceTheSavedWork) {
       << warnings[2];
 }
 
+// Keys work before any card has the focus: the first key takes the first
+// card in view and acts on it, as the hint line says.
+TEST_F(ReviewPage, TheFirstKeyActsOnTheFirstCardInView) {
+  struct Case {
+    const char* actions;
+    std::vector<std::string> changes;
+    const char* focused;
+    const char* first_state;  // of missing.bmp, the first card
+  };
+  const std::vector<Case> cases = {
+      {"blur;bare:5", {"missing.bmp"}, "a\"b.bmp", "missing.bmp=Non-bat:corrected"},
+      {"blur;bare:c", {"missing.bmp"}, "a\"b.bmp", "missing.bmp=Both:confirmed"},
+      {"blur;bare:j", {}, "missing.bmp", "missing.bmp=Both:"},  // j only takes the first card
+      {"blur;bare:x", {}, "", "missing.bmp=Both:"},             // no key of a card: nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.actions);
+    auto dom = Headless(FileUrl(page_) + "#selftest;" + c.actions,
+                        {.read_pixels = false, .virtual_time_ms = 20000, .screenshot = ""});
+    ASSERT_TRUE(dom) << dom.error().message;
+    auto report = SelfTestReport(*dom);
+    ASSERT_TRUE(report) << report.error().message;
+    ASSERT_EQ(Member(*report, "error").kind, base::json::Kind::kNull) << Member(*report, "error").text;
+    EXPECT_EQ(texts(Member(*report, "changes")), c.changes);
+    EXPECT_EQ(Member(*report, "focused").text, c.focused);
+    EXPECT_EQ(texts(Member(*report, "states"))[3], c.first_state);
+    EXPECT_TRUE(Member(*report, "keys").text.starts_with(
+        "keys (the first one acts on the first card in view, no click needed): 1 LT, 2 ST"))
+        << Member(*report, "keys").text;
+  }
+}
+
+// An import takes a Category only when roost gives it: a formula or a
+// misspelt category is left out and counted.
+TEST_F(ReviewPage, ImportTakesOnlyTheCategoriesRoostGives) {
+  const std::string csv =
+      "Folder,Filename,Category\n"
+      ",a.bmp,\"=HYPERLINK(\"\"http://example.invalid\"\")\"\n"
+      "sub,b.bmp,Non-Bat\n"
+      ",\"a\"\"b.bmp\",Bat\n"
+      "sub/deeper,c d#1.bmp,Possible LT\n";
+  auto dom = Headless(FileUrl(page_) + "#selftest;import:" + review::EncodeSegment(csv),
+                      {.read_pixels = false, .virtual_time_ms = 20000, .screenshot = ""});
+  ASSERT_TRUE(dom) << dom.error().message;
+  auto report = SelfTestReport(*dom);
+  ASSERT_TRUE(report) << report.error().message;
+  ASSERT_EQ(Member(*report, "error").kind, base::json::Kind::kNull) << Member(*report, "error").text;
+  EXPECT_EQ(Member(Member(*report, "imported"), "applied").text, "2");
+  EXPECT_EQ(Member(Member(*report, "imported"), "refused").text, "2");
+  EXPECT_EQ(texts(Member(*report, "states")),
+            (std::vector<std::string>{"<img src=x onerror=alert(1)>.bmp=Non-bat:", "a\"b.bmp=Bat:corrected",
+                                      "a.bmp=LT:", "missing.bmp=Both:", "bad.bmp=:", "b.bmp=ST:",
+                                      "c d#1.bmp=Possible LT:corrected"}));
+  EXPECT_TRUE(Member(*report, "status").text.ends_with(
+      "; 2 lines left out: their Category is none that roost gives"))
+      << Member(*report, "status").text;
+}
+
+// Notes that a spreadsheet would run as a formula go out with an apostrophe
+// in front, and an import takes it off again: the same notes, the same bytes.
+TEST_F(ReviewPage, NotesASpreadsheetWouldRunGoOutNeutralised) {
+  auto dom = Headless(FileUrl(page_) + "#selftest-keep;note:a.bmp:" + review::EncodeSegment("=1+2") +
+                          ";note:b.bmp:" + review::EncodeSegment("'=y") + ";note:missing.bmp:" +
+                          review::EncodeSegment("@x") + ";note:a%22b.bmp:" + review::EncodeSegment("\tz"),
+                      {.read_pixels = false, .virtual_time_ms = 20000, .screenshot = ""});
+  ASSERT_TRUE(dom) << dom.error().message;
+  auto report = SelfTestReport(*dom);
+  ASSERT_TRUE(report) << report.error().message;
+  ASSERT_EQ(Member(*report, "error").kind, base::json::Kind::kNull) << Member(*report, "error").text;
+  std::string exported;
+  const std::string hex_text = Member(*report, "exportedBefore").text;
+  for (size_t k = 0; k + 1 < hex_text.size(); k += 2) {
+    exported.push_back(static_cast<char>(std::stoi(hex_text.substr(k, 2), nullptr, 16)));
+  }
+  for (const char* cell : {",'=1+2\n", ",''=y\n", ",'@x\n", ",'\tz\n"}) {
+    EXPECT_NE(exported.find(cell), std::string::npos) << cell << "\n" << exported;
+  }
+  EXPECT_EQ(texts(Member(*report, "notesAfterImport")),
+            (std::vector<std::string>{"", "\tz", "=1+2", "@x", "", "'=y", ""}));
+  EXPECT_EQ(Member(*report, "reexported").text, Member(*report, "exportedBefore").text);
+}
+
+// Saved work this page did not sign (another page opened from a file wrote
+// it) is not restored until the person says so; even then a category roost
+// does not give is left out.
+TEST_F(ReviewPage, SavedWorkFromAnotherPageWaitsForThePersonsWord) {
+  std::string html = testing_support::ReadWholeFile(page_);
+  const std::string open = "<script type=\"application/json\" id=\"roost-data\">{";
+  const size_t at = html.find(open);
+  ASSERT_NE(at, std::string::npos);
+  html.insert(at + open.size(), "\"secret\":\"00112233445566778899aabbccddeeff\",");
+  dir_.WriteFile("run/roost_review.html", html);
+  auto dom = Headless(FileUrl(page_) + "#selftest-keep;key:b.bmp:1;plant",
+                      {.read_pixels = false, .virtual_time_ms = 20000, .screenshot = ""});
+  ASSERT_TRUE(dom) << dom.error().message;
+  auto report = SelfTestReport(*dom);
+  ASSERT_TRUE(report) << report.error().message;
+  ASSERT_EQ(Member(*report, "error").kind, base::json::Kind::kNull) << Member(*report, "error").text;
+  const std::vector<std::string> untouched = {
+      "<img src=x onerror=alert(1)>.bmp=Non-bat:", "a\"b.bmp=LT:", "a.bmp=LT:", "missing.bmp=Both:",
+      "bad.bmp=:", "b.bmp=ST:", "c d#1.bmp=Possible LT+ST:"};
+  EXPECT_EQ(texts(Member(*report, "restored")), untouched);
+  const std::vector<std::string> warnings = texts(Member(*report, "warnings"));
+  ASSERT_EQ(warnings.size(), 3u);
+  EXPECT_TRUE(warnings[2].starts_with("This browser holds work on this table (2 images) that this page did "
+                                      "not save")) << warnings[2];
+  std::vector<std::string> anyway = untouched;
+  anyway[5] = "b.bmp=LT:corrected";
+  EXPECT_EQ(texts(Member(*report, "restoredAnyway")), anyway);
+  const std::vector<std::string> after = texts(Member(*report, "warningsAfter"));
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_TRUE(after[2].starts_with("1 images of the saved work were left out")) << after[2];
+}
+
+// The signature is HMAC-SHA-256 as RFC 4231 gives it (test case 2).
+TEST_F(ReviewPage, SignsWithHmacSha256) {
+  auto dom = Headless(FileUrl(page_) + "#selftest;hmac:Jefe:" + review::EncodeSegment("what do ya want for nothing?"),
+                      {.read_pixels = false, .virtual_time_ms = 20000, .screenshot = ""});
+  ASSERT_TRUE(dom) << dom.error().message;
+  auto report = SelfTestReport(*dom);
+  ASSERT_TRUE(report) << report.error().message;
+  EXPECT_EQ(Member(*report, "hmac").text, "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+}
+
+// The page's own saved work, signed, comes back without a word.
+TEST_F(ReviewPage, SignedSavedWorkIsRestored) {
+  std::string html = testing_support::ReadWholeFile(page_);
+  const std::string open = "<script type=\"application/json\" id=\"roost-data\">{";
+  const size_t at = html.find(open);
+  ASSERT_NE(at, std::string::npos);
+  html.insert(at + open.size(), "\"secret\":\"00112233445566778899aabbccddeeff\",");
+  dir_.WriteFile("run/roost_review.html", html);
+  auto dom = Headless(FileUrl(page_) + "#selftest-keep;key:b.bmp:1",
+                      {.read_pixels = false, .virtual_time_ms = 20000, .screenshot = ""});
+  ASSERT_TRUE(dom) << dom.error().message;
+  auto report = SelfTestReport(*dom);
+  ASSERT_TRUE(report) << report.error().message;
+  EXPECT_EQ(texts(Member(*report, "restored"))[5], "b.bmp=LT:corrected");
+  EXPECT_EQ(texts(Member(*report, "warnings")).size(), 2u);  // images missing, another model
+}
+
 TEST_F(ReviewPage, Screenshot) {
   const std::string dir = ARTEFACT_DIR;
   mkdir(dir.c_str(), 0777);
@@ -416,7 +562,7 @@ TEST_F(ReviewPage, ExportKeepsEveryByteOfUnchangedLines) {
   };
   const std::string table = dir_.Path("odd/t.csv");
   dir_.MakeDir("odd");
-  const std::string bytes = review_test::WriteTable(table, odd);
+  const std::string bytes = testing_support::WriteTable(table, odd);
   ASSERT_NE(bytes, "");
   auto run = testing_support::Run({ROOST_REVIEW_BINARY, table});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -465,7 +611,7 @@ TEST(ReviewPageLarge, TwentyThousandRowsStayWindowed) {
     }
   }
   const std::string table = dir.Path("run/results.csv");
-  ASSERT_NE(review_test::WriteTable(table, many), "");
+  ASSERT_NE(testing_support::WriteTable(table, many), "");
   auto run = testing_support::Run({ROOST_REVIEW_BINARY, table});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string page = dir.Path("run/roost_review.html");

@@ -13,7 +13,7 @@
 
 #include "cmd/roost-review/image_url.h"
 #include "cmd/roost-review/survey_data.h"
-#include "cmd/roost-review/test_table.h"
+#include "tests/support/results_table.h"
 #include "gtest/gtest.h"
 #include "results/columns.h"
 #include "tests/browser/headless.h"
@@ -23,7 +23,7 @@ namespace browser_test {
 namespace {
 
 using base::json::Value;
-using review_test::Line;
+using testing_support::Line;
 using testing_support::ReadWholeFile;
 using testing_support::TempDir;
 
@@ -34,13 +34,13 @@ std::string defaultVersion() {
 
 Line as(std::string folder, std::string name, std::string category, std::string lt,
         std::string st, std::string bat) {
-  return review_test::Classified(std::move(folder), std::move(name), std::move(category),
+  return testing_support::Classified(std::move(folder), std::move(name), std::move(category),
                                  std::move(lt), std::move(st), "0.500", "0.500", "w64",
                                  std::move(bat), "0.500", defaultVersion());
 }
 
 Line notRead(std::string folder, std::string name) {
-  return review_test::NotRead(std::move(folder), std::move(name),
+  return testing_support::NotRead(std::move(folder), std::move(name),
                               "not an EX7 bat bmp: no BM header (3 bytes)", defaultVersion());
 }
 
@@ -89,7 +89,7 @@ class SurveyReport : public ::testing::Test {
     ASSERT_NE(defaultVersion(), "");
     dir_.MakeDir("run");
     table_ = dir_.Path("run/roost_v2_results.csv");
-    ASSERT_NE(review_test::WriteTable(table_, lines()), "");
+    ASSERT_NE(testing_support::WriteTable(table_, lines()), "");
     auto run = testing_support::Run({ROOST_REVIEW_BINARY, table_});
     ASSERT_EQ(run.status, 0) << run.err;
     page_ = dir_.Path("run/roost_review.html");
@@ -110,7 +110,7 @@ class SurveyReport : public ::testing::Test {
   std::string commandLineSummary(const std::vector<Line>& table_lines) {
     const std::string table = dir_.Path("other.csv");
     const std::string out = dir_.Path("other_summary.csv");
-    EXPECT_NE(review_test::WriteTable(table, table_lines), "");
+    EXPECT_NE(testing_support::WriteTable(table, table_lines), "");
     auto run = testing_support::Run({ROOST_REVIEW_BINARY, "-summary", out, table});
     EXPECT_EQ(run.status, 0) << run.err;
     return ReadWholeFile(out);
@@ -148,6 +148,15 @@ TEST_F(SurveyReport, SummaryFollowsCorrectionsAsTheCommandLineCountsThem) {
             (std::vector<std::string>{"a1.bmp", "a2.bmp", "a3.bmp", "a4.bmp", "b1.bmp", "b2.bmp"}));
   EXPECT_EQ(texts(Member(folders, "s2/n1 6")),
             (std::vector<std::string>{"b7.bmp", "d1.bmp", "d2.bmp", "c2.bmp", "c3.bmp", "x2.bmp"}));
+}
+
+// Where a file name stands in lines().
+size_t tableIndex(const std::string& name) {
+  const std::vector<Line> all = lines();
+  for (size_t k = 0; k < all.size(); ++k) {
+    if (all[k][results::kFilename] == name) return k;
+  }
+  return all.size();
 }
 
 // The strata of these lines and their members.
@@ -192,10 +201,16 @@ TEST_F(SurveyReport, AuditDrawsAgainFromItsSeedWalksTheSampleAndEstimates) {
   EXPECT_EQ(sample(1), first);   // the same seed draws the same sample
   EXPECT_NE(sample(3), first);   // another seed, another sample
 
-  // The walk shows only the sample and goes through it in the order drawn.
+  // The walk shows only the sample and goes through it in the order of the
+  // screen: category by category, each in table order.
   const Value& walk = steps[4];
   std::vector<std::string> order;
-  for (const auto& [name, drawn] : sample(3)) order.insert(order.end(), drawn.begin(), drawn.end());
+  for (auto [name, drawn] : sample(3)) {
+    std::sort(drawn.begin(), drawn.end(), [](const std::string& a, const std::string& b) {
+      return tableIndex(a) < tableIndex(b);
+    });
+    order.insert(order.end(), drawn.begin(), drawn.end());
+  }
   EXPECT_EQ(texts(Member(walk, "seen")), order);
   // (The cards far below the view are not in the document.)
   const std::vector<std::string> shown = texts(Member(walk, "shown"));
@@ -203,22 +218,23 @@ TEST_F(SurveyReport, AuditDrawsAgainFromItsSeedWalksTheSampleAndEstimates) {
   for (const std::string& n : shown) {
     EXPECT_NE(std::find(order.begin(), order.end(), n), order.end()) << n;
   }
-  EXPECT_TRUE(Member(walk, "progress").text.starts_with("audit: 9 of 9 reviewed, all done"))
-      << Member(walk, "progress").text;
+  EXPECT_EQ(Member(walk, "progress").text, "audit: 9 of 9 reviewed, all done");
+  EXPECT_EQ(Member(walk, "missing").items.size(), 0u);
   // Every definite category confirmed, both "Possible LT" images Non-bat.
   EXPECT_EQ(Member(walk, "audit").text,
             "\xEF\xBB\xBF"
-            "Measure,Category,Images,Reviewed,Found,Estimate,Low 95%,High 95%,Sample size,Seed\n"
-            "precision,Both,1,1,1,1.000,0.207,1.000,2,8\n"
-            "precision,LT,5,2,2,1.000,0.342,1.000,2,8\n"
-            "precision,Non-bat,7,2,2,1.000,0.342,1.000,2,8\n"
-            "precision,Possible LT,2,2,,,,,2,8\n"
-            "precision,ST,3,2,2,1.000,0.342,1.000,2,8\n"
-            "count,LT,5,9,2,5.0,2.2,7.8,2,8\n"
-            "count,ST,3,9,2,3.0,2.0,5.8,2,8\n"
-            "count,Both,1,9,1,1.0,1.0,3.8,2,8\n"
-            "count,Bat,0,9,0,0.0,0.0,2.8,2,8\n"
-            "count,Non-bat,7,9,4,9.0,6.2,11.8,2,8\n");
+            "Measure,Category,Images,Reviewed,Found,Estimate,Low 95%,High 95%,Sample size,Seed,For site,"
+            "Interval\n"
+            "precision,Both,1,1,1,1.000,0.207,1.000,2,8,,Wilson score 95 %\n"
+            "precision,LT,5,2,2,1.000,0.342,1.000,2,8,,Wilson score 95 %\n"
+            "precision,Non-bat,7,2,2,1.000,0.342,1.000,2,8,,Wilson score 95 %\n"
+            "precision,Possible LT,2,2,,,,,2,8,,Wilson score 95 %\n"
+            "precision,ST,3,2,2,1.000,0.342,1.000,2,8,,Wilson score 95 %\n"
+            "count,LT,5,9,2,5.0,2.2,7.8,2,8,,stratified Agresti-Coull 95 %\n"
+            "count,ST,3,9,2,3.0,2.0,5.8,2,8,,stratified Agresti-Coull 95 %\n"
+            "count,Both,1,9,1,1.0,1.0,3.8,2,8,,stratified Agresti-Coull 95 %\n"
+            "count,Bat,0,9,0,0.0,0.0,2.8,2,8,,stratified Agresti-Coull 95 %\n"
+            "count,Non-bat,7,9,4,9.0,6.2,11.8,2,8,,stratified Agresti-Coull 95 %\n");
 
   // The worked example, by hand (z = 1.96):
   //   LT precision 17/20 = 0.85; Wilson: centre (0.85 + 0.09604) / 1.19208 = 0.79360,
@@ -252,6 +268,155 @@ TEST_F(SurveyReport, AuditDrawsAgainFromItsSeedWalksTheSampleAndEstimates) {
     EXPECT_NEAR(number(Member(c, "interval").items[0]), counts[k].low, 0.01);
     EXPECT_NEAR(number(Member(c, "interval").items[1]), counts[k].high, 0.01);
   }
+}
+
+// Keeping "Possible LT" on its cards (c) is no answer: the walk goes on
+// past them, never says "all done", and lists them, each a link to its card;
+// the estimates wait. Both cards are then given a category and it is done.
+TEST_F(SurveyReport, AuditIsNotDoneWhileAPossibleCardKeepsItsCategory) {
+  const Value got = report("#survey-test;draw:2:8;walk:" +
+                           review::EncodeSegment("{\"s2/n1/d1.bmp\":\"keep\",\"s2/n1/d2.bmp\":\"keep\"}") +
+                           ";walk:" + review::EncodeSegment("{\"s2/n1/d1.bmp\":\"LT\"}"));
+  const auto& steps = Member(got, "steps").items;
+  ASSERT_EQ(steps.size(), 3u);
+  const Value& kept = steps[1];
+  EXPECT_EQ(Member(kept, "progress").text, "audit: 7 of 9 reviewed, 2 still to give a category");
+  const std::string why = ": kept as \"Possible LT\": give it LT, ST, Both, Bat or Non-bat";
+  EXPECT_EQ(texts(Member(kept, "missing")), (std::vector<std::string>{"d1.bmp" + why, "d2.bmp" + why}));
+  EXPECT_EQ(texts(Member(kept, "links")), (std::vector<std::string>{"s2/n1/d1.bmp", "s2/n1/d2.bmp"}));
+  EXPECT_EQ(Member(kept, "followed").text, "d1.bmp");
+  // No estimate while a stratum has no answer: the counts' cells are empty.
+  EXPECT_NE(Member(kept, "audit").text.find("\nprecision,Possible LT,2,0,,,,,2,8,,Wilson score 95 %\n"), std::string::npos)
+      << Member(kept, "audit").text;
+  EXPECT_NE(Member(kept, "audit").text.find("\ncount,LT,5,7,2,,,,2,8,,stratified Agresti-Coull 95 %\n"), std::string::npos)
+      << Member(kept, "audit").text;
+
+  const Value& answered = steps[2];
+  EXPECT_EQ(texts(Member(answered, "seen")), (std::vector<std::string>{"d1.bmp", "d2.bmp"}));
+  EXPECT_EQ(Member(answered, "progress").text, "audit: 9 of 9 reviewed, all done");
+  EXPECT_NE(Member(answered, "audit").text.find("\nprecision,Possible LT,2,2,,,,,2,8,,Wilson score 95 %\n"), std::string::npos);
+}
+
+// A report for a client: the title and facts typed on the page, totals per
+// site, the sample drawn in every site apart with an estimate for each, and
+// an audit CSV that names the table, the model and the dates, its typed
+// cells neutralised for spreadsheets.
+TEST_F(SurveyReport, ClientReportHasFactsSitesAndPerSiteEstimates) {
+  const Value got = report("#survey-test;fact:title:" + review::EncodeSegment("Bat survey 2026") +
+                           ";fact:project:" + review::EncodeSegment("=HYPERLINK(1)") +
+                           ";fact:surveyor:" + review::EncodeSegment("A. N. Other") +
+                           ";draw:2:8:site;walk;auditcsv");
+  const auto& steps = Member(got, "steps").items;
+  ASSERT_EQ(steps.size(), 6u);
+  std::map<std::string, std::vector<std::string>> sample;
+  for (const base::json::Member& m : Member(steps[3], "sample").members) sample[m.key] = texts(m.value);
+  EXPECT_EQ(sample, (std::map<std::string, std::vector<std::string>>{
+                        {"(top folder): Both", {"e1.bmp"}},
+                        {"s1: LT", sample["s1: LT"]},
+                        {"s1: Non-bat", sample["s1: Non-bat"]},
+                        {"s1: ST", {"c1.bmp"}},
+                        {"s2: Non-bat", {"b7.bmp"}},
+                        {"s2: Possible LT", sample["s2: Possible LT"]},
+                        {"s2: ST", sample["s2: ST"]}}));
+  EXPECT_EQ(sample["s1: LT"].size(), 2u);
+  EXPECT_EQ(sample["s2: Possible LT"].size(), 2u);
+  EXPECT_EQ(Member(steps[4], "progress").text, "audit: 11 of 11 reviewed, all done");
+
+  const std::string csv = Member(steps[5], "audit").text;
+  const std::string facts_head =
+      ",For site,Interval,Table,Model,Table written,Exported,Title,Project,Site,Detector,Surveyor,Dates\n";
+  EXPECT_NE(csv.find(facts_head), std::string::npos) << csv;
+  // Each site's own estimates: every LT of s1 confirmed, both "Possible LT"
+  // of s2 found Non-bat beside its one Non-bat.
+  for (const std::string& want : {std::string("\ncount,LT,5,5,2,5.0,"), std::string("\ncount,Non-bat,1,5,3,3.0,")}) {
+    EXPECT_NE(csv.find(want), std::string::npos) << want << "\n" << csv;
+  }
+  EXPECT_NE(csv.find(",2,8,s1,stratified Agresti-Coull 95 %,roost_v2_results.csv," + defaultVersion() + ","),
+            std::string::npos) << csv;
+  EXPECT_NE(csv.find(",2,8,(all sites),Wilson score 95 %,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(" UTC,Bat survey 2026,'=HYPERLINK(1),,,A. N. Other,\n"), std::string::npos) << csv;
+
+  const std::string printed = Member(got, "report").text;
+  for (const char* want : {"Bat survey 2026", "Survey summary: roost_v2_results.csv", "Surveyor",
+                           "A. N. Other", "s1/(all folders)", "s2/(all folders)", "Site s1", "Site s2",
+                           "All sites", "Wilson", "images"}) {
+    EXPECT_NE(printed.find(want), std::string::npos) << want << "\n" << printed;
+  }
+}
+
+// The teach queue: unreviewed images near a threshold or whose outputs
+// disagree come before clear ones, a folder with reviewed images yields to
+// one without, reviewed images leave it, and the audit sample stays what
+// its seed draws.
+TEST_F(SurveyReport, TeachQueueRanksWhatWouldHelpRetrainingAndLeavesTheSampleRandom) {
+  auto known = review::KnownModels("");
+  ASSERT_TRUE(known);
+  const nn::Meta& meta = known->front();
+  char at_yes[16];
+  std::snprintf(at_yes, sizeof at_yes, "%.3f", meta.Thresholds.at("LT")[1]);
+  auto line = [&](std::string folder, std::string name, std::string category, std::string lt, std::string p_lt,
+                  std::string bat, std::string p_bat) {
+    return testing_support::Classified(std::move(folder), std::move(name), std::move(category), std::move(lt), "No",
+                                       std::move(p_lt), "0.000", "w64", std::move(bat), std::move(p_bat),
+                                       defaultVersion());
+  };
+  const std::vector<Line> table = {
+      line("f1", "far.bmp", "LT", "Yes", "1.000", "Yes", "1.000"),
+      line("f1", "near.bmp", "LT", "Yes", at_yes, "Yes", "1.000"),
+      line("f1", "odd.bmp", "LT", "Yes", "1.000", "No", "0.000"),
+      line("f1", "twin1.bmp", "LT", "Yes", "1.000", "Yes", "1.000"),
+      line("f2", "twin2.bmp", "LT", "Yes", "1.000", "Yes", "1.000"),
+  };
+  ASSERT_NE(testing_support::WriteTable(table_, table), "");
+  auto made = testing_support::Run({ROOST_REVIEW_BINARY, table_});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const Value got = report("#survey-test;draw:1:3;teach;set:far.bmp:LT;set:odd.bmp:LT;teach;draw:1:3");
+  const auto& steps = Member(got, "steps").items;
+  ASSERT_EQ(steps.size(), 6u);
+  const std::vector<std::string> first = texts(Member(steps[1], "queue"));
+  ASSERT_EQ(first.size(), 5u);
+  auto rank = [](const std::vector<std::string>& q, const std::string& n) {
+    return std::find(q.begin(), q.end(), n) - q.begin();
+  };
+  EXPECT_LT(rank(first, "near.bmp"), rank(first, "far.bmp"));
+  EXPECT_LT(rank(first, "odd.bmp"), rank(first, "far.bmp"));
+  EXPECT_LT(rank(first, "near.bmp"), rank(first, "twin1.bmp"));
+  EXPECT_EQ(texts(Member(steps[1], "shown")).size(), 5u);
+  // far and odd reviewed: they leave the queue, and f1's twin yields to f2's.
+  const std::vector<std::string> second = texts(Member(steps[4], "queue"));
+  EXPECT_EQ(rank(second, "far.bmp"), static_cast<long>(second.size()));
+  EXPECT_EQ(rank(second, "odd.bmp"), static_cast<long>(second.size()));
+  EXPECT_LT(rank(second, "twin2.bmp"), rank(second, "twin1.bmp"));
+  EXPECT_EQ(texts(Member(steps[4], "shown")), (std::vector<std::string>{"near.bmp", "twin1.bmp", "twin2.bmp"}));
+  EXPECT_EQ(Member(steps[5], "sample").members.size(), Member(steps[0], "sample").members.size());
+  for (size_t k = 0; k < Member(steps[0], "sample").members.size(); ++k) {
+    EXPECT_EQ(texts(Member(steps[5], "sample").members[k].value), texts(Member(steps[0], "sample").members[k].value));
+  }
+}
+
+// roost-review -compare OLD: the cards whose category changed since the
+// older table, counted by pair, each with its old category.
+TEST_F(SurveyReport, CompareShowsWhatChangedSinceTheOlderTable) {
+  std::vector<Line> old = lines();
+  old[0][results::kCategory] = "Non-bat";       // a1: Non-bat -> LT
+  old[14][results::kCategory] = "Non-bat";      // d1: Non-bat -> Possible LT
+  old[1][results::kCategory] = "Possible LT";   // b1: Possible LT -> Non-bat
+  ASSERT_NE(testing_support::WriteTable(dir_.Path("run/old.csv"), old), "");
+  auto made = testing_support::Run({ROOST_REVIEW_BINARY, "-compare", dir_.Path("run/old.csv"), table_});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const Value got = report("#survey-test;compare");
+  const auto& steps = Member(got, "steps").items;
+  ASSERT_EQ(steps.size(), 1u);
+  const Value& c = steps[0];
+  std::vector<std::string> pairs;
+  for (const Value& p : Member(c, "pairs").items) pairs.push_back(p.items[0].text + " " + p.items[1].text);
+  EXPECT_EQ(pairs, (std::vector<std::string>{"Non-bat \xE2\x86\x92 LT 1", "Non-bat \xE2\x86\x92 Possible LT 1",
+                                             "Possible LT \xE2\x86\x92 Non-bat 1"}));
+  EXPECT_EQ(texts(Member(c, "shown")), (std::vector<std::string>{"a1.bmp", "b1.bmp", "d1.bmp"}));
+  EXPECT_EQ(texts(Member(c, "notes")), (std::vector<std::string>{"was Non-bat in old.csv", "was Possible LT in old.csv",
+                                                                 "was Non-bat in old.csv"}));
+  EXPECT_NE(Member(c, "bar").text.find("changed since old.csv: 3 of 20 images"), std::string::npos)
+      << Member(c, "bar").text;
 }
 
 std::string run(const std::vector<std::string>& argv) {

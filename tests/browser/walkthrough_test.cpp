@@ -5,6 +5,7 @@
 // roost-train's labels.
 #include <sys/stat.h>
 
+#include <map>
 #include <sstream>
 
 #include "synth/bmp_writer.h"
@@ -210,7 +211,46 @@ TEST_F(Walkthrough, EvidenceMarksFallOnTheCall) {
     const double first = std::stod(marks[0].text);
     EXPECT_GE(first, c.start - 12);
     EXPECT_LE(first, c.start + 7 + 12);
+    // The large view zooms on the strongest mark, framed in time and band:
+    // the band meets the call's (LT 60-39 kHz, ST 50-20 kHz; bin 63 - f / 2).
+    const auto& zooms = Member(Member(*report, "zooms"), c.name).items;
+    ASSERT_FALSE(zooms.empty());
+    const base::json::Value& z = zooms[0];
+    EXPECT_TRUE(Member(z, "output").text.starts_with(c.output)) << Member(z, "output").text;  // "LT + Bat" shares it
+    const int start = std::stoi(Member(z, "start").text), low = std::stoi(Member(z, "low").text),
+              high = std::stoi(Member(z, "high").text);
+    EXPECT_EQ(start, static_cast<int>(first));
+    const int call_bin_top = 63 - (c.lt ? 60 : 50) / 2, call_bin_bottom = 63 - (c.lt ? 39 : 20) / 2;
+    EXPECT_LE(low, call_bin_bottom) << low;
+    EXPECT_GE(high, call_bin_top) << high;
+    EXPECT_TRUE(Member(z, "caption").text.starts_with(Member(z, "output").text + " " + std::to_string(start) +
+                                                       "\xE2\x80\x93"))
+        << Member(z, "caption").text;
+    // The crop shows the window from 12 steps before the mark, 8 pixels a step.
+    EXPECT_EQ(Member(z, "at").items[0].text, std::to_string(-8 * std::max(0, start - 12)) + "px");
+    // Beside the zooms, the reference calls at the same scale, LT and ST first.
+    std::vector<std::string> references;
+    for (const auto& v : zooms) {
+      if (Member(v, "reference").kind != base::json::Kind::kNull) references.push_back(Member(v, "caption").text);
+    }
+    ASSERT_GE(references.size(), 3u);
+    EXPECT_EQ(references[0], "LT");
+    EXPECT_EQ(references[1], "ST");
+    EXPECT_TRUE(references[2].starts_with("other bat")) << references[2];
   }
+
+  // Non-bat for an image the machine is sure of: a plain hint on the card.
+  auto corrected = Headless(FileUrl(dir.Path("night/roost_review.html")) + "#selftest;key:lt.bmp:5;key:st.bmp:2",
+                            {.read_pixels = false, .virtual_time_ms = 20000, .screenshot = ""});
+  ASSERT_TRUE(corrected) << corrected.error().message;
+  auto after = SelfTestReport(*corrected);
+  ASSERT_TRUE(after) << after.error().message;
+  std::map<std::string, std::string> hints;
+  for (const auto& v : Member(*after, "after").items) hints[Member(v, "name").text] = Member(v, "hint").text;
+  EXPECT_TRUE(hints["lt.bmp"].starts_with("the network finds LT here at ")) << hints["lt.bmp"];
+  EXPECT_TRUE(hints["lt.bmp"].ends_with(" ms; look at the zoom before you decide")) << hints["lt.bmp"];
+  EXPECT_EQ(hints["st.bmp"], "");  // ST said ST
+  EXPECT_EQ(hints["lt_early.bmp"], "");  // not reviewed
 }
 
 TEST_F(Walkthrough, CorrectedExportReadsAsLabels) {

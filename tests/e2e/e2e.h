@@ -45,6 +45,16 @@ inline bool OnWindows() {
   return env != nullptr && *env != '\0';
 }
 
+// The command that starts a tool: its Linux binary, or under Wine the .exe
+// beside the roost.exe that ROOST_E2E_COMMAND names.
+inline std::vector<std::string> ToolCommand(const std::string& tool, const char* binary) {
+  std::vector<std::string> words = Command();
+  if (!OnWindows()) return {binary};
+  std::string& exe = words.back();
+  exe.replace(exe.size() - std::string("roost.exe").size(), std::string::npos, tool + ".exe");
+  return words;
+}
+
 // A path below a folder the way the program writes it: with "\\" on Windows.
 inline std::string Native(std::string path) {
   if (OnWindows()) std::replace(path.begin(), path.end(), '/', '\\');

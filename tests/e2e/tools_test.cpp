@@ -18,16 +18,6 @@ namespace {
 using testing_support::RunResult;
 using testing_support::TempDir;
 
-// The command that starts a tool: its Linux binary, or under Wine the .exe
-// beside the roost.exe that ROOST_E2E_COMMAND names.
-std::vector<std::string> toolCommand(const std::string& tool, const char* binary) {
-  std::vector<std::string> words = Command();
-  if (!OnWindows()) return {binary};
-  std::string& exe = words.back();
-  exe.replace(exe.size() - std::string("roost.exe").size(), std::string::npos, tool + ".exe");
-  return words;
-}
-
 RunResult runTool(const std::string& tool, const std::vector<std::string>& args,
                   const testing_support::RunOptions& options = {}) {
   const char* binary = tool == "roost-train"    ? ROOST_TRAIN_BINARY
@@ -36,7 +26,7 @@ RunResult runTool(const std::string& tool, const std::vector<std::string>& args,
                        : tool == "roost-review" ? ROOST_REVIEW_BINARY
                        : tool == "roost-sort"   ? ROOST_SORT_BINARY
                                                 : ROOST_BINARY;
-  std::vector<std::string> argv = toolCommand(tool, binary);
+  std::vector<std::string> argv = ToolCommand(tool, binary);
   argv.insert(argv.end(), args.begin(), args.end());
   return RunBinary(argv, options);
 }

@@ -35,6 +35,7 @@ inline std::string ToolBinary(const std::string& name) {
   if (name == "roost-train") return ROOST_TRAIN_BINARY;
   if (name == "roost-eval") return ROOST_EVAL_BINARY;
   if (name == "roost-synth") return ROOST_SYNTH_BINARY;
+  if (name == "roost-sort") return ROOST_SORT_BINARY;
   return ROOST_BINARY;
 }
 

@@ -11,8 +11,8 @@
 #      for $EPOCHS epochs with the default model's augmentations, and fits
 #      the thresholds as the default model's are fitted (99.95 % precision
 #      for "yes", "no" from the calls of at least 3 dB) on roost-synth -seed
-#      2102 -n $FIT: the baseline of tools/transfer.sh, so WIDTH 1 is that
-#      script's model "none";
+#      2102 -n $FIT: the baseline of tools/experiments/transfer.sh, so
+#      WIDTH 1 is that script's model "none";
 #   3. measures it with roost-eval on set 3101 (roost-eval -seed 3101 -n
 #      10000) into $WORK/n$N/x$WIDTH/eval-3101.txt and adds a line to
 #      $WORK/width.md.
@@ -24,11 +24,11 @@
 # included). These models are for measurement only. WIDTH 2 with 160 000
 # images takes about 50 minutes to train on 13 threads.
 #
-# usage: tools/width.sh [WIDTH ...]
+# usage: tools/experiments/width.sh [WIDTH ...]
 # environment: BUILD (default build-model), THREADS (default 4),
 #              WORK (default width-work), N (12000), EPOCHS (5), FIT (30000).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 root=$(pwd)
 build=${BUILD:-$root/build-model}
 threads=${THREADS:-4}
@@ -38,7 +38,7 @@ epochs=${EPOCHS:-5}
 fit_n=${FIT:-30000}
 if [ $# -gt 0 ]; then widths=("$@"); else widths=(1 1.5 2); fi
 
-# Trained and fitted as tools/transfer.sh's models are.
+# Trained and fitted as tools/experiments/transfer.sh's models are.
 . tools/measure-common.sh
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DROOST_TESTS=OFF >/dev/null

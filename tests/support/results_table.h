@@ -1,4 +1,4 @@
-// For tests: results tables written by roost's own CSV writer, so that a
+// Results tables written by roost's own CSV writer, so that a
 // test compares the page's export with exactly what roost would write.
 #pragma once
 
@@ -13,7 +13,7 @@
 #include "results/table.h"
 #include "tests/support/temp_dir.h"
 
-namespace review_test {
+namespace testing_support {
 
 // One line's twelve fields, in the order of results::kColumnNames.
 using Line = std::array<std::string, results::kColumnCount>;
@@ -42,7 +42,7 @@ inline std::string WriteTable(const std::string& path, const std::vector<Line>& 
     csv.Write(fields);
   }
   if (!csv.Flush() || !file->Close()) return "";
-  return testing_support::ReadWholeFile(path);
+  return ReadWholeFile(path);
 }
 
 // A line of a classified file (Problem empty).
@@ -62,4 +62,4 @@ inline Line NotRead(std::string folder, std::string name, std::string problem,
           std::move(model),  "",              ""};
 }
 
-}  // namespace review_test
+}  // namespace testing_support

@@ -29,9 +29,11 @@
 # other families make a model robust to the family it never saw.
 #
 # These are reduced-size runs (by default 12 000 training images and 5
-# epochs, no hard-negative rounds, against the default model's 45 000 and
-# 10 + 3 x 2); they compare a family left out with the same family seen,
-# not with the default model. JOBS families train at once, each on
+# epochs, no rounds of hard examples, against the default model's 165 000
+# images, 160 000 of world 2 and 5 000 of world 1, for 20 epochs, then three
+# rounds of hard negatives and one of hard positives of 2 epochs each); they
+# compare a family left out with the same family seen, not with the default
+# model. JOBS families train at once, each on
 # THREADS threads; on 15 cores JOBS=11 THREADS=2 trains and tests the
 # baseline and the ten noises in about 45 minutes.
 #
@@ -39,14 +41,14 @@
 # family named (default all), under $LABEL (default "seen") in the first
 # column.
 #
-# usage: tools/transfer.sh [FAMILY ...]
+# usage: tools/experiments/transfer.sh [FAMILY ...]
 # environment: BUILD (default build-model), THREADS (default 4), JOBS (1),
 #              WORK (default transfer-work), N (12000), EPOCHS (5), FIT (30000),
 #              TEST (1000), SCORE, HARD (0), POOL (50000), EXTRA (more
 #              roost-train options for every model trained, such as
 #              "-clutter 0.5": an augmentation under test).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 root=$(pwd)
 build=${BUILD:-$root/build-model}
 threads=${THREADS:-4}
