@@ -124,7 +124,7 @@ GateResult Gate(const Figures& before, const Figures& after, const Figures* worl
                        share(before.noise_as_target, before.noise) + ", new " +
                        share(after.noise_as_target, after.noise));
   if (after.now_wrong > after.now_right && p < rule.alpha) {
-    char buf[160];
+    char buf[256];
     std::snprintf(buf, sizeof buf,
                   "held-out rows now wrong outnumber those now right beyond chance: %lld "
                   "against %lld (sign test p = %.3g, below %g)",
