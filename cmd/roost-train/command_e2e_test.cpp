@@ -284,6 +284,9 @@ TEST_F(Survey, RefusesWhatItCannotTrainOn) {
   // A million synthetic images to judge on need about 30 GiB: refused at
   // once under a 4 GiB address space.
   if (!base::Stat("/usr/bin/prlimit")) GTEST_SKIP() << "no prlimit(1) to cap the memory";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space cap";
+#endif
   std::vector<std::string> capped = {"/usr/bin/prlimit", "--as=4294967296", ROOST_TRAIN_BINARY};
   capped = with(capped, with({"-labels", beside_, "-o", out}, with(kQuick, {"-world", "1000000"})));
   RunResult big = testing_support::Run(capped);
