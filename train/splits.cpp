@@ -1,5 +1,6 @@
 #include "train/splits.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace train {
@@ -25,6 +26,23 @@ Splits SplitRows(std::vector<Sample> rows, double holdout, double val, uint64_t 
   out.check_split = HoldOut(folders, categories, holdout, seed);
   out.check = take(&rows, out.check_split.held);
   SplitSamples(take(&rows, out.check_split.kept), val, seed, &out.train, &out.val);
+  return out;
+}
+
+Splits FoldSets(const std::vector<Sample>& rows, const FoldSplit& split, size_t f, double val,
+                uint64_t seed) {
+  Splits out;
+  for (size_t i : split.folds[f]) out.check.push_back(rows[i]);
+  // The other folds' rows in table order, as SplitSamples draws from them.
+  std::vector<size_t> others;
+  for (size_t g = 0; g < split.folds.size(); g++) {
+    if (g != f) others.insert(others.end(), split.folds[g].begin(), split.folds[g].end());
+  }
+  std::sort(others.begin(), others.end());
+  std::vector<Sample> rest;
+  rest.reserve(others.size());
+  for (size_t i : others) rest.push_back(rows[i]);
+  SplitSamples(std::move(rest), val, seed, &out.train, &out.val);
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "train/folds.h"
 #include "train/holdout.h"
 #include "train/train.h"
 
@@ -23,6 +24,12 @@ struct Splits {
 // Holds out `holdout` of the rows (HoldOut), then `val` of the rest
 // (SplitSamples), both drawn with seed.
 Splits SplitRows(std::vector<Sample> rows, double holdout, double val, uint64_t seed);
+
+// Fold f of split as a run's sets: copies of its rows to judge on, and of
+// the other folds' rows split `val` for early stopping (SplitSamples) and
+// the rest to train on.
+Splits FoldSets(const std::vector<Sample>& rows, const FoldSplit& split, size_t f, double val,
+                uint64_t seed);
 
 // How the held-out rows were chosen, for the report.
 std::string SplitNote(const HoldOutSplit& split);

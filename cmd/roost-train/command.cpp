@@ -364,18 +364,47 @@ base::Result<int> runSplit(const Settings& s, const Start& start, std::vector<Sa
                         HeldOut{sets.check, SplitNote(sets.check_split), {}}, workers);
 }
 
-// Copies of the rows at the given indices.
-std::vector<Sample> copies(const std::vector<Sample>& rows, const std::vector<size_t>& at) {
-  std::vector<Sample> out;
-  for (size_t i : at) out.push_back(rows[i]);
-  return out;
-}
-
 // The epochs the final model trains for: the median of those the folds
 // kept, the lower one of an even count.
 int64_t medianEpoch(std::vector<int64_t> kept) {
   std::sort(kept.begin(), kept.end());
   return kept.empty() ? 0 : kept[(kept.size() - 1) / 2];
+}
+
+struct FoldOutcome {
+  int64_t epoch = 0;   // the epoch the fold's training kept
+  Thresholds mode = Thresholds::kKeep;
+};
+
+// Fold f: a model trained on the other folds scores the fold's rows, which
+// join the pooled held-out rows.
+base::Result<FoldOutcome> judgeFold(const Settings& s, const Start& start,
+                                    const std::vector<Sample>& rows, const FoldSplit& split,
+                                    size_t f, HeldOut* held, std::vector<Sample>* pooled,
+                                    int workers) {
+  Splits sets = FoldSets(rows, split, f, s.val, s.options.seed);
+  auto rehearsal = rehearsalFor(s, start, sets);
+  if (!rehearsal) return base::Fail(std::move(rehearsal.error()));
+  note("fold " + std::to_string(f + 1) + "/" + std::to_string(split.folds.size()) + ": " +
+       std::to_string(sets.check.size()) + " rows judged, " + std::to_string(sets.val.size()) +
+       " for early stopping, " + std::to_string(sets.train.size()) + " for training");
+  auto plan = PlanThresholds(thresholdsMode(s.thresholds), start.meta, sets.val, s.levels,
+                             s.labels);
+  if (!plan) return base::Fail(std::move(plan.error()));
+  if (f == 0 && !plan->note.empty()) note(plan->note);
+  auto trained =
+      during("training", [&] { return trainEpochs(s, start, sets, *rehearsal, workers); });
+  if (!trained) return base::Fail(std::move(trained.error()));
+  auto model = Finish(start.meta, start.shape, std::move(trained->params), plan->mode, sets.val,
+                      s.levels, "", workers);
+  if (!model) return base::Fail(std::move(model.error()));
+  auto scores = PredictModel(*model->model, sets.check, workers);
+  if (!scores) return base::Fail(std::move(scores.error()));
+  for (size_t i = 0; i < sets.check.size(); i++) {
+    pooled->push_back(std::move(sets.check[i]));
+    held->scores.push_back(std::move(scores->p[i]));
+  }
+  return FoldOutcome{trained->epoch, plan->mode};
 }
 
 // Judging by folds: each fold's rows are judged by a model trained, as the
@@ -396,37 +425,10 @@ base::Result<int> runFolds(const Settings& s, const Start& start, std::vector<Sa
   std::vector<int64_t> kept;
   Thresholds mode = Thresholds::kKeep;
   for (size_t f = 0; f < split.folds.size(); f++) {
-    std::vector<size_t> others;
-    for (size_t g = 0; g < split.folds.size(); g++) {
-      if (g != f) others.insert(others.end(), split.folds[g].begin(), split.folds[g].end());
-    }
-    std::sort(others.begin(), others.end());
-    Splits sets;
-    sets.check = copies(rows, split.folds[f]);
-    SplitSamples(copies(rows, others), s.val, s.options.seed, &sets.train, &sets.val);
-    auto rehearsal = rehearsalFor(s, start, sets);
-    if (!rehearsal) return base::Fail(std::move(rehearsal.error()));
-    note("fold " + std::to_string(f + 1) + "/" + std::to_string(split.folds.size()) + ": " +
-         std::to_string(sets.check.size()) + " rows judged, " + std::to_string(sets.val.size()) +
-         " for early stopping, " + std::to_string(sets.train.size()) + " for training");
-    auto plan = PlanThresholds(thresholdsMode(s.thresholds), start.meta, sets.val, s.levels,
-                               s.labels);
-    if (!plan) return base::Fail(std::move(plan.error()));
-    if (f == 0 && !plan->note.empty()) note(plan->note);
-    mode = plan->mode;
-    auto trained =
-        during("training", [&] { return trainEpochs(s, start, sets, *rehearsal, workers); });
-    if (!trained) return base::Fail(std::move(trained.error()));
-    kept.push_back(trained->epoch);
-    auto fold_model = Finish(start.meta, start.shape, std::move(trained->params), mode, sets.val,
-                             s.levels, "", workers);
-    if (!fold_model) return base::Fail(std::move(fold_model.error()));
-    auto scores = PredictModel(*fold_model->model, sets.check, workers);
-    if (!scores) return base::Fail(std::move(scores.error()));
-    for (size_t i = 0; i < sets.check.size(); i++) {
-      pooled.push_back(std::move(sets.check[i]));
-      held.scores.push_back(std::move(scores->p[i]));
-    }
+    auto fold = judgeFold(s, start, rows, split, f, &held, &pooled, workers);
+    if (!fold) return base::Fail(std::move(fold.error()));
+    kept.push_back(fold->epoch);
+    mode = fold->mode;
   }
   held.rows = pooled;
 
