@@ -1,43 +1,24 @@
 #include "train/folds.h"
 
 #include <algorithm>
-#include <map>
 
+#include "train/holdout.h"
 #include "train/rng.h"
 
 namespace train {
-namespace {
-
-void shuffle(std::vector<size_t>* v, Rng* rng) {
-  for (size_t i = v->size(); i > 1; i--) std::swap((*v)[i - 1], (*v)[rng->Below(i)]);
-}
-
-// Each distinct value's rows, in the order of the values' first rows.
-std::vector<std::vector<size_t>> groups(const std::vector<std::string>& values) {
-  std::map<std::string, size_t> slot;
-  std::vector<std::vector<size_t>> out;
-  for (size_t i = 0; i < values.size(); i++) {
-    auto [it, fresh] = slot.try_emplace(values[i], out.size());
-    if (fresh) out.emplace_back();
-    out[it->second].push_back(i);
-  }
-  return out;
-}
-
-}  // namespace
 
 FoldSplit Folds(const std::vector<std::string>& folders, const std::vector<std::string>& categories,
                 int64_t k, uint64_t seed) {
   FoldSplit out;
   out.folds.resize(static_cast<size_t>(std::max<int64_t>(k, 1)));
   Rng rng(seed ^ 0xF01DF01DF01DF01Dull);
-  const std::vector<std::vector<size_t>> by_folder = groups(folders);
+  const std::vector<std::vector<size_t>> by_folder = GroupRows(folders);
   out.folders = static_cast<int64_t>(by_folder.size());
   out.by_folder = out.folders >= k;
   if (out.by_folder) {
     std::vector<size_t> order(by_folder.size());
     for (size_t i = 0; i < order.size(); i++) order[i] = i;
-    shuffle(&order, &rng);
+    Shuffle(&order, &rng);
     for (size_t g : order) {
       auto smallest = std::min_element(out.folds.begin(), out.folds.end(),
                                        [](const auto& a, const auto& b) { return a.size() < b.size(); });
@@ -45,8 +26,8 @@ FoldSplit Folds(const std::vector<std::string>& folders, const std::vector<std::
     }
   } else {
     size_t next = 0;  // dealing goes on from category to category, so folds stay even
-    for (std::vector<size_t> rows : groups(categories)) {
-      shuffle(&rows, &rng);
+    for (std::vector<size_t> rows : GroupRows(categories)) {
+      Shuffle(&rows, &rng);
       for (size_t row : rows) out.folds[next++ % out.folds.size()].push_back(row);
     }
   }

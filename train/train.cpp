@@ -30,10 +30,6 @@ struct Draw {
   Alteration alteration;
 };
 
-void shuffle(std::vector<size_t>* v, Rng* rng) {
-  for (size_t i = v->size(); i > 1; i--) std::swap((*v)[i - 1], (*v)[rng->Below(i)]);
-}
-
 // The draws' indices by window length, longest first (ties in draw order).
 std::vector<int64_t> longestFirst(const std::vector<Draw>& draws) {
   std::vector<int64_t> order(draws.size());
@@ -144,7 +140,7 @@ void SplitSamples(std::vector<Sample> all, double fraction, uint64_t seed,
   std::vector<size_t> order(all.size());
   std::iota(order.begin(), order.end(), 0);
   Rng rng(seed ^ 0x5EED5EED5EED5EEDull);
-  shuffle(&order, &rng);
+  Shuffle(&order, &rng);
   const double want = std::round(std::clamp(fraction, 0.0, 1.0) * static_cast<double>(all.size()));
   std::vector<bool> in_val(all.size(), false);
   for (size_t i = 0; i < static_cast<size_t>(want); i++) in_val[order[i]] = true;
@@ -332,7 +328,7 @@ base::Result<std::vector<float>> Train(const Shape& shape, std::vector<float> pa
       order.resize(static_cast<size_t>(n));
       std::iota(order.begin(), order.end(), 0);
     }
-    shuffle(&order, &rng);
+    Shuffle(&order, &rng);
     double epoch_loss = 0;
     for (int64_t first = 0; first < n; first += batch) {
       const int64_t count = std::min(batch, n - first);
