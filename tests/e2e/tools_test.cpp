@@ -85,6 +85,8 @@ TEST(ToolsTest, BadNumbersAreRefusedWithOneLine) {
       {"roost-train", "yes-precision", {"-0.1", "1.5", "1e12"}, train},
       {"roost-train", "no-recall", {"-0.1", "1.5", "1e12"}, train},
       {"roost-train", "thresholds", {"maybe", "Keep"}, train},
+      {"roost-train", "folds", {"-1", "101", "1.5", "1e3"}, train},
+      {"roost-train", "keep-header", {"yes", "On"}, train},
       {"roost-eval", "seed", {"-1", "1.5", "1e3", "9007199254740993.0"}, eval},
       {"roost-eval", "n", {"-1", "1e12", "1e30", "1000000000000", "2.5"}, eval},
       {"roost-eval", "clear", {"1e12", "-1e12"}, eval},
