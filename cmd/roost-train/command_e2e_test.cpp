@@ -274,12 +274,14 @@ TEST_F(Survey, RefusesWhatItCannotTrainOn) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << "\n" << r.err;
     EXPECT_FALSE(base::Stat(out).has_value()) << c.what;
   }
+#ifndef _WIN32  // names Windows forbids
   // A newline in the output's name would be one in the version derived from it.
   RunResult named = train(with({"-labels", beside_, "-o", dir_.Path("a\nb.weights")}, kQuick));
   EXPECT_EQ(named.status, 1);
   EXPECT_NE(named.err.find("roost-train: the version \"a\\nb\" holds a control character"),
             std::string::npos)
       << named.err;
+#endif
 
   // A million synthetic images to judge on need about 30 GiB: refused at
   // once under a 4 GiB address space.
