@@ -32,14 +32,6 @@ std::vector<float> column(const Predictions& pr, size_t i) {
   return c;
 }
 
-// A score that is no number has no rank: the area is then not defined.
-double rankedAuc(const std::vector<float>& scores, const std::vector<float>& y) {
-  if (std::any_of(scores.begin(), scores.end(), [](float v) { return std::isnan(v); })) {
-    return std::numeric_limits<double>::quiet_NaN();
-  }
-  return metrics::Auc(scores, y);
-}
-
 std::vector<float> targetColumn(std::span<const Sample> samples, size_t i) {
   std::vector<float> c(samples.size());
   for (size_t s = 0; s < samples.size(); s++) c[s] = samples[s].targets[i];
@@ -105,7 +97,7 @@ std::vector<double> Aucs(const Predictions& predictions, std::span<const Sample>
   std::vector<double> out;
   if (samples.empty()) return out;
   for (size_t i = 0; i < samples[0].targets.size(); i++) {
-    out.push_back(rankedAuc(column(predictions, i), targetColumn(samples, i)));
+    out.push_back(metrics::Auc(column(predictions, i), targetColumn(samples, i)));
   }
   return out;
 }
@@ -196,7 +188,7 @@ std::string Table(const nn::Meta& meta, const Predictions& predictions,
       }
       return std::string(text);
     };
-    const double auc = rankedAuc(column(predictions, i), targetColumn(samples, i));
+    const double auc = metrics::Auc(column(predictions, i), targetColumn(samples, i));
     char auc_text[16];
     if (std::isnan(auc)) {
       std::snprintf(auc_text, sizeof auc_text, "n/a");

@@ -279,6 +279,19 @@ TEST(ChooseThresholds, PrecisionAndRecallTargets) {
   EXPECT_LT(th[1], 1.0f);
 }
 
+// A score that is no number (a diverged network's) is below every level:
+// never "Yes", a positive's miss for "no"; the choice still ends and sorts.
+TEST(ChooseThresholds, NaNScoresLieBelowEveryLevel) {
+  const float nan = std::nanf("");
+  const std::vector<float> p = {0.01f, nan, 0.7f, 0.3f, 0.5f, nan, 0.8f, 0.9f};
+  const std::vector<float> y = {0, 0, 0, 1, 1, 1, 1, 1};
+  const std::vector<float> as_lowest = {0.01f, -1.0f, 0.7f, 0.3f, 0.5f, -1.0f, 0.8f, 0.9f};
+  for (const auto& [precision, recall] : {std::pair{0.95, 1.0}, {0.8, 0.8}, {1.0, 0.5}}) {
+    EXPECT_EQ(ChooseThresholds(p, y, precision, recall), ChooseThresholds(as_lowest, y, precision, recall))
+        << precision << " " << recall;
+  }
+}
+
 TEST(FitOutput, MovesTheChosenLevelsOntoTheFixedOnes) {
   auto meta = nn::ParseMeta(kTemplate);
   ASSERT_TRUE(meta.has_value());
