@@ -1,12 +1,13 @@
 #include "base/parallel.h"
 
+#include <atomic>
+#include <new>
 #include <cstddef>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
-#include "base/job_queue.h"
 #include "base/processors.h"
 
 namespace base {
@@ -17,17 +18,33 @@ Result<int> ParallelFor(int64_t n, int workers,
                         const std::function<void(int64_t i, int worker)>& body) {
   if (n <= 0) return 0;
   if (workers < 1) workers = 1;
-  JobQueue queue;
+  // Each worker takes the next index from one counter, so the indices go
+  // out in list order without a hand-off through the calling thread, whose
+  // wake-ups kept workers waiting between items.
+  std::atomic<int64_t> next{0};
   std::vector<std::thread> threads;
   threads.reserve(static_cast<std::size_t>(workers));
   std::string refusal;
+  // A body that runs out of memory ends the loop with an error instead of
+  // the process: the other workers stop at their next item.
+  std::atomic<bool> out_of_memory{false};
   for (int w = 0; w < workers; ++w) {
     try {
-      threads.emplace_back([&queue, &body, w] {
-        while (auto i = queue.Take()) body(static_cast<int64_t>(*i), w);
+      threads.emplace_back([&next, &body, &out_of_memory, n, w] {
+        try {
+          for (int64_t i; !out_of_memory.load(std::memory_order_relaxed) &&
+                          (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) {
+            body(i, w);
+          }
+        } catch (const std::bad_alloc&) {
+          out_of_memory = true;
+        }
       });
     } catch (const std::system_error& e) {
       refusal = e.code().message();
+      break;
+    } catch (const std::bad_alloc&) {  // the thread's state; a vector grown above
+      refusal = "out of memory";
       break;
     }
   }
@@ -37,9 +54,8 @@ Result<int> ParallelFor(int64_t n, int workers,
     }
     return Fail("start workers: " + refusal);
   }
-  for (int64_t i = 0; i < n; ++i) queue.Send(static_cast<std::size_t>(i));
-  queue.Close();
   for (std::thread& t : threads) t.join();
+  if (out_of_memory) return Fail("out of memory");
   return static_cast<int>(threads.size());
 }
 

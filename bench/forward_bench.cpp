@@ -1,7 +1,7 @@
 // Forward on the default network's shape with random weights, one thread:
 // images/s, GFLOP/s and the share of this machine's unfused peak (measured
-// by peak.cpp next to each benchmark), for the AVX2 and the baseline kernels;
-// and Explain, the evidence path.
+// by peak.cpp next to each benchmark, with the widest vectors it has), for
+// every kernel set this machine runs; and Explain, the evidence path.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,9 +13,12 @@
 #include <vector>
 
 #include "bench/peak.h"
+#include "default_model/weights.h"
+#include "ex7/image.h"
 #include "nn/evidence.h"
 #include "nn/kernels.h"
 #include "nn/model.h"
+#include "synth/synth.h"
 
 namespace {
 
@@ -75,25 +78,72 @@ std::vector<uint8_t> pixels(int64_t count) {
   return px;
 }
 
-void run(benchmark::State& state, bool baseline) {
+void run(benchmark::State& state, const char* set_name) {
+  const nn::KernelSet* set = nn::UsableKernels(set_name);
+  if (set == nullptr) {
+    state.SkipWithError("kernels not on this machine");
+    return;
+  }
   static const nn::Model model = defaultShape();
   const int64_t steps = state.range(0);
   const std::vector<uint8_t> px = pixels(steps * 63);
   // The peak just before and just after, the higher of the two: the ratio
   // then errs low when the load changes during the run.
   const double before = PeakGflopsNow(0.2);
-  nn::ForceBaseline(baseline);
+  nn::ForceKernels(set);
   state.SetLabel(nn::ActiveKernels().name);
   for (auto _ : state) {
     auto p = model.Forward(px, steps);
     benchmark::DoNotOptimize(p);
   }
-  nn::ForceBaseline(false);
+  nn::ForceKernels(nullptr);
   const double peak = std::max(before, PeakGflopsNow(0.2));
   const double images = static_cast<double>(state.iterations());
   const double flops = images * flopsPerImage(model.weights(), steps);
   state.SetItemsProcessed(state.iterations());
   state.counters["images/s"] = benchmark::Counter(images, benchmark::Counter::kIsRate);
+  state.counters["GFLOP/s"] = benchmark::Counter(flops / 1e9, benchmark::Counter::kIsRate);
+  if (peak > 0) {
+    state.counters["of_peak"] = benchmark::Counter(flops / 1e9 / peak, benchmark::Counter::kIsRate);
+    state.counters["peak_GFLOP/s"] = peak;
+  }
+}
+
+// The default model on survey-like images of 300 steps (roost-synth's
+// second world, background removed), where most convolution and dense
+// inputs are exact zeros that the kernels leave out: the figure a survey
+// sees. GFLOP/s counts every product of the shape, left out or not.
+void BM_ForwardSurvey(benchmark::State& state, const char* set_name) {
+  const nn::KernelSet* set = nn::UsableKernels(set_name);
+  if (set == nullptr) {
+    state.SkipWithError("kernels not on this machine");
+    return;
+  }
+  static const nn::Model model = *nn::Load(default_model::Weights());
+  static const std::vector<std::vector<uint8_t>> images = [] {
+    synth::Options options;
+    options.min_steps = options.max_steps = 300;
+    std::vector<std::vector<uint8_t>> out;
+    for (uint64_t i = 0; i < 200; i++) {
+      const synth::Sample s = synth::Generate(7, i, options);
+      out.push_back(ex7::Normalise(s.steps, s.pixels));
+    }
+    return out;
+  }();
+  const double before = PeakGflopsNow(0.2);
+  nn::ForceKernels(set);
+  state.SetLabel(nn::ActiveKernels().name);
+  size_t k = 0;
+  for (auto _ : state) {
+    auto p = model.Forward(images[k], 300);
+    benchmark::DoNotOptimize(p);
+    k = (k + 1) % images.size();
+  }
+  nn::ForceKernels(nullptr);
+  const double peak = std::max(before, PeakGflopsNow(0.2));
+  const double n = static_cast<double>(state.iterations());
+  const double flops = n * flopsPerImage(model.weights(), 300);
+  state.counters["images/s"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
   state.counters["GFLOP/s"] = benchmark::Counter(flops / 1e9, benchmark::Counter::kIsRate);
   if (peak > 0) {
     state.counters["of_peak"] = benchmark::Counter(flops / 1e9 / peak, benchmark::Counter::kIsRate);
@@ -109,7 +159,7 @@ void BM_ForwardPaired(benchmark::State& state) {
   const int64_t steps = state.range(0);
   const std::vector<uint8_t> px = pixels(steps * 63);
   if (PeakGflopsNow(0.01) <= 0) {
-    state.SkipWithError("no AVX2");
+    state.SkipWithError("no AVX2 nor AVX-512");
     return;
   }
   const double flops = flopsPerImage(model.weights(), steps);
@@ -138,8 +188,7 @@ void BM_ForwardPaired(benchmark::State& state) {
   state.SetLabel(nn::ActiveKernels().name);
 }
 
-void BM_Forward(benchmark::State& state) { run(state, false); }
-void BM_ForwardBaseline(benchmark::State& state) { run(state, true); }
+void BM_Forward(benchmark::State& state, const char* set) { run(state, set); }
 
 // The evidence path: the dense layer a step at a time, and the winners.
 void BM_Explain(benchmark::State& state) {
@@ -155,8 +204,12 @@ void BM_Explain(benchmark::State& state) {
   state.SetLabel(nn::ActiveKernels().name);
 }
 
-BENCHMARK(BM_Forward)->Arg(4)->Arg(64)->Arg(300)->Arg(1000)->UseRealTime();
-BENCHMARK(BM_ForwardBaseline)->Arg(4)->Arg(64)->Arg(300)->Arg(1000)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Forward, avx512, "avx512")->Arg(4)->Arg(64)->Arg(300)->Arg(1000)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Forward, avx2, "avx2")->Arg(4)->Arg(64)->Arg(300)->Arg(1000)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ForwardSurvey, avx512, "avx512")->UseRealTime();
+BENCHMARK_CAPTURE(BM_ForwardSurvey, avx2, "avx2")->UseRealTime();
+BENCHMARK_CAPTURE(BM_ForwardSurvey, baseline, "baseline")->UseRealTime();
+BENCHMARK_CAPTURE(BM_Forward, baseline, "baseline")->Arg(4)->Arg(64)->Arg(300)->Arg(1000)->UseRealTime();
 BENCHMARK(BM_ForwardPaired)->Arg(4)->Arg(64)->Arg(300)->Arg(1000)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Explain)->Arg(4)->Arg(300)->Arg(1000)->UseRealTime();
 

@@ -3,8 +3,9 @@
 // contraction does: the yardstick for its GFLOP/s.
 #pragma once
 
-// Best of a few short runs on the calling thread, in GFLOP/s; measured once.
-// 0 where the processor has no AVX2.
+// Best of a few short runs on the calling thread, in GFLOP/s, with the
+// widest vectors the processor has (AVX-512, else AVX2); measured once.
+// 0 where the processor has neither.
 double PeakGflops();
 
 // The same, measured afresh over about `seconds`: on a busy machine the

@@ -1,7 +1,8 @@
 // Any bytes through nn::Load, and through it the JSON reader. A model that
 // loads must have every array the forward pass indexes; when it is small
-// enough to run quickly it is run on a short image and compared bit for bit
-// with the plain reference forward pass.
+// enough to run quickly it is run on a short image, with every kernel set
+// this machine has, and compared bit for bit with the plain reference
+// forward pass.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "nn/kernels.h"
 #include "nn/model.h"
 #include "tests/support/reference_forward.h"
 
@@ -86,13 +88,19 @@ void checkForward(const nn::Model& model) {
   std::vector<uint8_t> pixels(static_cast<std::size_t>(steps * m.meta.Bins));
   for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37 % 251);
 
-  auto got = model.Forward(pixels, steps);
-  if (!got) fail("forward refused a right-sized input: " + got.error().message);
   const auto want = testing_support::ReferenceForward(model, pixels, steps);
-  if (got->size() != want.p.size()) fail("probability count");
-  for (std::size_t i = 0; i < got->size(); ++i) {
-    if (!testing_support::SameFloat((*got)[i], want.p[i]))
-      fail("probability " + std::to_string(i) + " differs from the reference");
+  for (const char* set : {"baseline", "avx2", "avx512"}) {
+    const nn::KernelSet* kernels = nn::UsableKernels(set);
+    if (kernels == nullptr) continue;
+    nn::ForceKernels(kernels);
+    auto got = model.Forward(pixels, steps);
+    nn::ForceKernels(nullptr);
+    if (!got) fail("forward refused a right-sized input: " + got.error().message);
+    if (got->size() != want.p.size()) fail("probability count");
+    for (std::size_t i = 0; i < got->size(); ++i) {
+      if (!testing_support::SameFloat((*got)[i], want.p[i]))
+        fail(std::string(set) + ": probability " + std::to_string(i) + " differs from the reference");
+    }
   }
   if (m.tpool > 1) {
     const int64_t short_steps = m.tpool - 1;

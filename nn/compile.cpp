@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "ex7/image.h"
 #include "nn/model.h"
 #include "nn/plan.h"
 #include "nn/stream.h"
@@ -75,7 +76,13 @@ Status checkSizes(const Weights& w) {
 base::Result<Model> Compile(Weights weights) {
   if (auto s = checkSizes(weights); !s) return std::unexpected(s.error());
   StreamLayout stream = LayOutStream(weights.meta.Bins, weights.meta.Convs, weights.meta.Hidden);
-  const int64_t bytes = WorkspaceBytes(stream);
+  // Every image has ex7::kBins bins, and Forward refuses other sizes before
+  // the stream starts: a network of more bins never streams an image, so the
+  // bound is what an image of kBins bins would need.
+  const int64_t bytes =
+      weights.meta.Bins <= ex7::kBins
+          ? WorkspaceBytes(stream)
+          : WorkspaceBytes(LayOutStream(ex7::kBins, weights.meta.Convs, weights.meta.Hidden));
   if (bytes > kWorkspaceLimit) {
     constexpr int64_t kMiB = int64_t{1} << 20;
     return base::Fail("weights: the network needs " +

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "nn/kernels.h"
+#include "tests/support/kernel_sets.h"
 #include "tests/support/random_model.h"
 #include "tests/support/reference_forward.h"
 
@@ -71,16 +72,10 @@ void ExpectExact(const Model& m, const std::vector<uint8_t>& px, int64_t steps) 
   }
 }
 
-class ExplainSets : public testing::TestWithParam<bool> {
- protected:
-  void SetUp() override { ForceBaseline(GetParam()); }
-  void TearDown() override { ForceBaseline(false); }
-};
+class ExplainSets : public testing_support::ForcedKernels {};
 
-INSTANTIATE_TEST_SUITE_P(Both, ExplainSets, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "baseline" : "active");
-                         });
+INSTANTIATE_TEST_SUITE_P(Sets, ExplainSets, testing::ValuesIn(testing_support::kKernelSetNames),
+                         testing_support::KernelSetName);
 
 // Step counts that fill no band, one band, and many bands with a remainder,
 // for shapes whose bands and pooling windows fall differently; weights that

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "nn/forward.h"
-#include "nn/layers.h"
 #include "nn/model.h"
 #include "tests/support/random_model.h"
 #include "tests/support/reference_forward.h"
@@ -37,26 +36,9 @@ void ExpectSameFloats(const std::vector<float>& got, const std::vector<float>& w
   }
 }
 
-// Forward, its hidden maxima and every layer's activations against the
-// reference, bit for bit.
+// Forward and its hidden maxima against the reference, bit for bit.
 void ExpectMatchesReference(const Model& m, const std::vector<uint8_t>& px, int64_t steps) {
   const testing_support::ReferenceResult ref = ReferenceForward(m, px, steps);
-  std::vector<float> x;
-  for (uint8_t v : px) x.push_back(static_cast<float>(v) / m.meta().Scale);
-  int64_t channels = 1, T = steps, F = m.meta().Bins;
-  const std::vector<conv>& convs = m.weights().convs;
-  ASSERT_EQ(ref.layers.size(), convs.size());
-  for (size_t i = 0; i < convs.size(); i++) {
-    const conv& layer = convs[i];
-    Pooled p = maxpool(conv3x3(x, channels, T, F, layer.meta, layer.w, layer.b), layer.meta.Out,
-                       T, F, layer.meta.PoolT, layer.meta.PoolF);
-    x = std::move(p.y);
-    T = p.steps;
-    F = p.bins;
-    channels = layer.meta.Out;
-    SCOPED_TRACE("layer " + std::to_string(i));
-    ExpectSameFloats(x, ref.layers[i], "x");
-  }
   auto h = ForwardHidden(m, px, steps);
   ASSERT_TRUE(h.has_value()) << h.error().message;
   ExpectSameFloats(*h, ref.hidden, "hidden");

@@ -18,7 +18,7 @@
 namespace nn {
 
 const KernelSet& Avx2Kernels() {
-  static constexpr KernelSet set{"avx2", convKernel, poolKernel, denseKernel, scaleKernel};
+  static constexpr KernelSet set{"avx2", true, convKernel, poolKernel, denseKernel, scaleKernel};
   return set;
 }
 

@@ -11,7 +11,7 @@
 namespace nn {
 
 const KernelSet& BaselineKernels() {
-  static constexpr KernelSet set{"baseline", convKernel, poolKernel, denseKernel, scaleKernel};
+  static constexpr KernelSet set{"baseline", false, convKernel, poolKernel, denseKernel, scaleKernel};
   return set;
 }
 

@@ -6,8 +6,9 @@
 // is built for the includer's instruction set.
 //
 // Before including, define KERNEL_CONV_NP (positions per convolution block
-// of the portable kernel) and KERNEL_DENSE_NT (time steps per dense block);
-// KERNEL_DENSE_NQ (vectors of hidden units per dense block);
+// of the portable kernel) and, unless the includer has a dense kernel of
+// its own, KERNEL_DENSE_NT (time steps per dense block) and KERNEL_DENSE_NQ
+// (vectors of hidden units per dense block);
 // KERNEL_CONV_ASM adds the written-out AVX2 convolution block.
 
 #include "nn/vec8.h"
@@ -259,6 +260,7 @@ void poolKernel(const PoolJob& job) {
   poolRows<0, 0>(job);
 }
 
+#ifdef KERNEL_DENSE_NT
 // Steps time steps by Vectors vectors of hidden units from `unit` on, each
 // sum e = db(j) then the features k in order.
 template <int Steps, int Vectors>
@@ -301,6 +303,8 @@ void denseKernel(const DenseJob& job) {
     for (; r < job.rows; r++) denseBlock<1, Vectors>(job, r, unit);
   }
 }
+
+#endif
 
 void scaleKernel(const uint8_t* pixels, int64_t bins, float scale, float* row,
                  int64_t row_stride) {

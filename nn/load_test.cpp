@@ -210,7 +210,7 @@ TEST(LoadTest, RefusesSizesWithNoLayout) {
   // once; allocating them first would exhaust memory. Shapes whose files are
   // small but whose forward pass would hold more per worker than the limit
   // are refused: many thin layers, each keeping its rows; a time pooling
-  // whose band of rows is huge; bins that make every row huge.
+  // whose band of rows is huge.
   const std::string over = " MiB per worker, over the limit of 64 MiB";
   struct Case {
     std::string header, message;
@@ -240,8 +240,9 @@ TEST(LoadTest, RefusesSizesWithNoLayout) {
        "weights: the network needs 18357" + over, 10},
       {R"({"bins":63,"convs":[{"In":1,"Out":1,"PoolT":4611686018427387904,"PoolF":1}]})",
        "weights: the network needs 8796093022208" + over, 10},
-      {R"({"bins":100000000,"convs":[{"In":1,"Out":0,"PoolT":1,"PoolF":1}]})",
-       "weights: the network needs 4197" + over, 0},
+      // Rows of more bins than an image has are never streamed (Forward
+      // refuses such images first), so they count as an image's 63.
+      {R"({"bins":100000000,"convs":[{"In":1,"Out":0,"PoolT":1,"PoolF":1}]})", "", 0},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Message(LoadBytes(File(c.header, c.floats))), c.message) << c.header.substr(0, 100);
@@ -251,6 +252,27 @@ TEST(LoadTest, RefusesSizesWithNoLayout) {
   ASSERT_TRUE(m.has_value()) << m.error().message;
   EXPECT_EQ(m->weights().feat, 0);
   EXPECT_EQ(m->MinSteps(), 2);
+}
+
+// A net of more bins than any image: it loads, and every image of 63 bins
+// is refused by Forward with the size message, even where steps x bins
+// wraps around to the image's pixel count (32 x (2^59 + 63) = 2016 mod 2^64).
+TEST(LoadTest, BinsNoImageHasLoadAndRefuseEachImage) {
+  auto m = LoadBytes(File(R"({"bins":576460752303423551,"hidden":0,"outputs":["LT","ST","Bat"],)"
+                          R"("thresholds":{"LT":[0.1,0.9],"ST":[0.1,0.9],"Bat":[0.1,0.9]}})",
+                          3));
+  ASSERT_TRUE(m.has_value()) << m.error().message;
+  for (int64_t steps : {1, 32, 300}) {
+    const std::vector<uint8_t> px(static_cast<size_t>(steps * 63), 7);
+    auto p = m->Forward(px, steps);
+    ASSERT_FALSE(p.has_value()) << steps;
+    std::string want = "forward: ";
+    want += std::to_string(steps * 63);
+    want += " pixels for ";
+    want += std::to_string(steps);
+    want += " steps \u00d7 576460752303423551 bins (min 1 steps)";
+    EXPECT_EQ(p.error().message, want);
+  }
 }
 
 TEST(LoadTest, LoadsTheDefaultModel) {

@@ -110,6 +110,7 @@ Plan MakePlan(const Weights& weights, StreamLayout stream) {
   p.dense_row_stride = RowStride(bins, channel_stride);
   p.hidden = weights.meta.Hidden;
   p.padded_hidden = stream.padded_hidden;
+  p.dense_finite = allFinite(weights.dw);
   const int64_t feat = weights.feat;
   p.dense_weights.assign(static_cast<size_t>(feat * p.padded_hidden), 0.0f);
   for (int64_t j = 0; j < p.hidden; j++) {

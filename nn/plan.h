@@ -89,6 +89,9 @@ struct Plan {
   // signed zero and adding it changes no sum (sums start at +0 and so are
   // never -0). Otherwise the taps outside the input must be skipped.
   bool all_finite = true;
+  // Every dense weight finite: a zero feature's products are then signed
+  // zeros, which the dense kernel may leave out (DenseJob::skip_zeros).
+  bool dense_finite = true;
   std::vector<LayerPlan> layers;
   // The rows entering the dense layer.
   int64_t dense_channels = 1;

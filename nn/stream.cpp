@@ -1,13 +1,15 @@
 #include "nn/stream.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "nn/kernels.h"
-#include "nn/layers.h"
+#include "nn/max.h"
 #include "nn/plan.h"
 
 namespace nn {
@@ -82,9 +84,14 @@ class WorkspacePool {
     free_.pop_back();
     return w;
   }
-  void Give(std::unique_ptr<Workspace> w) {
+  // Called from a destructor, so it never throws: a workspace the list has
+  // no room for is freed instead.
+  void Give(std::unique_ptr<Workspace> w) noexcept {
     std::lock_guard lock(mu_);
-    free_.push_back(std::move(w));
+    try {
+      free_.push_back(std::move(w));
+    } catch (const std::bad_alloc&) {
+    }
   }
 
  private:
@@ -134,6 +141,37 @@ void skipConv(const conv& layer, const LayerPlan& lp, Window& in, int64_t first_
   }
 }
 
+// Round-to-nearest for the length of a call, the caller's mode restored
+// after it: the zero padding and the zero terms that the kernels leave out
+// (kernels.h, skip_zeros) change no bit only in that mode (rounding towards
+// -inf makes +0 + -0 a -0). On x86-64 the vector unit's own mode, which
+// the kernels use and fegetround may not report.
+class NearestRounding {
+ public:
+#if defined(__x86_64__)
+  NearestRounding() : saved_(__builtin_ia32_stmxcsr()) {
+    if (saved_ & kRounding) __builtin_ia32_ldmxcsr(saved_ & ~kRounding);
+  }
+  ~NearestRounding() {
+    if (saved_ & kRounding) __builtin_ia32_ldmxcsr(saved_);
+  }
+
+ private:
+  static constexpr unsigned kRounding = 0x6000;
+  const unsigned saved_;
+#else
+  NearestRounding() : saved_(std::fegetround()) {
+    if (saved_ != FE_TONEAREST) std::fesetround(FE_TONEAREST);
+  }
+  ~NearestRounding() {
+    if (saved_ != FE_TONEAREST) std::fesetround(saved_);
+  }
+
+ private:
+  const int saved_;
+#endif
+};
+
 struct Pass {
   const Weights& weights;
   const Plan& plan;
@@ -147,10 +185,12 @@ struct Pass {
   void band(int64_t s, int64_t rows) {
     Stage& st = w.stages[s];
     const LayerPlan& lp = plan.layers[s];
+    // Zero padding, and leaving zero channels out, with finite weights
+    // only (Plan::all_finite) and in round-to-nearest (NearestRounding).
     if (plan.all_finite) {
       kernels.conv({st.in.row(st.next), lp.row_stride, lp.channel_stride, lp.in_channels, lp.bins,
                     rows, lp.weights.data(), lp.biases.data(), lp.out_blocks, w.band.data(),
-                    lp.out_stride});
+                    lp.out_stride, /*skip_zeros=*/true});
     } else {
       skipConv(weights.convs[static_cast<size_t>(s)], lp, st.in, st.next, rows, st.image_rows,
                w.band.data());
@@ -164,7 +204,7 @@ struct Pass {
   DenseJob denseJob(int64_t first, int64_t rows, float* maxima) {
     return {w.dense.row(first), w.dense.stride, plan.dense_channel_stride, plan.dense_channels,
             plan.dense_bins, rows, plan.dense_weights.data(), plan.dense_biases.data(),
-            plan.padded_hidden, maxima};
+            plan.padded_hidden, maxima, plan.dense_finite};
   }
 
   void dense() {
@@ -287,6 +327,7 @@ std::vector<float> StreamHidden(const Model& model, std::span<const uint8_t> pix
     w.step_values.resize(static_cast<size_t>(plan.padded_hidden));
   }
 
+  const NearestRounding nearest;
   Pass run{weights, plan, ActiveKernels(), w, layers, winners};
   Window& in = layers > 0 ? w.stages[0].in : w.dense;
   for (int64_t t = 0; t < steps; t += layout.chunk) {

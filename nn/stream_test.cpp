@@ -1,5 +1,5 @@
 // The streamed forward pass against the plain reference, bit for bit, with
-// both kernel sets: model shapes whose bands, halos and pooling windows fall
+// every kernel set: model shapes whose bands, halos and pooling windows fall
 // differently, step counts around every boundary, long images, weights that
 // force the tap-skipping path, and models compiled from weights that change
 // afterwards.
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <cfenv>
 #include <cmath>
 #include <thread>
 #include <utility>
@@ -15,8 +16,8 @@
 
 #include "nn/kernels.h"
 #include "nn/forward.h"
-#include "nn/layers.h"
 #include "nn/model.h"
+#include "tests/support/kernel_sets.h"
 #include "tests/support/random_model.h"
 #include "tests/support/reference_forward.h"
 
@@ -35,17 +36,10 @@ using testing_support::SameFloat;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-// Runs the body once per kernel set that this processor can run.
-class KernelSets : public testing::TestWithParam<bool> {
- protected:
-  void SetUp() override { ForceBaseline(GetParam()); }
-  void TearDown() override { ForceBaseline(false); }
-};
+class KernelSets : public testing_support::ForcedKernels {};
 
-INSTANTIATE_TEST_SUITE_P(Both, KernelSets, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "baseline" : "active");
-                         });
+INSTANTIATE_TEST_SUITE_P(Sets, KernelSets, testing::ValuesIn(testing_support::kKernelSetNames),
+                         testing_support::KernelSetName);
 
 void ExpectSame(const Model& m, const std::vector<uint8_t>& px, int64_t steps) {
   const testing_support::ReferenceResult ref = ReferenceForward(m, px, steps);
@@ -101,6 +95,14 @@ std::vector<ShapeCase> Shapes() {
       {"channel strides", Shape(10, {{1, 40, 1, 1}, {40, 70, 2, 2}, {70, 20, 1, 1}, {20, 33, 1, 1}},
                                 5, 2),
        {2, 3, 4, 5, 7, 13, 40}},
+      // Rows of fewer bins than a run of positions takes, with pairs of
+      // output blocks: taken over the padded rows.
+      {"few bins, 32 channels", Shape(4, {{1, 16, 1, 1}, {16, 32, 1, 1}, {32, 48, 1, 1}}, 5, 2),
+       {1, 2, 3, 4, 9, 40}},
+      // Dense rows of one channel and many bins, and more features than a
+      // dense block lists at once.
+      {"one channel, many bins", Shape(150, {{1, 1, 1, 1}}, 5, 1), {1, 7, 13}},
+      {"many features", Shape(2000, {}, 33, 1), {1, 7}},
       {"sixty-four", Shape(7, {{1, 64, 1, 1}, {64, 9, 1, 1}, {9, 16, 1, 2}}, 3, 1), {1, 2, 5, 6, 19}},
       // Five layers, pooling of 1 along time between 2s, and PoolF 4.
       {"deep", Shape(40, {{1, 4, 1, 1}, {4, 8, 2, 4}, {8, 4, 1, 1}, {4, 4, 2, 1}, {4, 12, 1, 2}}, 9, 3),
@@ -179,6 +181,70 @@ TEST_P(KernelSets, NegativeZeroDenseSumBecomesPlusZero) {
   for (float& b : m.db) b = -0.0f;
   for (float& b : m.convs.back().b) b = -100;  // every feature +0
   ExpectSame(MustCompile(std::move(m)), RandomPixels(12 * 63, 6), 12);
+}
+
+// The kernels leave out channels and features that are zero across a block,
+// which changes no bit only while every weight is finite, the compare never
+// takes a NaN for a zero, and the rounding is to nearest. Each case is
+// mostly zeros, so that much is left out, and breaks one of those premises
+// where it would show.
+TEST_P(KernelSets, ZeroTermsLeftOutMatchReference) {
+  struct Case {
+    const char* name;
+    ModelShape shape;
+    float scale;
+    float dense_weight;  // planted in dw when not 0
+    float last_bias;     // every bias of the last convolution, when not 0
+    bool nan_channel = false;  // one channel of the last convolution all NaN
+  };
+  const Case cases[] = {
+      {"sparse input", DefaultShape(), 32, 0, 0},
+      {"zero features, an infinite dense weight", DefaultShape(), 32, kInf, -100},
+      {"zero features, a NaN dense weight", DefaultShape(), 32, kNaN, -100},
+      // 0 / 0: every zero pixel is a NaN, at the first convolution or, with
+      // none, at the dense layer.
+      {"NaN input", DefaultShape(), 0, 0, 0},
+      {"NaN input, no convolutions", Shape(63, {}, 40, 3), 0, 0, 0},
+      {"-0 input, no convolutions", Shape(63, {}, 40, 3), -32, 0, 0},
+      // A NaN feature among zeros, in rows of 64 channels and of more.
+      {"NaN feature", DefaultShape(), 32, 0, 0, true},
+      {"NaN feature, 80 channels", Shape(63, {{1, 80, 1, 4}}, 8, 3), 32, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Weights w = RandomWeights(c.shape, 11);
+    w.meta.Scale = c.scale;
+    if (c.dense_weight != 0) testing_support::Plant(w.dw, 5, 7, c.dense_weight);
+    if (c.last_bias != 0) {
+      for (float& b : w.convs.back().b) b = c.last_bias;
+    }
+    for (conv& layer : w.convs) {
+      for (float& b : layer.b) b = b - 0.5f;  // more zeros after each ReLU
+    }
+    if (c.nan_channel) w.convs.back().b[3] = kNaN;
+    const Model m = MustCompile(std::move(w));
+    for (int64_t steps : {4, 61}) {
+      ExpectSame(m, RandomPixels(steps * 63, static_cast<uint64_t>(steps), 0.97), steps);
+    }
+  }
+}
+
+// Called under another rounding mode, the pass still rounds to nearest.
+TEST_P(KernelSets, OtherRoundingModeOfTheCallerIsSetAside) {
+  const Model m = RandomModel(DefaultShape(), 12);
+  const std::vector<uint8_t> px = RandomPixels(45 * 63, 13, 0.9);
+  const testing_support::ReferenceResult ref = ReferenceForward(m, px, 45);
+  for (int mode : {FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO}) {
+    ASSERT_EQ(std::fesetround(mode), 0);
+    auto h = ForwardHidden(m, px, 45);
+    const int after = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    EXPECT_EQ(after, mode) << "the caller's mode is restored";
+    ASSERT_TRUE(h.has_value());
+    for (size_t j = 0; j < ref.hidden.size(); j++) {
+      ASSERT_TRUE(SameFloat((*h)[j], ref.hidden[j])) << "mode " << mode << " h[" << j << "]";
+    }
+  }
 }
 
 // Nothing from one image or model shape leaks into the next call on the
@@ -282,13 +348,26 @@ TEST(PlanTest, ThreadsShareOneModel) {
   }
 }
 
-TEST(DispatchTest, ForceBaselineSwitchesSets) {
+// The widest set this machine can run is the one in use unless another is
+// forced; forcing one that does not run here is not possible.
+TEST(DispatchTest, WidestSetUnlessForced) {
+  const char* widest = "baseline";
+  for (const char* name : testing_support::kKernelSetNames) {
+    if (UsableKernels(name) != nullptr) widest = name;
+  }
+  EXPECT_EQ(std::string(ActiveKernels().name), widest);
   ForceBaseline(true);
   EXPECT_EQ(std::string(ActiveKernels().name), "baseline");
   ForceBaseline(false);
+  EXPECT_EQ(std::string(ActiveKernels().name), widest);
+  EXPECT_EQ(UsableKernels("avx1024"), nullptr);
+  ASSERT_NE(UsableKernels("baseline"), nullptr);
+  EXPECT_EQ(std::string(UsableKernels("baseline")->name), "baseline");
 #if defined(__x86_64__)
-  EXPECT_EQ(std::string(ActiveKernels().name),
-            __builtin_cpu_supports("avx2") ? "avx2" : "baseline");
+  EXPECT_EQ(UsableKernels("avx2") != nullptr, __builtin_cpu_supports("avx2") != 0);
+  if (!__builtin_cpu_supports("avx512f")) {
+    EXPECT_EQ(UsableKernels("avx512"), nullptr);
+  }
 #endif
 }
 

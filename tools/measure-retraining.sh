@@ -11,9 +11,10 @@
 #      300 or 1 000 rows, with two kinds of reviewer: one who gives the true
 #      label ("truth") and one who marks every call below 8 dB as Non-bat
 #      ("faint-as-noise"); the other rows stay unreviewed;
-#   3. retrains with roost-train's defaults from the compiled-in model
-#      (-gate off, so that a refused model is measured too; the gate's
-#      verdict is recorded);
+#   3. retrains with roost-train's defaults from the compiled-in model, as
+#      the loop is followed (the gate on: a refused model, or one that
+#      learned nothing, is not written, and the default model is measured
+#      in its place; the gate's verdict is recorded);
 #   4. compares the default model and the retrained one with roost-eval
 #      -baseline on the held-out images of the same world and of the
 #      default world, against the true labels.
@@ -22,7 +23,7 @@
 #
 # usage: tools/measure-retraining.sh   environment: BUILD (default
 # build-measure), WORK (default a temporary folder, kept), THREADS (6),
-# SITE_OPTS, SIZES ("100 300 1000"), WORLDS ("site default"), TRAIN_OPTS
+# SITE_OPTS, SITE2_OPTS, SIZES ("100 300 1000"), WORLDS ("site site2 default"), TRAIN_OPTS
 # (extra roost-train options, for trying other settings).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,8 +31,11 @@ build=${BUILD:-build-measure}
 threads=${THREADS:-6}
 work=${WORK:-$(mktemp -d "${TMPDIR:-/tmp}/roost-measure.XXXXXX")}
 site_opts=${SITE_OPTS:--confusable 1 -snr 8,24 -mix LT=2,ST=2,Both=3,Bat=1,Non-bat=2}
+# A second shifted site that no setting was chosen on: fainter and louder
+# calls, more ST and other bats, more noise but no rain or rustle.
+site2_opts=${SITE2_OPTS:--confusable 0.5 -snr 4,30 -mix LT=1,ST=3,Both=1,Bat=3,Non-bat=4 -without rain,rustle}
 sizes=${SIZES:-100 300 1000}
-worlds=${WORLDS:-site default}
+worlds=${WORLDS:-site site2 default}
 read -r -a train_opts <<< "${TRAIN_OPTS:-}"
 mkdir -p "$work"
 
@@ -50,6 +54,7 @@ draw() {
   fi
 }
 draw site 3001 "$site_opts"
+draw site2 3201 "$site2_opts"
 draw default 3101 ""
 
 # A review export of the survey: roost's table, the first COUNT rows
@@ -122,14 +127,20 @@ for world in $worlds; do
       export_review "$work/$world-survey" "$n" "$kind" "$work/$world-survey/review-$n-$kind.csv"
       start=$(date +%s)
       status=0
+      rm -f "$run.weights"
       "$build/roost-train" -labels "$work/$world-survey/review-$n-$kind.csv" -o "$run.weights" \
-        -threads "$threads" -gate off "${train_opts[@]}" 2> "$run.log" || status=$?
+        -threads "$threads" "${train_opts[@]}" 2> "$run.log" || status=$?
       minutes=$(awk -v s="$start" -v e="$(date +%s)" 'BEGIN { printf "%.1f", (e - s) / 60 }')
-      if [ "$status" -ne 0 ]; then
-        echo "measure: roost-train failed, see $run.log" >&2
-        exit 1
-      fi
-      gate=$(grep -q "^gate: passed" "$run.log" && echo passed || echo refused)
+      case $status in
+        0) gate=passed
+           if grep -q '"yes" levels raised' "$run.log"; then gate="passed, yes raised"; fi ;;
+        3) gate=refused ;;
+        4) gate="nothing learned" ;;
+        *) echo "measure: roost-train failed, see $run.log" >&2
+           exit 1 ;;
+      esac
+      # Nothing written: the survey keeps the default model.
+      if [ "$status" -ne 0 ]; then "$build/roost-train" -save-default "$run.weights" 2>/dev/null; fi
       "$build/roost-eval" -weights "$run.weights" -baseline default -threads "$threads" \
         -labels "$work/$world-test/labels.csv" > "$run.same.md" 2>/dev/null || true
       "$build/roost-eval" -weights "$run.weights" -baseline default -threads "$threads" \

@@ -34,7 +34,7 @@ suite build-asan -DROOST_TESTS=ON -DROOST_SANITIZE=address -- -LE browser
 tsan_slow='^(ToolsTest\.(TrainerThreadsFollowTheAffinityMask|BoundsAreTaken)'
 tsan_slow+='|Main\.(InitWithoutEpochsFitsTheThresholdsAndKeepsTheHeader|WritesAWeightsFileThatLoadsAndClassifies)'
 tsan_slow+='|Survey\.(GateRefusesAWorseModelUnlessToldOtherwise|ProgressLineOnATerminalOnly|ReviewedRowsHeldOutByNightAndVersions|EarlyStoppingKeepsNoEpochThatForgetsTheWorld)'
-tsan_slow+='|Both/(KernelSets|ExplainSets)\.(NonFiniteConvWeightsMatchReference|SameAsForwardAndReference|LongImageMatchesReference)/)'
+tsan_slow+='|Sets/(KernelSets|ExplainSets)\.(NonFiniteConvWeightsMatchReference|SameAsForwardAndReference|LongImageMatchesReference)/)'
 suite build-tsan -DROOST_TESTS=ON -DROOST_SANITIZE=thread -- -L tsan -E "$tsan_slow"
 
 echo "== fuzz"

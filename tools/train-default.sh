@@ -27,9 +27,8 @@
 #      80 % of the calls of at least 3 dB) on 108 000
 #      images of the threshold set and moves them onto the header's fixed
 #      thresholds ("-thresholds fit");
-#   7. puts the default model's header (its exact 470 bytes, as
-#      tools/make_zero_weights.py writes them) before the trained arrays,
-#      checks the first 480 bytes and the size of 246 380 bytes, installs it.
+#   7. installs the last fitted model, which keeps the default model's
+#      header bytes (roost-train -keep-header on).
 # A seed gives the same weights on a given machine whatever the threads; on
 # 10 cores the run takes about 80 minutes (the first training stage 65 of
 # them; with EPOCHS=5 about 30 minutes in all) and needs about 6 GB in
@@ -82,8 +81,9 @@ train_opts=(-init none -epochs "${EPOCHS:-20}" -batch 32 -lr 0.002 -seed 1 -val 
             -thresholds keep "${plain_opts[@]}")
 tune_opts=(-epochs 2 -batch 32 -lr 0.0005 -val 0.15 "${augment[@]}" -thresholds keep
            "${plain_opts[@]}")
+# The fitted models keep the default model's header bytes (-keep-header on).
 fit_opts=(-epochs 0 -seed 1 -val 0.9 -thresholds fit -yes-precision 0.9995 -no-recall 0.8 -no-min-snr 3
-          "${plain_opts[@]}")
+          -template "$root/cmd/roost/default.weights" -keep-header on "${plain_opts[@]}")
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DROOST_TESTS=OFF >/dev/null
 cmake --build "$build" --target roost-synth roost-train roost-eval -j "$threads"
@@ -230,25 +230,6 @@ done
 
 fit_of "$round"
 
-# roost-train writes the header in its own compact JSON; the default model
-# keeps its original bytes, which decode to the same values.
-python3 tools/make_zero_weights.py "$work/reference.weights"
-python3 - "$work/reference.weights" "$work/fit-$round.weights" "$work/default.weights" <<'PY'
-import struct, sys
-reference = open(sys.argv[1], "rb").read()
-trained = open(sys.argv[2], "rb").read()
-length = struct.unpack_from("<I", trained, 6)[0]
-open(sys.argv[3], "wb").write(reference[:480] + trained[10 + length:])
-PY
-if ! cmp -n 480 "$work/default.weights" "$work/reference.weights"; then
-  echo "train-default: the header differs from the default model's" >&2
-  exit 1
-fi
-size=$(wc -c < "$work/default.weights")
-if [ "$size" -ne 246380 ]; then
-  echo "train-default: $size bytes, want 246380" >&2
-  exit 1
-fi
-cp "$work/default.weights" "$out"
+cp "$work/fit-$round.weights" "$out"
 echo "train-default: wrote $out"
 if [ "${KEEP:-0}" != 1 ]; then rm -rf "$work"; fi

@@ -5,7 +5,7 @@ namespace train {
 
 const BackwardKernels& ActiveBackwardKernels() {
 #if defined(__x86_64__)
-  if (&nn::ActiveKernels() == &nn::Avx2Kernels()) return Avx2BackwardKernels();
+  if (nn::ActiveKernels().avx2) return Avx2BackwardKernels();
 #endif
   return BaselineBackwardKernels();
 }

@@ -28,8 +28,15 @@ struct Checkpoint {
 // the same build on the same kind of machine.
 std::string EncodeCheckpoint(const Checkpoint& checkpoint);
 
-// Fails with "not a checkpoint", or "damaged checkpoint" for one cut short
-// or with bytes past its end.
+// Fails with "not a checkpoint", "a checkpoint of an earlier format", or
+// "damaged checkpoint" for one cut short, with bytes past its end or whose
+// checksum differs.
 base::Result<Checkpoint> DecodeCheckpoint(std::string_view bytes);
+
+// What a checkpoint that decodes must also be to be resumed by a run of
+// `epochs` epochs: its epoch from 1 to epochs, no step count below 0, an
+// image order that is a permutation, and finite weights and moments. Fails
+// with what is wrong.
+base::Status CheckCheckpoint(const Checkpoint& checkpoint, int64_t epochs);
 
 }  // namespace train

@@ -4,19 +4,18 @@
 #include <cmath>
 #include <vector>
 
+#include "ex7/image.h"
 #include "train/rng.h"
 
 namespace train {
 namespace {
 
-constexpr int64_t kBins = 63;
-
 struct Field {
   int64_t steps;
   std::span<double> at;
   void Add(int64_t t, int64_t bin, double v) {
-    if (t < 0 || t >= steps || bin < 0 || bin >= kBins) return;
-    at[static_cast<size_t>(t * kBins + bin)] += v;
+    if (t < 0 || t >= steps || bin < 0 || bin >= ex7::kBins) return;
+    at[static_cast<size_t>(t * ex7::kBins + bin)] += v;
   }
 };
 
@@ -47,14 +46,14 @@ void speck(Field* f, double t, double bin, double radius, double level) {
 
 // Up to a tenth of the image covered, scattered or around a few centres.
 void specks(Field* f, Rng* rng, double level) {
-  const double area = static_cast<double>(f->steps * kBins);
+  const double area = static_cast<double>(f->steps * ex7::kBins);
   const int64_t count = 1 + static_cast<int64_t>(area * between(rng, 0.002, 0.03));
   const bool clustered = rng->Uniform() < 0.5;
   const int64_t centres = 1 + static_cast<int64_t>(rng->Below(5));
   std::vector<double> ct(static_cast<size_t>(centres)), cb(static_cast<size_t>(centres));
   for (int64_t c = 0; c < centres; c++) {
     ct[static_cast<size_t>(c)] = between(rng, 0, static_cast<double>(f->steps));
-    cb[static_cast<size_t>(c)] = between(rng, 0, kBins);
+    cb[static_cast<size_t>(c)] = between(rng, 0, ex7::kBins);
   }
   const double spread_t = between(rng, 2, 20), spread_b = between(rng, 1, 8);
   for (int64_t k = 0; k < count; k++) {
@@ -65,7 +64,7 @@ void specks(Field* f, Rng* rng, double level) {
       bin = cb[c] + spread_b * rng->Normal();
     } else {
       t = between(rng, 0, static_cast<double>(f->steps));
-      bin = between(rng, 0, kBins);
+      bin = between(rng, 0, ex7::kBins);
     }
     speck(f, t, bin, between(rng, 0.5, 1.3), level * between(rng, 0.5, 1.5));
   }
@@ -79,7 +78,7 @@ void strokes(Field* f, Rng* rng, double level) {
   const double every = between(rng, 3, 30);
   double t = between(rng, 0, static_cast<double>(f->steps));
   for (int64_t k = 0; k < count; k++) {
-    const Stretch bins = stretch(rng, kBins, 40);
+    const Stretch bins = stretch(rng, ex7::kBins, 40);
     const int64_t width = 1 + static_cast<int64_t>(rng->Below(2));
     const double v = level * between(rng, 0.5, 1.5);
     const int64_t at = static_cast<int64_t>(t);
@@ -97,7 +96,7 @@ void tones(Field* f, Rng* rng, double level) {
   const int64_t count = 1 + static_cast<int64_t>(rng->Below(3));
   for (int64_t k = 0; k < count; k++) {
     const Stretch time = stretch(rng, f->steps, 30);
-    const double bin = between(rng, 0, kBins - 1), waver = between(rng, 0, 1), period = between(rng, 10, 100);
+    const double bin = between(rng, 0, ex7::kBins - 1), waver = between(rng, 0, 1), period = between(rng, 10, 100);
     const double v = level * between(rng, 0.3, 1.0);
     for (int64_t t = time.first; t < time.first + time.length; t++) {
       const double b = bin + waver * std::sin(6.283185307179586 * static_cast<double>(t) / period);
@@ -112,7 +111,7 @@ void tones(Field* f, Rng* rng, double level) {
 // A patch of rough texture over 20 bins or more, for 20 steps or more.
 void texture(Field* f, Rng* rng, double level) {
   const Stretch time = stretch(rng, f->steps, 20);
-  const Stretch bins = stretch(rng, kBins, 20);
+  const Stretch bins = stretch(rng, ex7::kBins, 20);
   const double v = level * between(rng, 0.2, 0.6);
   for (int64_t t = time.first; t < time.first + time.length; t++) {
     for (int64_t bin = bins.first; bin < bins.first + bins.length; bin++) {
@@ -124,7 +123,7 @@ void texture(Field* f, Rng* rng, double level) {
 }  // namespace
 
 void AddClutter(uint64_t seed, int64_t steps, std::span<double> added) {
-  if (steps <= 0 || added.size() != static_cast<size_t>(steps * kBins)) return;
+  if (steps <= 0 || added.size() != static_cast<size_t>(steps * ex7::kBins)) return;
   Rng rng(seed);
   Field f{steps, added};
   // One to all four kinds, each at a level of its own.

@@ -7,6 +7,7 @@
 #include "metrics/percent.h"
 #include "results/category.h"
 #include "results/verdict.h"
+#include "train/paired_change.h"
 #include "train/wilson.h"
 
 namespace train {
@@ -100,6 +101,10 @@ Figures Measure(std::span<const JudgedRow> rows, bool after) {
       f.clear_noise_as_target += clear && target;
       f.clear_noise_newly_target += after && clear && row.before == "Non-bat" && target;
     }
+    if (after && row.before != row.after) {
+      f.now_right += row.after == row.label;
+      f.now_wrong += row.before == row.label;
+    }
   }
   return f;
 }
@@ -107,12 +112,28 @@ Figures Measure(std::span<const JudgedRow> rows, bool after) {
 GateResult Gate(const Figures& before, const Figures& after, const Figures* world_before,
                 const Figures* world_after, const GateRule& rule) {
   GateResult g;
-  if (after.right < before.right) {
-    g.reasons.push_back("held-out rows in the right category fell from " +
-                        std::to_string(before.right) + " to " + std::to_string(after.right) +
-                        " of " + std::to_string(after.rows));
+  const double p = SignTestP(after.now_right, after.now_wrong);
+  char evidence[256];
+  std::snprintf(evidence, sizeof evidence,
+                "held-out rows whose category changes: %lld now right, %lld now wrong "
+                "(now right: %s of them; sign test p = %.3g)",
+                static_cast<long long>(after.now_right), static_cast<long long>(after.now_wrong),
+                share(after.now_right, after.now_right + after.now_wrong).c_str(), p);
+  g.evidence.push_back(evidence);
+  g.evidence.push_back("held-out Non-bat rows put in LT, ST or Both: start " +
+                       share(before.noise_as_target, before.noise) + ", new " +
+                       share(after.noise_as_target, after.noise));
+  if (after.now_wrong > after.now_right && p < rule.alpha) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf,
+                  "held-out rows now wrong outnumber those now right beyond chance: %lld "
+                  "against %lld (sign test p = %.3g, below %g)",
+                  static_cast<long long>(after.now_wrong), static_cast<long long>(after.now_right),
+                  p, rule.alpha);
+    g.reasons.push_back(buf);
   }
-  if (after.noise_as_target > before.noise_as_target) {
+  const bool noise = after.noise_as_target > before.noise_as_target;
+  if (noise) {
     g.reasons.push_back("held-out Non-bat rows put in LT, ST or Both rose from " +
                         std::to_string(before.noise_as_target) + " to " +
                         std::to_string(after.noise_as_target) + " of " +
@@ -139,6 +160,7 @@ GateResult Gate(const Figures& before, const Figures& after, const Figures* worl
     }
   }
   g.pass = g.reasons.empty();
+  g.noise_only = noise && g.reasons.size() == 1;
   return g;
 }
 

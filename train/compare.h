@@ -48,6 +48,9 @@ struct Figures {
   // "Non-bat" that are now in LT, ST or Both. A row the starting model left
   // "Possible …" was doubtful already and does not count.
   int64_t clear_noise_newly_target = 0;
+  // For the new model: rows whose category changes to their label, and
+  // rows whose category was their label and changes.
+  int64_t now_right = 0, now_wrong = 0;
   // Per kLabelCategories: rows labelled so, rows given it, and both.
   std::array<int64_t, 5> labelled{}, given{}, agreed{};
   // Label (kLabelCategories) against category (kAllCategories, then failed).
@@ -57,21 +60,28 @@ struct Figures {
 // The figures of the starting model (after = false) or the new one.
 Figures Measure(std::span<const JudgedRow> rows, bool after);
 
-// The rule a new model must meet to be written. On the held-out rows: at
-// least as many rows in the right category as the starting model (the new
-// model is never worse on them, however wide their intervals), and no more
-// Non-bat rows put in LT, ST or Both. On images of the synthetic world the
-// starting model learnt (when measured): clear images right not more than
-// max_world_drop (a share, 0.01 is one point) below the starting model, and
-// no clear Non-bat image that the starting model put in "Non-bat" now in LT,
-// ST or Both.
+// The rule a new model must meet to be written, weighing the evidence of
+// the held-out rows. Their paired change: the new model fails when it
+// breaks more rows than it mends and an exact two-sided sign test puts that
+// beyond chance (p below alpha); a split within chance, however uneven,
+// does not decide. Noise in targets: no more held-out Non-bat rows put in
+// LT, ST or Both than the starting model (counted, with the intervals
+// reported). On images of the synthetic world the starting model learnt
+// (when measured): clear images right not more than max_world_drop (a
+// share, 0.01 is one point) below the starting model, and no clear Non-bat
+// image that the starting model put in "Non-bat" now in LT, ST or Both.
 struct GateRule {
   double max_world_drop = 0.01;
+  double alpha = 0.05;
 };
 
 struct GateResult {
   bool pass = true;
   std::vector<std::string> reasons;  // why it failed, one line each
+  // The only failure is more held-out noise in targets than the start's,
+  // which a higher "yes" level can mend.
+  bool noise_only = false;
+  std::vector<std::string> evidence;  // the paired change and the noise, one line each
 };
 
 // world_before/world_after may be null when the world was not measured.

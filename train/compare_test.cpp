@@ -14,7 +14,11 @@ namespace {
 void add(std::vector<JudgedRow>* rows, int count, const char* label, const char* before,
          const char* after, double snr = 20) {
   for (int i = 0; i < count; i++) {
-    rows->push_back({"r" + std::to_string(rows->size()), label, snr, before, after});
+    // Appended, not "r" + ...: GCC 12 warns falsely (-Wrestrict) on a
+    // literal before a temporary string.
+    std::string name = "r";
+    name += std::to_string(rows->size());
+    rows->push_back({name, label, snr, before, after});
   }
 }
 
@@ -29,8 +33,12 @@ TEST(Gate, NeverWorseOnHeldOutRowsAndTheWorld) {
   const Case cases[] = {
       {"the same", 0, 0, 0, 0, 0, 0, true, {}},
       {"better", 3, 1, 0, 1, 0, 0, true, {}},
-      {"one right less", 1, 2, 0, 0, 0, 0, false,
-       {"held-out rows in the right category fell from 38 to 37 of 40"}},
+      // One row either way is no evidence: the split is within chance.
+      {"one right less", 1, 2, 0, 0, 0, 0, true, {}},
+      {"six broken, none mended", 0, 6, 0, 0, 0, 0, false,
+       {"held-out rows now wrong outnumber those now right beyond chance: 6 against 0 (sign "
+        "test p = 0.0313, below 0.05)"}},
+      {"five broken, none mended", 0, 5, 0, 0, 0, 0, true, {}},  // p = 0.0625
       {"a noise taken for LT", 2, 0, 1, 0, 0, 0, false,
        {"held-out Non-bat rows put in LT, ST or Both rose from 1 to 2 of 10"}},
       {"world: one point lost", 1, 0, 0, 0, 2, 0, true, {}},
@@ -66,7 +74,28 @@ TEST(Gate, NeverWorseOnHeldOutRowsAndTheWorld) {
     const GateResult g = Gate(Measure(rows, false), Measure(rows, true), &wa, &wb);
     EXPECT_EQ(g.pass, c.pass) << c.what;
     EXPECT_EQ(g.reasons, c.reasons) << c.what;
+    // Held-out noise alone is what a stricter "yes" level may mend.
+    EXPECT_EQ(g.noise_only, c.noise_in > 0 && c.reasons.size() == 1) << c.what;
   }
+}
+
+// The evidence beside the verdict: the paired change with its test and
+// interval, and the noise in targets of both models with theirs.
+TEST(Gate, StatesTheEvidence) {
+  std::vector<JudgedRow> rows;
+  add(&rows, 6, "ST", "Bat", "ST");              // now right
+  add(&rows, 1, "Non-bat", "Bat", "ST");         // still wrong, now a target: not counted
+  add(&rows, 29, "Non-bat", "Non-bat", "Non-bat");
+  const GateResult g = Gate(Measure(rows, false), Measure(rows, true), nullptr, nullptr);
+  const std::vector<std::string> evidence = {
+      "held-out rows whose category changes: 6 now right, 0 now wrong (now right: 100.0% (6 of "
+      "6) [61.0–100.0] of them; sign test p = 0.0313)",
+      "held-out Non-bat rows put in LT, ST or Both: start 0.0% (0 of 30) [0.0–11.4], new 3.3% "
+      "(1 of 30) [0.6–16.7]",
+  };
+  EXPECT_EQ(g.evidence, evidence);
+  EXPECT_FALSE(g.pass);
+  EXPECT_TRUE(g.noise_only);
 }
 
 TEST(CompareReport, FiguresIntervalsAndChanges) {

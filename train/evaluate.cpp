@@ -102,9 +102,15 @@ std::vector<double> Aucs(const Predictions& predictions, std::span<const Sample>
   return out;
 }
 
-std::array<float, 2> ChooseThresholds(std::span<const float> p, std::span<const float> y,
+std::array<float, 2> ChooseThresholds(std::span<const float> scores, std::span<const float> y,
                                       double yes_precision, double no_recall,
                                       std::span<const bool> for_no) {
+  // A score that is no number is below every level, as roost never gives it
+  // "Yes"; as -inf it also sorts, where NaN would break the ordering.
+  std::vector<float> p(scores.begin(), scores.end());
+  for (float& v : p) {
+    if (std::isnan(v)) v = -std::numeric_limits<float>::infinity();
+  }
   std::vector<float> positives;
   for (size_t i = 0; i < p.size(); i++) {
     if (y[i] > 0.5f && (for_no.empty() || for_no[i])) positives.push_back(p[i]);

@@ -22,6 +22,9 @@ struct HoldOutSplit {
   int64_t held_folders = 0;  // of them held out (split by folder only)
 };
 
+// Each distinct value's rows, in the order of the values' first rows.
+std::vector<std::vector<size_t>> GroupRows(const std::vector<std::string>& values);
+
 // Holds out about fraction (0 to 1) of the rows, drawn with seed. By folder:
 // the folders in a seeded order are held out whole until at least
 // round(fraction x rows) rows are held, one folder at least and never all of

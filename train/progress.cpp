@@ -20,7 +20,8 @@ ProgressLine::ProgressLine() {
 
 void ProgressLine::Show(const std::string& text) {
   if (!terminal_) return;
-  std::string line = "\r" + text;
+  std::string line = "\r";
+  line += text;
   if (text.size() < shown_) line.append(shown_ - text.size(), ' ');
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
@@ -29,7 +30,12 @@ void ProgressLine::Show(const std::string& text) {
 
 void ProgressLine::Clear() {
   if (!terminal_ || shown_ == 0) return;
-  std::fputs(("\r" + std::string(shown_, ' ') + "\r").c_str(), stderr);
+  // Appended, not "\r" + ...: GCC 12 warns falsely (-Wrestrict) on a
+  // literal before a temporary string.
+  std::string blank = "\r";
+  blank.append(shown_, ' ');
+  blank += '\r';
+  std::fputs(blank.c_str(), stderr);
   std::fflush(stderr);
   shown_ = 0;
 }

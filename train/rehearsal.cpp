@@ -39,4 +39,29 @@ base::Result<std::vector<Sample>> WorldSamples(uint64_t seed, uint64_t first, in
   return out;
 }
 
+int64_t RehearsalCount(double rehearse, size_t train_rows) {
+  return static_cast<int64_t>(std::llround(rehearse * static_cast<double>(train_rows)));
+}
+
+std::function<base::Result<std::vector<Sample>>(int64_t epoch)> RehearsalImages(
+    int64_t count, const std::vector<int>& index, int64_t min_steps, int workers) {
+  return [=](int64_t epoch) {
+    return WorldSamples(kRehearsalSeed, static_cast<uint64_t>((epoch - 1) * count), count, index,
+                        min_steps, workers, kRehearsalConfusable);
+  };
+}
+
+base::Status HasBothKinds(const nn::Meta& meta, const std::vector<Sample>& samples) {
+  for (size_t i = 0; i < meta.Outputs.size(); i++) {
+    size_t positives = 0;
+    for (const Sample& sample : samples) positives += sample.targets[i] > 0.5f ? 1 : 0;
+    if (positives == 0 || positives == samples.size()) {
+      return base::Fail("all " + std::to_string(samples.size()) + " training images are " +
+                        (positives == 0 ? "negative" : "positive") + " for " + meta.Outputs[i] +
+                        "; each output needs images of both kinds");
+    }
+  }
+  return {};
+}
+
 }  // namespace train

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "base/error.h"
+#include "nn/model.h"
 #include "train/train.h"
 
 namespace train {
@@ -29,5 +31,18 @@ inline constexpr uint64_t kStoppingSeed = 7002;
 base::Result<std::vector<Sample>> WorldSamples(uint64_t seed, uint64_t first, int64_t count,
                                  const std::vector<int>& index, int64_t min_steps, int workers,
                                  double confusable = 0);
+
+// Synthetic images in each epoch of a run with train_rows rows to train on:
+// rehearse of them per row, rounded.
+int64_t RehearsalCount(double rehearse, size_t train_rows);
+
+// Hooks::rehearsal for count images an epoch: epoch e has the images
+// (e - 1) x count ... e x count - 1 of the set the starting model learnt.
+std::function<base::Result<std::vector<Sample>>(int64_t epoch)> RehearsalImages(
+    int64_t count, const std::vector<int>& index, int64_t min_steps, int workers);
+
+// With no synthetic images in the epochs, every output needs training rows
+// of both kinds to be learnt and to have its thresholds chosen.
+base::Status HasBothKinds(const nn::Meta& meta, const std::vector<Sample>& samples);
 
 }  // namespace train

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace train {
 
@@ -41,5 +43,11 @@ class Rng {
  private:
   uint64_t state_;
 };
+
+// A Fisher-Yates shuffle of v with rng's draws, the same on every library.
+template <class T>
+void Shuffle(std::vector<T>* v, Rng* rng) {
+  for (size_t i = v->size(); i > 1; i--) std::swap((*v)[i - 1], (*v)[rng->Below(i)]);
+}
 
 }  // namespace train

@@ -20,8 +20,6 @@
 namespace train {
 namespace {
 
-constexpr int64_t kBins = 63;
-
 // Where one training step looks in one image; drawn before the work is
 // shared out, so the draws do not depend on the threads.
 struct Draw {
@@ -31,10 +29,6 @@ struct Draw {
   double gain = 1;
   Alteration alteration;
 };
-
-void shuffle(std::vector<size_t>* v, Rng* rng) {
-  for (size_t i = v->size(); i > 1; i--) std::swap((*v)[i - 1], (*v)[rng->Below(i)]);
-}
 
 // The draws' indices by window length, longest first (ties in draw order).
 std::vector<int64_t> longestFirst(const std::vector<Draw>& draws) {
@@ -146,7 +140,7 @@ void SplitSamples(std::vector<Sample> all, double fraction, uint64_t seed,
   std::vector<size_t> order(all.size());
   std::iota(order.begin(), order.end(), 0);
   Rng rng(seed ^ 0x5EED5EED5EED5EEDull);
-  shuffle(&order, &rng);
+  Shuffle(&order, &rng);
   const double want = std::round(std::clamp(fraction, 0.0, 1.0) * static_cast<double>(all.size()));
   std::vector<bool> in_val(all.size(), false);
   for (size_t i = 0; i < static_cast<size_t>(want); i++) in_val[order[i]] = true;
@@ -157,8 +151,8 @@ void SplitSamples(std::vector<Sample> all, double fraction, uint64_t seed,
 
 std::vector<uint8_t> Augmented(const Sample& sample, int64_t start, int64_t steps, double gain,
                                const Alteration& alteration) {
-  std::vector<uint8_t> px(static_cast<size_t>(steps * kBins));
-  const uint8_t* from = sample.pixels.data() + start * kBins;
+  std::vector<uint8_t> px(static_cast<size_t>(steps * ex7::kBins));
+  const uint8_t* from = sample.pixels.data() + start * ex7::kBins;
   if (alteration.shift == 0 && alteration.background == 0 && alteration.clutter == 0) {
     for (size_t i = 0; i < px.size(); i++) {
       const double v = std::round(static_cast<double>(from[i]) * gain);
@@ -180,13 +174,13 @@ std::vector<uint8_t> Augmented(const Sample& sample, int64_t start, int64_t step
     AddClutter(alteration.clutter, steps, clutter);
   }
   for (int64_t t = 0; t < steps; t++) {
-    for (int64_t bin = 0; bin < kBins; bin++) {
-      const int64_t source = std::clamp<int64_t>(bin - alteration.shift, 0, kBins - 1);
-      double v = static_cast<double>(from[t * kBins + source]) + added[static_cast<size_t>(t)];
+    for (int64_t bin = 0; bin < ex7::kBins; bin++) {
+      const int64_t source = std::clamp<int64_t>(bin - alteration.shift, 0, ex7::kBins - 1);
+      double v = static_cast<double>(from[t * ex7::kBins + source]) + added[static_cast<size_t>(t)];
       if (noise > 0) v += noise * rng.Normal();
-      if (!clutter.empty()) v += clutter[static_cast<size_t>(t * kBins + bin)];
+      if (!clutter.empty()) v += clutter[static_cast<size_t>(t * ex7::kBins + bin)];
       v = std::round(std::max(v, 0.0) * gain);
-      px[static_cast<size_t>(t * kBins + bin)] = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
+      px[static_cast<size_t>(t * ex7::kBins + bin)] = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
     }
   }
   return ex7::Normalise(steps, px);
@@ -274,6 +268,10 @@ base::Result<std::vector<float>> Train(const Shape& shape, std::vector<float> pa
       return base::Fail(name + ": from another run (other images, options or starting weights); " +
                         "delete it to start afresh");
     }
+    if (auto ok = CheckCheckpoint(c, options.epochs); !ok) {
+      return base::Fail(name + ": damaged checkpoint: " + ok.error().message +
+                        "; delete it to start afresh");
+    }
     params = c.params;
     adam.Restore(c.adam);
     rng = Rng(c.rng);
@@ -330,7 +328,7 @@ base::Result<std::vector<float>> Train(const Shape& shape, std::vector<float> pa
       order.resize(static_cast<size_t>(n));
       std::iota(order.begin(), order.end(), 0);
     }
-    shuffle(&order, &rng);
+    Shuffle(&order, &rng);
     double epoch_loss = 0;
     for (int64_t first = 0; first < n; first += batch) {
       const int64_t count = std::min(batch, n - first);

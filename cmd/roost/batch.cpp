@@ -39,9 +39,23 @@ class Progress {
   const size_t total_;
 };
 
-}  // namespace
+// Gives back what was taken of the budget however the image ends, so that
+// no worker waits for bytes that an image's failure kept.
+class BudgetShare {
+ public:
+  BudgetShare(base::MemoryBudget* budget, int64_t bytes) : budget_(budget), bytes_(bytes) {}
+  BudgetShare(const BudgetShare&) = delete;
+  BudgetShare& operator=(const BudgetShare&) = delete;
+  ~BudgetShare() {
+    if (budget_ != nullptr) budget_->Give(bytes_);
+  }
 
-row classify(const nn::Model& model, const std::string& path, base::MemoryBudget* budget) {
+ private:
+  base::MemoryBudget* budget_;
+  int64_t bytes_;
+};
+
+row classifyFile(const nn::Model& model, const std::string& path, base::MemoryBudget* budget) {
   row r;
   auto file = ex7::ImageFile::Open(path);
   if (!file) {
@@ -51,11 +65,12 @@ row classify(const nn::Model& model, const std::string& path, base::MemoryBudget
   // The pixels and their normalised copy; the file's rows are read through
   // a small block, and the forward pass's working set is the model's.
   const int64_t steps = file->steps();
-  const int64_t bytes = 2 * 63 * steps;
+  const int64_t bytes = 2 * ex7::kBins * steps;
   if (budget != nullptr && !budget->Take(bytes)) {
     r.err = ex7::OutOfMemory(steps);
     return r;
   }
+  const BudgetShare share(budget, bytes);
   try {
     auto image = file->ReadPixels();
     if (!image) {
@@ -75,8 +90,21 @@ row classify(const nn::Model& model, const std::string& path, base::MemoryBudget
     r = row{};
     r.err = ex7::OutOfMemory(steps);
   }
-  if (budget != nullptr) budget->Give(bytes);
   return r;
+}
+
+}  // namespace
+
+// An allocation that fails outside the pixels (the headers, a message)
+// leaves the image "out of memory" too; the run goes on.
+row classify(const nn::Model& model, const std::string& path, base::MemoryBudget* budget) {
+  try {
+    return classifyFile(model, path, budget);
+  } catch (const std::bad_alloc&) {
+    row r;
+    r.err = base::Error{std::string(ex7::ErrOutOfMemory.message), &ex7::ErrOutOfMemory};
+    return r;
+  }
 }
 
 int workerCount() { return base::LogicalProcessors(); }
@@ -91,10 +119,10 @@ base::Status batch(const nn::Model& model, const std::string& folder,
   base::WriteStderr("roost " + model.meta().Version + ": " + std::to_string(n) +
                     " .bmp files under " + folder + "\n");
 
-  // The pool hands the indices out in list order through an unbuffered
-  // queue. Each row is written by the one worker that took its index and
-  // read only after every worker has been joined. Should the system allow
-  // fewer threads, the ones running share the work.
+  // The workers take the indices in list order from one counter. Each row
+  // is written by the one worker that took its index and read only after
+  // every worker has been joined. Should the system allow fewer threads,
+  // the ones running share the work.
   std::vector<row> rows(n);
   base::MemoryBudget budget(base::ImageMemoryBudget());
   Progress progress(n);

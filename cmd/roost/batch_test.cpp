@@ -3,23 +3,12 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "tests/support/affinity.h"
 #include "tests/support/bmp_file.h"
 #include "tests/support/system_error.h"
 #include "tests/support/temp_dir.h"
 
 namespace roost {
 namespace {
-
-// One worker per processor of the affinity mask, as under taskset.
-TEST(WorkerCountTest, FollowsTheAffinityMask) {
-  EXPECT_EQ(workerCount(), testing_support::ProcessorsInMask());
-  int narrowed = 0;
-  if (!testing_support::WithProcessors(2, [&] { narrowed = workerCount(); })) {
-    GTEST_SKIP() << "fewer than two processors";
-  }
-  EXPECT_EQ(narrowed, 2);
-}
 
 nn::Model noLayerModel(int64_t bins) {
   nn::Weights model;

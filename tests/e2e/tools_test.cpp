@@ -85,6 +85,8 @@ TEST(ToolsTest, BadNumbersAreRefusedWithOneLine) {
       {"roost-train", "yes-precision", {"-0.1", "1.5", "1e12"}, train},
       {"roost-train", "no-recall", {"-0.1", "1.5", "1e12"}, train},
       {"roost-train", "thresholds", {"maybe", "Keep"}, train},
+      {"roost-train", "folds", {"-1", "101", "1.5", "1e3"}, train},
+      {"roost-train", "keep-header", {"yes", "On"}, train},
       {"roost-eval", "seed", {"-1", "1.5", "1e3", "9007199254740993.0"}, eval},
       {"roost-eval", "n", {"-1", "1e12", "1e30", "1000000000000", "2.5"}, eval},
       {"roost-eval", "clear", {"1e12", "-1e12"}, eval},
@@ -144,9 +146,10 @@ TEST(ToolsTest, BoundsAreTaken) {
   EXPECT_NE(eval.out.find("2 images"), std::string::npos) << eval.out;
   const RunResult train = runTool(
       "roost-train", {"-labels", "set/labels.csv", "-o", "o.weights", "-epochs", "0", "-batch",
-                      "1024", "-val", "0", "-threads", "1024", "-seed", "18446744073709551615"},
+                      "1024", "-val", "0", "-threads", "1024", "-seed", "18446744073709551615",
+                      "-world", "0"},
       {.cwd = dir.path()});
-  EXPECT_EQ(train.status, 0) << train.err;
+  EXPECT_EQ(train.status, 4) << train.err;  // -epochs 0: nothing learned, nothing written
 }
 
 // Arguments and messages keep names in any script: on Windows the tools read
@@ -193,7 +196,8 @@ TEST(ToolsTest, TrainerThreadsFollowTheAffinityMask) {
   ASSERT_EQ(runTool("roost-synth", {"-n", "4", "-o", "set"}, {.cwd = dir.path()}).status, 0);
   // Four rows leave none to judge a new model on: the gate is off.
   const std::vector<std::string> train = {"-labels", "set/labels.csv", "-o", "o.weights",
-                                          "-epochs", "0", "-val", "0", "-gate", "off"};
+                                          "-epochs", "0", "-val", "0", "-gate", "off",
+                                          "-world", "0"};
   std::vector<std::string> three = train;
   three.insert(three.end(), {"-threads", "3"});
   RunResult by_mask, by_option;
@@ -203,7 +207,7 @@ TEST(ToolsTest, TrainerThreadsFollowTheAffinityMask) {
       })) {
     GTEST_SKIP() << "fewer than two processors";
   }
-  EXPECT_EQ(by_mask.status, 0) << by_mask.err;
+  EXPECT_EQ(by_mask.status, 4) << by_mask.err;  // -epochs 0: nothing learned
   EXPECT_NE(by_mask.err.find(" parameters, 2 threads\n"), std::string::npos) << by_mask.err;
   EXPECT_NE(by_option.err.find(" parameters, 3 threads\n"), std::string::npos) << by_option.err;
 }
@@ -231,7 +235,8 @@ TEST(ToolsTest, NoThreadIsAFailureNotACrash) {
       {"roost", ROOST_BINARY, {"-weights", "w", "-o", "r.csv", "set"}},
       {"roost-eval", ROOST_EVAL_BINARY, {"-weights", "w", "-seed", "1", "-n", "2"}},
       {"roost-train", ROOST_TRAIN_BINARY,
-       {"-labels", "set/labels.csv", "-o", "o.weights", "-epochs", "1", "-val", "0"}},
+       {"-labels", "set/labels.csv", "-o", "o.weights", "-epochs", "1", "-val", "0", "-world",
+        "0"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tool);

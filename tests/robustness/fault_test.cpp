@@ -275,11 +275,13 @@ class ToolsTest : public testing::Test {
     return {
         {"roost", {"-weights", weights_, "-o", "OUT", dir_.Path("t")}, out_dir + "/r.csv"},
         {"roost-review", {"-o", "OUT", table_}, out_dir + "/page.html"},
-        // No early-stopping world: its 6 000 images take tens of seconds on
-        // two cores under a sanitizer, near the runs' limit of 60, and only
-        // the output matters here.
+        // No synthetic world, for early stopping or the gate: its 6 000
+        // images take tens of seconds on two cores under a sanitizer, near
+        // the runs' limit of 60, and only the output matters here. Every
+        // epoch kept and no gate, so that a model is learned and written.
         {"roost-train",
-         {"-labels", labels_, "-o", "OUT", "-epochs", "1", "-val", "0.4", "-stop-world", "0"},
+         {"-labels", labels_, "-o", "OUT", "-epochs", "1", "-val", "0.4", "-stop-world", "0",
+          "-world", "0", "-patience", "0", "-gate", "off"},
          out_dir + "/new.weights"},
         {"roost-eval", {"-weights", weights_, "-labels", labels_, "-rows", "OUT"},
          out_dir + "/rows.csv"},

@@ -1,4 +1,4 @@
-#include "nn/layers.h"
+#include "tests/support/plain_layers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "nn/max.h"
 #include "tests/support/reference_forward.h"
 
 namespace nn {
 namespace {
 
+using testing_support::PlainConv3x3;
+using testing_support::PlainMax;
+using testing_support::PlainMaxpool;
+using testing_support::PlainPooled;
 using testing_support::SameFloat;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -36,6 +41,7 @@ TEST(MaxTest, NaNFromEitherSideAndSignedZeros) {
     // volatile keeps the compiler from folding the call away at compile time.
     volatile float a = c.a, b = c.b;
     const float got = max(a, b);
+    EXPECT_TRUE(SameFloat(PlainMax(a, b), c.want)) << "PlainMax " << Show(c.a) << ", " << Show(c.b);
     EXPECT_TRUE(SameFloat(got, c.want)) << "max(" << Show(c.a) << ", " << Show(c.b)
                                         << ") = " << Show(got) << ", want " << Show(c.want);
   }
@@ -63,7 +69,7 @@ TEST(Conv3x3Test, EachWeightReadsItsTap) {
                        std::to_string(ky) + " kx " + std::to_string(kx));
           std::vector<float> w(C * O * 9, 0.0f);
           w[((o * C + c) * 3 + ky) * 3 + kx] = 1;
-          const std::vector<float> y = conv3x3(x, C, T, F, meta, w, b);
+          const std::vector<float> y = PlainConv3x3(x, C, T, F, meta, w, b);
           ASSERT_EQ(y.size(), static_cast<size_t>(O * T * F));
           for (int64_t oo = 0; oo < O; oo++) {
             for (int64_t t = 0; t < T; t++) {
@@ -89,7 +95,7 @@ TEST(Conv3x3Test, OutsideTapWithInfiniteWeightContributesNothing) {
   const std::vector<float> x = {0, 1, 1, 1, 1, 1};
   std::vector<float> w(9, 0.0f);
   w[0] = kInf;  // ky 0, kx 0: reads x(t - 1, f - 1)
-  const std::vector<float> y = conv3x3(x, 1, T, F, ConvMeta{1, 1, 1, 1}, w, std::vector<float>{0});
+  const std::vector<float> y = PlainConv3x3(x, 1, T, F, ConvMeta{1, 1, 1, 1}, w, std::vector<float>{0});
   const std::vector<float> want = {0, 0, 0, 0, kNaN, kInf};
   ASSERT_EQ(y.size(), want.size());
   for (size_t i = 0; i < want.size(); i++) EXPECT_TRUE(SameFloat(y[i], want[i])) << i << ": " << y[i];
@@ -99,7 +105,7 @@ TEST(Conv3x3Test, SingleValueUsesOnlyTheCentreTap) {
   std::vector<float> w(9, kInf);
   w[4] = 2;
   const std::vector<float> y =
-      conv3x3(std::vector<float>{3}, 1, 1, 1, ConvMeta{1, 1, 1, 1}, w, std::vector<float>{0.5f});
+      PlainConv3x3(std::vector<float>{3}, 1, 1, 1, ConvMeta{1, 1, 1, 1}, w, std::vector<float>{0.5f});
   ASSERT_EQ(y.size(), 1u);
   EXPECT_EQ(y[0], 6.5f);
 }
@@ -117,7 +123,7 @@ TEST(Conv3x3Test, BiasLastThenReLU) {
   };
   for (const Case& c : {Case{1, 1}, Case{-1, 0}, Case{kNaN, kNaN}, Case{-0.0f, 0.0f}}) {
     const std::vector<float> y =
-        conv3x3(x, 1, 1, 2, ConvMeta{1, 1, 1, 1}, w, std::vector<float>{c.bias});
+        PlainConv3x3(x, 1, 1, 2, ConvMeta{1, 1, 1, 1}, w, std::vector<float>{c.bias});
     ASSERT_EQ(y.size(), 2u);
     EXPECT_TRUE(SameFloat(y[0], c.want0)) << "bias " << c.bias << ": " << Show(y[0]);
   }
@@ -127,7 +133,7 @@ TEST(MaxpoolTest, FactorsOfOneHandBackTheSameArray) {
   std::vector<float> x = Numbered(2, 3, 5);
   const std::vector<float> copy = x;
   const float* data = x.data();
-  Pooled p = maxpool(std::move(x), 2, 3, 5, 1, 1);
+  PlainPooled p = PlainMaxpool(std::move(x), 2, 3, 5, 1, 1);
   EXPECT_EQ(p.y.data(), data);
   EXPECT_EQ(p.steps, 3);
   EXPECT_EQ(p.bins, 5);
@@ -142,13 +148,13 @@ TEST(MaxpoolTest, PartialWindowsAreDropped) {
     for (int64_t f = 0; f < 3; f++) x[(c * 5 + 4) * 3 + f] = 1000;
     for (int64_t t = 0; t < 5; t++) x[(c * 5 + t) * 3 + 2] = 1000;
   }
-  Pooled p = maxpool(x, 2, 5, 3, 2, 2);
+  PlainPooled p = PlainMaxpool(x, 2, 5, 3, 2, 2);
   EXPECT_EQ(p.steps, 2);
   EXPECT_EQ(p.bins, 1);
   // Window (c, i, 0) covers steps 2i, 2i+1 and bins 0, 1: its max is at (2i+1, 1).
   EXPECT_EQ(p.y, (std::vector<float>{1 + 10 + 1, 1 + 30 + 1, 101 + 10 + 1, 101 + 30 + 1}));
 
-  Pooled q = maxpool(Numbered(1, 5, 3), 1, 5, 3, 2, 1);
+  PlainPooled q = PlainMaxpool(Numbered(1, 5, 3), 1, 5, 3, 2, 1);
   EXPECT_EQ(q.steps, 2);
   EXPECT_EQ(q.bins, 3);
   EXPECT_EQ(q.y, (std::vector<float>{11, 12, 13, 31, 32, 33}));
@@ -158,7 +164,7 @@ TEST(MaxpoolTest, NaNAnywhereInTheWindowWins) {
   for (int pos = 0; pos < 4; pos++) {
     std::vector<float> x = {5, -kInf, 7, 1};
     x[pos] = kNaN;
-    Pooled p = maxpool(x, 1, 2, 2, 2, 2);
+    PlainPooled p = PlainMaxpool(x, 1, 2, 2, 2, 2);
     ASSERT_EQ(p.y.size(), 1u);
     EXPECT_TRUE(std::isnan(p.y[0])) << "NaN at " << pos << " gave " << p.y[0];
   }
@@ -174,7 +180,7 @@ TEST(MaxpoolTest, SignedZerosAndInfinities) {
       {{-kInf, -kInf}, -kInf},   {{-kInf, -1}, -1},     {{kInf, 3}, kInf},
   };
   for (const Case& c : cases) {
-    Pooled p = maxpool(c.window, 1, 1, 2, 1, 2);
+    PlainPooled p = PlainMaxpool(c.window, 1, 1, 2, 1, 2);
     ASSERT_EQ(p.y.size(), 1u);
     EXPECT_TRUE(SameFloat(p.y[0], c.want))
         << Show(c.window[0]) << ", " << Show(c.window[1]) << " gave " << Show(p.y[0]);

@@ -1,3 +1,5 @@
+// The training loop, its augmentations and the choice of thresholds, on
+// the tiny labelled set.
 #include "train/train.h"
 
 #include <gtest/gtest.h>
@@ -8,57 +10,25 @@
 #include <vector>
 
 #include "base/fs.h"
-#include "cmd/roost-train/command.h"
-#include "train/checkpoint.h"
-#include "train/evaluate.h"
-#include "results/labels.h"
 #include "ex7/image.h"
 #include "nn/meta_json.h"
 #include "nn/model.h"
-#include "tests/support/bmp_file.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tiny_set.h"
+#include "train/checkpoint.h"
+#include "train/evaluate.h"
+#include "results/labels.h"
 
 namespace train {
 namespace {
 
-constexpr char kTinyTemplate[] =
+double logit(double p) { return std::log(p / (1 - p)); }
+
+// A one-layer template with thresholds.
+constexpr char kTemplate[] =
     R"({"version":"tiny","scale":32,"bins":63,)"
-    R"("convs":[{"In":1,"Out":4,"PoolT":2,"PoolF":2},{"In":4,"Out":6,"PoolT":1,"PoolF":2}],)"
-    R"("hidden":8,"outputs":["LT","ST","Bat"]})";
-
-const char* const kCategories[] = {"LT", "ST", "Both", "Bat", "Non-bat"};
-
-// A faint textured background with pulses in the bins of each call type:
-// LT low in the bins, ST in the middle, other bats near the top.
-uint8_t pixel(const std::string& category, int64_t s, int j, int n) {
-  uint8_t v = static_cast<uint8_t>((s * 131 + j * 71 + n * 17) % 29);
-  const bool lt = category == "LT" || category == "Both";
-  const bool st = category == "ST" || category == "Both";
-  if (lt && j >= 18 && j <= 22 && s % 12 < 5) v = 200;
-  if (st && j >= 40 && j <= 44 && s % 8 < 2) v = 190;
-  if (category == "Bat" && j >= 4 && j <= 8 && s % 10 < 3) v = 180;
-  if (category == "Non-bat" && s == 7) v = 150;  // a click across all bins
-  return v;
-}
-
-// 40 small images, a labels.csv beside them (some in a subfolder, one name
-// with a comma) and a "Possible" row that must be skipped.
-std::string writeSet(const testing_support::TempDir& dir) {
-  std::string csv = "\xEF\xBB\xBF" "Folder,Filename,Category,SNR\n";
-  for (int n = 0; n < 40; n++) {
-    const std::string category = kCategories[n % 5];
-    const int64_t steps = 24 + (n * 7) % 40;
-    const std::string folder = n % 2 ? "sub" : "";
-    const std::string name = "img," + std::to_string(n) + ".bmp";
-    dir.WriteFile((folder.empty() ? "" : folder + "/") + name,
-                  testing_support::MakeEx7(steps, n % 3 ? "w64" : "h64", [&](int64_t s, int j) {
-                    return pixel(category, s, j, n);
-                  }));
-    csv += folder + ",\"" + name + "\"," + category + ",9\n";
-  }
-  csv += ",\"img,0.bmp\",Possible LT,1\n";
-  return dir.WriteFile("labels.csv", csv);
-}
+    R"("convs":[{"In":1,"Out":4,"PoolT":2,"PoolF":2}],"hidden":8,"outputs":["LT","ST","Bat"],)"
+    R"("thresholds":{"LT":[0.4,0.9],"ST":[0.05,0.6],"Bat":[0.3,0.95]}})";
 
 std::vector<Sample> loadSet(const std::string& labels_path, const Shape& shape) {
   auto labels = results::ReadLabels(labels_path);
@@ -69,18 +39,18 @@ std::vector<Sample> loadSet(const std::string& labels_path, const Shape& shape) 
   return std::move(loaded->samples);
 }
 
-// The tiny template's shape and the 40 images of writeSet in dir.
+// The tiny template's shape and the 40 images of WriteTinySet in dir.
 struct TinySet {
   Shape shape;
   std::vector<Sample> samples;
 };
 
 TinySet tinySet(const testing_support::TempDir& dir) {
-  auto meta = nn::ParseMeta(kTinyTemplate);
+  auto meta = nn::ParseMeta(testing_support::kTinyTemplate);
   EXPECT_TRUE(meta.has_value());
   auto shape = ShapeOf(meta.value());
   EXPECT_TRUE(shape.has_value());
-  std::vector<Sample> samples = loadSet(writeSet(dir), shape.value());
+  std::vector<Sample> samples = loadSet(testing_support::WriteTinySet(dir), shape.value());
   EXPECT_EQ(samples.size(), 40u);
   return {std::move(shape.value()), std::move(samples)};
 }
@@ -199,59 +169,6 @@ TEST(Train, AnchorPullsTowardTheStart) {
   EXPECT_EQ(fixed, 0);
 }
 
-TEST(Main, WritesAWeightsFileThatLoadsAndClassifies) {
-  testing_support::TempDir dir;
-  const std::string labels = writeSet(dir);
-  const std::string tmpl = dir.WriteFile("tiny.json", kTinyTemplate);
-  const std::string out = dir.Path("out.weights");
-  ASSERT_EQ(Main({"-labels", labels, "-o", out, "-template", tmpl, "-epochs", "12", "-batch", "8",
-                  "-lr", "0.02", "-crop", "32", "-val", "0.25", "-threads", "2",
-                  "-version", "tiny-trained",
-                  // about the file, not about beating a random start
-                  "-gate", "off"}),
-            0);
-  auto bytes = base::ReadFile(out);
-  ASSERT_TRUE(bytes.has_value());
-  auto model = nn::Load(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes->data()),
-                                                  bytes->size()));
-  ASSERT_TRUE(model.has_value()) << model.error().message;
-  EXPECT_EQ(model->meta().Version, "tiny-trained");
-  EXPECT_EQ(model->meta().Thresholds.size(), 3u);  // chosen: the template has none
-
-  auto image = ex7::Read(dir.Path("img,0.bmp"));  // an LT image
-  ASSERT_TRUE(image.has_value());
-  auto p = model->Forward(ex7::Normalise(image->steps, image->pixels), image->steps);
-  ASSERT_TRUE(p.has_value());
-  ASSERT_EQ(p->size(), 3u);
-  for (float v : *p) EXPECT_TRUE(v >= 0 && v <= 1);
-}
-
-TEST(Main, UsageErrors) {
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"-labels", "x.csv"},
-      {"-labels", "x.csv", "-o", "y", "extra"},
-      {"-labels", "x.csv", "-o", "y", "-epochs", "ten"},
-      {"-labels", "x.csv", "-o", "y", "-val", "1.5"},
-      {"-labels", "x.csv", "-o", "y", "-thresholds", "maybe"},
-      {"-nope", "1"},
-  };
-  for (const auto& args : cases) EXPECT_EQ(Main(args), 2) << ::testing::PrintToString(args);
-  EXPECT_EQ(Main({"-h"}), 0);
-}
-
-TEST(Main, RunFailures) {
-  testing_support::TempDir dir;
-  const std::string bad_template = dir.WriteFile("t.json", R"({"bins":64,"hidden":2,"outputs":["LT"]})");
-  EXPECT_EQ(Main({"-labels", dir.Path("none.csv"), "-o", dir.Path("o.weights")}), 1);
-  EXPECT_EQ(Main({"-labels", dir.Path("none.csv"), "-o", dir.Path("o.weights"), "-template",
-                  bad_template}),
-            1);
-  const std::string labels = dir.WriteFile("l.csv", "Folder,Filename,Category\n,missing.bmp,LT\n");
-  EXPECT_EQ(Main({"-labels", labels, "-o", dir.Path("o.weights")}), 1);
-  EXPECT_TRUE(testing_support::ReadWholeFile(dir.Path("o.weights")).empty());
-}
-
 TEST(SplitSamples, SeededAndOrderKeeping) {
   std::vector<Sample> all(8);
   for (int i = 0; i < 8; i++) all[static_cast<size_t>(i)].path = std::to_string(i);
@@ -360,6 +277,40 @@ TEST(ChooseThresholds, PrecisionAndRecallTargets) {
   th = ChooseThresholds(std::vector<float>{0.2f, 0.4f}, std::vector<float>{0, 0}, 0.95, 0.98);
   EXPECT_EQ(th[0], th[1]);
   EXPECT_LT(th[1], 1.0f);
+}
+
+// A score that is no number (a diverged network's) is below every level:
+// never "Yes", a positive's miss for "no"; the choice still ends and sorts.
+TEST(ChooseThresholds, NaNScoresLieBelowEveryLevel) {
+  const float nan = std::nanf("");
+  const std::vector<float> p = {0.01f, nan, 0.7f, 0.3f, 0.5f, nan, 0.8f, 0.9f};
+  const std::vector<float> y = {0, 0, 0, 1, 1, 1, 1, 1};
+  const std::vector<float> as_lowest = {0.01f, -1.0f, 0.7f, 0.3f, 0.5f, -1.0f, 0.8f, 0.9f};
+  for (const auto& [precision, recall] : {std::pair{0.95, 1.0}, {0.8, 0.8}, {1.0, 0.5}}) {
+    EXPECT_EQ(ChooseThresholds(p, y, precision, recall), ChooseThresholds(as_lowest, y, precision, recall))
+        << precision << " " << recall;
+  }
+}
+
+TEST(FitOutput, MovesTheChosenLevelsOntoTheFixedOnes) {
+  auto meta = nn::ParseMeta(kTemplate);
+  ASSERT_TRUE(meta.has_value());
+  auto shape = ShapeOf(*meta);
+  ASSERT_TRUE(shape.has_value());
+  std::vector<float> params = HeInit(*shape, 5);
+  std::vector<uint8_t> pixels(30 * 63);
+  for (size_t i = 0; i < pixels.size(); i++) pixels[i] = static_cast<uint8_t>(i * 37 % 61);
+  auto z = [&](const std::vector<float>& p) {
+    Trace<float> tr;
+    Forward<float>(*shape, p, Scaled<float>(*shape, pixels), 30, &tr);
+    return static_cast<double>(tr.logits[1]);
+  };
+  const double before = z(params);
+  // The image sits at the chosen "no" level of ST; it must land on the fixed one.
+  const float no = static_cast<float>(1 / (1 + std::exp(-before)));
+  const float yes = static_cast<float>(1 / (1 + std::exp(-(before + 2))));
+  FitOutput(*shape, 1, {no, yes}, {0.05f, 0.6f}, &params);
+  EXPECT_NEAR(z(params), logit(0.05), 1e-3);
 }
 
 }  // namespace

@@ -1,17 +1,18 @@
-// The network's last step is 1 / (exp(-e) + 1) in double precision, rounded
-// to float. The C library's exp differs between systems in the last bit of
+// The network's last step, nn::Logistic, is 1 / (exp(-e) + 1) in double
+// precision, rounded to float. The C library's exp differs between systems in the last bit of
 // the double now and then (MinGW-w64 and glibc do on about one logit in a
 // thousand); this checks that the float probabilities still agree bit for
 // bit with the ones computed by glibc on Linux, over a corpus of logits.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
+#include "nn/forward.h"
+
 namespace {
 
-float logistic(float e) { return static_cast<float>(1.0 / (std::exp(-static_cast<double>(e)) + 1.0)); }
+using nn::Logistic;
 
 std::uint32_t bits(float f) {
   std::uint32_t b;
@@ -41,11 +42,11 @@ TEST(ExpTest, LogisticMatchesGlibc) {
   Digest digest;
   // Every multiple of 1/1024 in [-117, 117], then two million pseudo-random
   // logits in [-120, 120].
-  for (int k = -120000; k <= 120000; ++k) digest.add(logistic(static_cast<float>(k) / 1024.0f));
+  for (int k = -120000; k <= 120000; ++k) digest.add(Logistic(static_cast<float>(k) / 1024.0f));
   std::uint32_t x = 12345;
   for (int i = 0; i < 2000000; ++i) {
     x = x * 1664525u + 1013904223u;
-    digest.add(logistic(static_cast<float>(x) / 4294967296.0f * 240.0f - 120.0f));
+    digest.add(Logistic(static_cast<float>(x) / 4294967296.0f * 240.0f - 120.0f));
   }
   // Computed with glibc 2.36 on x86-64.
   EXPECT_EQ(digest.h, 0x587a9c75385f7bd1ull);
@@ -67,7 +68,7 @@ TEST(ExpTest, LogitsWhereTheLibrariesDisagreeOnExp) {
       {0xc0169000, 0x3db1e5d7},  // -2.3525390625
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(bits(logistic(fromBits(c.e))), c.p) << "e = " << fromBits(c.e);
+    EXPECT_EQ(bits(Logistic(fromBits(c.e))), c.p) << "e = " << fromBits(c.e);
   }
 }
 

@@ -1,29 +1,29 @@
-// Starting from a weights file (-init) and fitting the thresholds
-// (-thresholds fit).
+// roost-train's command line in process: usage errors, run failures, and
+// the weights files it writes.
+#include "cmd/roost-train/command.h"
+
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
 #include "base/fs.h"
-#include "cmd/roost-train/command.h"
-#include "train/evaluate.h"
-#include "train/network.h"
-#include "nn/meta_json.h"
+#include "ex7/image.h"
 #include "nn/model.h"
 #include "tests/support/bmp_file.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tiny_set.h"
 
 namespace train {
 namespace {
+
+using testing_support::kTinyTemplate;
+using testing_support::WriteTinySet;
 
 constexpr char kTemplate[] =
     R"({"version":"tiny","scale":32,"bins":63,)"
     R"("convs":[{"In":1,"Out":4,"PoolT":2,"PoolF":2}],"hidden":8,"outputs":["LT","ST","Bat"],)"
     R"("thresholds":{"LT":[0.4,0.9],"ST":[0.05,0.6],"Bat":[0.3,0.95]}})";
-
-double logit(double p) { return std::log(p / (1 - p)); }
 
 nn::Model load(const std::string& path) {
   auto bytes = base::ReadFile(path);
@@ -34,25 +34,57 @@ nn::Model load(const std::string& path) {
   return std::move(*m);
 }
 
-TEST(FitOutput, MovesTheChosenLevelsOntoTheFixedOnes) {
-  auto meta = nn::ParseMeta(kTemplate);
-  ASSERT_TRUE(meta.has_value());
-  auto shape = ShapeOf(*meta);
-  ASSERT_TRUE(shape.has_value());
-  std::vector<float> params = HeInit(*shape, 5);
-  std::vector<uint8_t> pixels(30 * 63);
-  for (size_t i = 0; i < pixels.size(); i++) pixels[i] = static_cast<uint8_t>(i * 37 % 61);
-  auto z = [&](const std::vector<float>& p) {
-    Trace<float> tr;
-    Forward<float>(*shape, p, Scaled<float>(*shape, pixels), 30, &tr);
-    return static_cast<double>(tr.logits[1]);
+TEST(Main, WritesAWeightsFileThatLoadsAndClassifies) {
+  testing_support::TempDir dir;
+  const std::string labels = WriteTinySet(dir);
+  const std::string tmpl = dir.WriteFile("tiny.json", kTinyTemplate);
+  const std::string out = dir.Path("out.weights");
+  ASSERT_EQ(Main({"-labels", labels, "-o", out, "-template", tmpl, "-epochs", "12", "-batch", "8",
+                  "-lr", "0.02", "-crop", "32", "-val", "0.25", "-threads", "2",
+                  "-version", "tiny-trained", "-world", "0",
+                  // about the file, not about beating a random start
+                  "-gate", "off"}),
+            0);
+  auto bytes = base::ReadFile(out);
+  ASSERT_TRUE(bytes.has_value());
+  auto model = nn::Load(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes->data()),
+                                                  bytes->size()));
+  ASSERT_TRUE(model.has_value()) << model.error().message;
+  EXPECT_EQ(model->meta().Version, "tiny-trained");
+  EXPECT_EQ(model->meta().Thresholds.size(), 3u);  // chosen: the template has none
+
+  auto image = ex7::Read(dir.Path("img,0.bmp"));  // an LT image
+  ASSERT_TRUE(image.has_value());
+  auto p = model->Forward(ex7::Normalise(image->steps, image->pixels), image->steps);
+  ASSERT_TRUE(p.has_value());
+  ASSERT_EQ(p->size(), 3u);
+  for (float v : *p) EXPECT_TRUE(v >= 0 && v <= 1);
+}
+
+TEST(Main, UsageErrors) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"-labels", "x.csv"},
+      {"-labels", "x.csv", "-o", "y", "extra"},
+      {"-labels", "x.csv", "-o", "y", "-epochs", "ten"},
+      {"-labels", "x.csv", "-o", "y", "-val", "1.5"},
+      {"-labels", "x.csv", "-o", "y", "-thresholds", "maybe"},
+      {"-nope", "1"},
   };
-  const double before = z(params);
-  // The image sits at the chosen "no" level of ST; it must land on the fixed one.
-  const float no = static_cast<float>(1 / (1 + std::exp(-before)));
-  const float yes = static_cast<float>(1 / (1 + std::exp(-(before + 2))));
-  FitOutput(*shape, 1, {no, yes}, {0.05f, 0.6f}, &params);
-  EXPECT_NEAR(z(params), logit(0.05), 1e-3);
+  for (const auto& args : cases) EXPECT_EQ(Main(args), 2) << ::testing::PrintToString(args);
+  EXPECT_EQ(Main({"-h"}), 0);
+}
+
+TEST(Main, RunFailures) {
+  testing_support::TempDir dir;
+  const std::string bad_template = dir.WriteFile("t.json", R"({"bins":64,"hidden":2,"outputs":["LT"]})");
+  EXPECT_EQ(Main({"-labels", dir.Path("none.csv"), "-o", dir.Path("o.weights")}), 1);
+  EXPECT_EQ(Main({"-labels", dir.Path("none.csv"), "-o", dir.Path("o.weights"), "-template",
+                  bad_template}),
+            1);
+  const std::string labels = dir.WriteFile("l.csv", "Folder,Filename,Category\n,missing.bmp,LT\n");
+  EXPECT_EQ(Main({"-labels", labels, "-o", dir.Path("o.weights")}), 1);
+  EXPECT_TRUE(testing_support::ReadWholeFile(dir.Path("o.weights")).empty());
 }
 
 TEST(Main, InitWithoutEpochsFitsTheThresholdsAndKeepsTheHeader) {
@@ -77,10 +109,11 @@ TEST(Main, InitWithoutEpochsFitsTheThresholdsAndKeepsTheHeader) {
   const std::string tmpl = dir.WriteFile("t.json", kTemplate);
   const std::string first = dir.Path("first.weights"), fitted = dir.Path("fitted.weights");
   ASSERT_EQ(Main({"-labels", labels, "-o", first, "-template", tmpl, "-epochs", "2", "-batch",
-                  "4", "-val", "0.5", "-threads", "2"}),
+                  "4", "-val", "0.5", "-threads", "2", "-world", "0", "-patience", "0",
+                  "-gate", "off"}),
             0);
   ASSERT_EQ(Main({"-labels", labels, "-o", fitted, "-template", tmpl, "-init", first,
-                  "-epochs", "0", "-val", "0.5", "-thresholds", "fit", "-threads", "2"}),
+                  "-epochs", "0", "-val", "0.5", "-thresholds", "fit", "-threads", "2", "-world", "0"}),
             0);
   const nn::Model first_model = load(first), fitted_model = load(fitted);
   const nn::Weights &a = first_model.weights(), &b = fitted_model.weights();

@@ -1,0 +1,35 @@
+// When the only fault the gate finds in a new model is noise put in LT, ST
+// or Both on held-out rows, a stricter "yes" level for the output that
+// took it can mend it at a known cost: the held-out calls that output then
+// no longer says "Yes" to.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "nn/model.h"
+
+namespace train {
+
+// One held-out row as the new model scores it.
+struct ScoredRow {
+  std::string label;     // one of the label categories
+  std::vector<float> p;  // per model output
+};
+
+struct Raised {
+  nn::Meta meta;                   // the model's header with the raised levels
+  std::vector<std::string> lines;  // per raised output: its level and the recall given up
+};
+
+// Raises the "yes" level of LT or ST, one noise row at a time (each time
+// the raise that takes "Yes" from the fewest rows labelled with that
+// output), until at most `allowed` Non-bat rows are in LT, ST or Both.
+// None when that needs a level above 1 - 1e-6, or no output is LT or ST.
+std::optional<Raised> RaiseYesLevels(const nn::Meta& meta, std::span<const ScoredRow> rows,
+                                     int64_t allowed);
+
+}  // namespace train
