@@ -18,19 +18,22 @@ TEST(MemoryCaps, EveryCapEndsWithATableOrALine) {
 #endif
   testing_support::TempDir dir;
   for (int i = 0; i < 40; ++i) {
-    dir.WriteFile("t/f" + std::to_string(100 + i) + ".bmp",
+    dir.WriteFile(std::string("t/f").append(std::to_string(100 + i)).append(".bmp"),
                   testing_support::MakeEx7(300 + 40 * i, i % 2 ? "w64" : "h64",
                                            [i](int64_t s, int b) {
                                              return static_cast<uint8_t>((s * 7 + b * (i + 1)) % 251);
                                            }));
   }
   for (long cap = 8; cap <= 96; cap += 4) {
-    SCOPED_TRACE(std::to_string(cap) + " MiB");
-    const std::string table = dir.Path("r" + std::to_string(cap) + ".csv");
+    const std::string mib = std::to_string(cap);
+    SCOPED_TRACE(mib + " MiB");
+    const std::string table = dir.Path(std::string("r").append(mib).append(".csv"));
     const Measured m = Roost({"-o", table, dir.Path("t")}, {.timeout_seconds = 60, .address_space_mib = cap});
     EXPECT_TRUE(m.status == 0 || m.status == 1) << m.status << "\n" << m.err;
     EXPECT_EQ(m.err.find("terminate"), std::string::npos) << m.err;
-    if (m.status == 0) EXPECT_EQ(Lines(testing_support::ReadWholeFile(table)).size(), 40u);
+    if (m.status == 0) {
+      EXPECT_EQ(Lines(testing_support::ReadWholeFile(table)).size(), 40u);
+    }
   }
 }
 
