@@ -83,11 +83,21 @@ window.roostSummary = (() => {
   // A cell that a spreadsheet would take for a formula gets an apostrophe.
   function safeCell(text) { return /^[=+\-@\t\r]/.test(text) ? "'" + text : text; }
 
+  // The report's typed facts (title, project, site, ...) as columns of every
+  // row once any is typed, so that the file names its survey; with none
+  // typed it is the command line's summary byte for byte.
+  function factColumns() {
+    const pairs = ReportFacts.pairs();
+    return pairs.some(([, value]) => value) ? pairs : [];
+  }
+
   function records(s) {
-    const out = [['Folder', ...s.groups.map(safeCell), 'Total', 'Categories']];
+    const facts = factColumns();
+    const out = [['Folder', ...s.groups.map(safeCell), 'Total', 'Categories', ...facts.map(([name]) => name)]];
     const which = s.corrected ? 'corrected' : 'as classified';
+    const values = facts.map(([, value]) => safeCell(value || ''));
     for (const row of withSites(s.rows)) {
-      out.push([safeCell(row.folder), ...row.counts.map(String), String(row.total), which]);
+      out.push([safeCell(row.folder), ...row.counts.map(String), String(row.total), which, ...values]);
     }
     return out;
   }

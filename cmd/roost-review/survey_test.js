@@ -6,6 +6,7 @@
 //   draw:SIZE:SEED[:site]  draws the audit sample (in every site apart with
 //                       "site"); reports it by file name
 //   fact:KEY:TEXT       types TEXT as the report's KEY (title, project, ...)
+//   summarycsv          the summary file as the page exports it now
 //   auditcsv            the audit CSV as "Export audit CSV" writes it
 //   teach               the teach queue by file name, the cards it shows and
 //                       the one it focuses
@@ -94,6 +95,7 @@
       return {};
     }
     if (kind === 'auditcsv') return { audit: A.csv(S.auditFacts()) };
+    if (kind === 'summarycsv') return { summary: S.csv() };
     if (kind === 'teach') {
       const T = window.roostTeach;
       T.showTeach(true);

@@ -305,9 +305,9 @@ TEST_F(SurveyReport, ClientReportHasFactsSitesAndPerSiteEstimates) {
   const Value got = report("#survey-test;fact:title:" + review::EncodeSegment("Bat survey 2026") +
                            ";fact:project:" + review::EncodeSegment("=HYPERLINK(1)") +
                            ";fact:surveyor:" + review::EncodeSegment("A. N. Other") +
-                           ";draw:2:8:site;walk;auditcsv");
+                           ";draw:2:8:site;walk;auditcsv;summarycsv");
   const auto& steps = Member(got, "steps").items;
-  ASSERT_EQ(steps.size(), 6u);
+  ASSERT_EQ(steps.size(), 7u);
   std::map<std::string, std::vector<std::string>> sample;
   for (const base::json::Member& m : Member(steps[3], "sample").members) sample[m.key] = texts(m.value);
   EXPECT_EQ(sample, (std::map<std::string, std::vector<std::string>>{
@@ -335,6 +335,13 @@ TEST_F(SurveyReport, ClientReportHasFactsSitesAndPerSiteEstimates) {
             std::string::npos) << csv;
   EXPECT_NE(csv.find(",2,8,(all sites),Wilson score 95 %,"), std::string::npos) << csv;
   EXPECT_NE(csv.find(" UTC,Bat survey 2026,'=HYPERLINK(1),,,A. N. Other,\n"), std::string::npos) << csv;
+
+  // The summary file names the survey too, every row of it.
+  const std::string summary = Member(steps[6], "summary").text;
+  EXPECT_NE(summary.find(",Total,Categories,Title,Project,Site,Detector,Surveyor,Dates\n"), std::string::npos)
+      << summary;
+  EXPECT_NE(summary.find("\n(all folders),0,1,5,9,0,0,0,0,3,2,20,corrected,Bat survey 2026,'=HYPERLINK(1),,,A. N. Other,\n"), std::string::npos)
+      << summary;
 
   const std::string printed = Member(got, "report").text;
   for (const char* want : {"Bat survey 2026", "Survey summary: roost_v2_results.csv", "Surveyor",
