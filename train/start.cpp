@@ -11,6 +11,7 @@
 #include "base/quote.h"
 #include "default_model/weights.h"
 #include "ex7/image.h"
+#include "nn/finite.h"
 #include "nn/load_file.h"
 #include "nn/meta_json.h"
 #include "train/train.h"
@@ -78,12 +79,6 @@ base::Result<std::string> templateHeader(const std::string& path) {
   return out + *text;
 }
 
-int64_t nonFinite(const std::vector<float>& v) {
-  int64_t n = 0;
-  for (float x : v) n += !std::isfinite(x);
-  return n;
-}
-
 // A model whose weights or scale are not finite gives NaN probabilities,
 // which no measure of training can rank: it is refused, not trained.
 base::Status finiteModel(const nn::Weights& w, const std::string& name) {
@@ -91,15 +86,9 @@ base::Status finiteModel(const nn::Weights& w, const std::string& name) {
     return base::Fail(name + ": scale " + base::FormatShortest(w.meta.Scale) +
                       "; training needs a finite scale above 0");
   }
-  int64_t bad = nonFinite(w.dw) + nonFinite(w.db) + nonFinite(w.hw) + nonFinite(w.hb), all = 0;
-  for (const nn::conv& c : w.convs) {
-    bad += nonFinite(c.w) + nonFinite(c.b);
-    all += static_cast<int64_t>(c.w.size() + c.b.size());
-  }
-  all += static_cast<int64_t>(w.dw.size() + w.db.size() + w.hw.size() + w.hb.size());
-  if (bad == 0) return {};
-  return base::Fail(name + ": " + std::to_string(bad) + " of its " + std::to_string(all) +
-                    " weights are not finite (NaN or infinite); training needs finite weights");
+  const std::string found = nn::FirstNonFinite(w);
+  if (found.empty()) return {};
+  return base::Fail(name + ": " + found + "; training needs finite weights");
 }
 
 std::string initName(const StartRequest& r) {

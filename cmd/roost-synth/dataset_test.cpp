@@ -224,6 +224,9 @@ TEST(FormatLevel, ShortestTextThatReadsBack) {
 // What is planted at an output's name is replaced, never followed: the
 // file it points to keeps its bytes, and the name holds the new image.
 TEST(Command, PlantedNamesAreReplacedNotFollowed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "links and FIFOs need a real Windows machine, not Wine";
+#else
   const struct {
     const char* what;
     std::vector<std::string> args;
@@ -262,6 +265,7 @@ TEST(Command, PlantedNamesAreReplacedNotFollowed) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(out))
       EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
   }
+#endif
 }
 
 // Every family once, with its group and the first world that draws it, as

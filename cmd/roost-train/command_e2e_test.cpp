@@ -245,8 +245,8 @@ TEST_F(Survey, RefusesWhatItCannotTrainOn) {
   };
   const Case cases[] = {
       {"a NaN weight", {"-labels", beside_, "-init", nan_model},
-       "roost-train: -init " + nan_model + ": 1 of its 61475 weights are not finite (NaN or "
-       "infinite); training needs finite weights\n"},
+       "roost-train: -init " + nan_model +
+           ": convolution 1 weight[3] is NaN; training needs finite weights\n"},
       {"scale 0", {"-labels", beside_, "-init", flat_model},
        "roost-train: -init " + flat_model + ": scale 0; training needs a finite scale above 0\n"},
       {"a checkpoint's epoch", {"-labels", beside_, "-checkpoint", epoch},
