@@ -21,7 +21,11 @@
 #      positives: draws 180 000 bat images of every kind (seed 1007), keeps
 #      the clear ones (12 dB or more) that the fitted weights put in a
 #      category other than their own, and trains on as in a round of hard
-#      negatives, with those images under their own labels;
+#      negatives, with those images under their own labels; then four more
+#      rounds: loud and saturated calls (world 3's 60 000 bat images, seed
+#      1008; a ladder of 5 000 target scenes at 10-60 dB, seed 1009), hard
+#      negatives at 0.2 (seed 1010) and hard positives of world 2 (seed
+#      1012, as seed 1007's);
 #   6. fits the thresholds: roost-train with the tuned weights (-init, no
 #      epochs) picks the levels (99.95 % precision for "yes"; "no" keeps
 #      80 % of the calls of at least 3 dB) on 108 000
@@ -43,7 +47,8 @@
 # usage: tools/train-default.sh [OUT]   (default cmd/roost/default.weights)
 # environment: BUILD (default build-model), THREADS (default: all),
 #              WORK (default train-work), KEEP, EPOCHS (of step 3; the
-#              installed model's 20 unless told otherwise, for experiments).
+#              installed model's 20 unless told otherwise, for experiments),
+#              FROM (a model of rounds 1-4, below: only rounds 5-8 trained).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -64,13 +69,23 @@ old_opts=(-world 1 -confusable 0.1)
 fit_seed=1002
 fit_images=120000
 pool_images=100000
-# Rounds of hard negatives: pool seed, hard level for LT and ST, pool options.
-rounds=("1003 0.5 -confusable 0.3" "1004 0.5 -world 1" "1005 0.2")
-# Rounds of hard positives, after those: pool seed, pool size, pool options.
-# A bat image is hard when the thresholds fitted to the current weights put
-# it, clear (SNR >= clear_db), in a category other than its own.
-positive_rounds=("1007 180000 -mix LT=2,ST=2,Both=3,Bat=1")
-clear_db=12
+# The rounds of hard examples, in order: kind, pool seed, pool size, level,
+# pool options. A non-bat image is a hard negative when the current weights
+# score it above the level for LT or ST, or above 0.9 for Bat; a bat image is
+# a hard positive when it is clear (SNR >= the level) and the thresholds
+# fitted to the current weights put it in a category other than its own.
+# Rounds 5 and 6 are loud and saturated calls: world 3's passes (a third of
+# them at 30-60 dB) and a ladder of target calls from 10 to 60 dB (the pool
+# size counts its scenes, six images each); round 7 takes back the noise
+# they made look like a target, and round 8 the clear calls of world 2.
+rounds=("negatives 1003 100000 0.5 -mix Non-bat=1 -confusable 0.3"
+        "negatives 1004 100000 0.5 -mix Non-bat=1 -world 1"
+        "negatives 1005 100000 0.2 -mix Non-bat=1"
+        "positives 1007 180000 12 -mix LT=2,ST=2,Both=3,Bat=1"
+        "positives 1008 60000 12 -world 3 -mix LT=2,ST=2,Both=3,Bat=1"
+        "positives 1009 5000 12 -ladder 10,20,30,40,50,60"
+        "negatives 1010 100000 0.2 -mix Non-bat=1"
+        "positives 1012 180000 12 -mix LT=2,ST=2,Both=3,Bat=1")
 augment=(-crop 0 -gain 0.3 -shift 1 -background 8)
 # Training from scratch on generated labels: none of the fine-tuning's
 # held-out rows, rehearsal, pull toward the start, early stopping, world
@@ -107,15 +122,12 @@ synth fit -n "$fit_images" -seed "$fit_seed"
 
 # One labels file for the training sets, which it names by their folders
 # under $work; each round's hard examples come in a file of their own.
-python3 - "$work" <<'PY'
-import csv, os, sys
-work = sys.argv[1]
-with open(os.path.join(work, "train.csv"), "w", encoding="utf-8") as out:
-    out.write("Folder,Filename,Category\n")
-    for part in ("set", "old"):
-        for r in csv.DictReader(open(os.path.join(work, part, "labels.csv"), encoding="utf-8-sig")):
-            out.write(f"{part}/{r['Folder']},{r['Filename']},{r['Category']}\n")
-PY
+{
+  echo "Folder,Filename,Category"
+  for part in set old; do
+    awk -F, -v part="$part" 'FNR > 1 { print part "/" $1 "," $2 "," $3 }' "$work/$part/labels.csv"
+  done
+} > "$work/train.csv"
 # The labels of round N: before the rounds the whole training sets; in
 # round N a ninth of them (every ninth row from row N - 1: about 18 000
 # images, as many as a round had when the sets were 40 000 images, so a
@@ -129,10 +141,21 @@ labels_of() {
     awk -v share=$round_share -v part=$(((n - 1) % round_share)) \
       'NR == 1 || (NR - 2) % share == part' "$work/train.csv" > "$file"
   fi
-  for ((k = 1; k <= n; k++)); do cat "$work/hard-$k.csv" >> "$file"; done
+  # each file of hard examples has a header line of its own
+  for ((k = 1; k <= n; k++)); do tail -n +2 "$work/hard-$k.csv" >> "$file"; done
   echo "$file"
 }
 
+# FROM=FILE: FILE, a model of the first four rounds' recipe, stands for
+# the weights of stage 3 and of rounds 1-4 and for the fitted weights of
+# round 4, so that only rounds 5 on are trained; rounds 1-4's hard examples
+# are mined from their pools under FILE.
+if [ -n "${FROM:-}" ] && ! done_ weights-0; then
+  for k in 0 1 2 3 4; do cp "$FROM" "$work/weights-$k"; done
+  cp "$FROM" "$work/fit-4.weights"
+  mark weights-0
+  mark fit-4
+fi
 if ! done_ weights-0; then
   run "$build/roost-train" -labels "$(labels_of 0)" -o "$work/weights-0.tmp" \
     -checkpoint "$work/weights-0.checkpoint" -threads "$threads" "${train_opts[@]}"
@@ -145,7 +168,7 @@ fi
 draw_pool() {
   local n=$1
   shift
-  rm -rf "${work:?}/pool" "$work/pool-scores.csv" "${work:?}/hard-$n"
+  rm -rf "${work:?}/pool" "${work:?}/hard-$n" "$work/hard-$n.csv"
   run "$build/roost-synth" "$@" -o "$work/pool"
 }
 
@@ -159,37 +182,16 @@ fit_of() {
   mark "fit-$n"
 }
 
-# Round N's hard examples: scores the pool in $work/pool with WEIGHTS, moves
-# the hard images to hard-N/ and lists them in hard-N.csv; the pool goes.
-# KIND "negatives": the non-bat images above LEVEL for LT or ST or above 0.9
-# for Bat. KIND "positives": the bat images at SNR >= LEVEL whose category
-# is not their own.
+# Round N's hard examples (roost-eval -hard-negatives or -hard-positives):
+# moves the hard images of $work/pool under WEIGHTS to hard-N/ and lists
+# them in hard-N.csv; the pool goes. KIND "negatives": the non-bat images
+# above LEVEL for LT or ST or above 0.9 for Bat. KIND "positives": the bat
+# images at SNR >= LEVEL whose category is not their own.
 keep_hard() {
   local n=$1 weights=$2 kind=$3 level=$4
-  run "$build/roost-eval" -weights "$weights" -labels "$work/pool/labels.csv" \
-    -threads "$threads" -rows "$work/pool-scores.csv" >/dev/null
-  python3 - "$work" "$n" "$kind" "$level" <<'PY'
-import csv, os, sys
-work, round, kind, level = sys.argv[1], sys.argv[2], sys.argv[3], float(sys.argv[4])
-kept = 0
-with open(os.path.join(work, f"hard-{round}.csv"), "w", encoding="utf-8") as out:
-    for r in csv.DictReader(open(os.path.join(work, "pool-scores.csv"))):
-        if kind == "negatives":
-            hard = float(r["LT"]) > level or float(r["ST"]) > level or float(r["Bat"]) > 0.9
-            label = "Non-bat"
-        else:
-            hard = float(r["SNR"]) >= level and r["Category"] != r["Label"]
-            label = r["Label"]
-        if hard:
-            folder, name = r["Name"].split("/")
-            dest = os.path.join(work, f"hard-{round}", folder)
-            os.makedirs(dest, exist_ok=True)
-            os.rename(os.path.join(work, "pool", folder, name), os.path.join(dest, name))
-            out.write(f"hard-{round}/{folder},{name},{label}\n")
-            kept += 1
-print(f"train-default: round {round}: {kept} hard {kind}", file=sys.stderr)
-PY
-  rm -rf "${work:?}/pool" "$work/pool-scores.csv"
+  run "$build/roost-eval" -weights "$weights" -labels "$work/pool/labels.csv" -threads "$threads" \
+    "-hard-$kind" "$level" -hard-out "$work/hard-$n" -hard-labels "$work/hard-$n.csv" >/dev/null
+  rm -rf "${work:?}/pool"
   mark "hard-$n"
 }
 
@@ -204,28 +206,24 @@ tune() {
 
 round=0
 for r in "${rounds[@]}"; do
-  read -r pool_seed hard_level pool_opts <<< "$r"
+  read -r kind pool_seed count level pool_opts <<< "$r"
   round=$((round + 1))
   if done_ "weights-$round"; then continue; fi
+  from=${FROM:-}
+  [ "$round" -le 4 ] || from=
   if ! done_ "hard-$round"; then
-    # shellcheck disable=SC2086  # the pool's options are words
-    draw_pool "$round" -n "$pool_images" -seed "$pool_seed" -mix Non-bat=1 $pool_opts
-    keep_hard "$round" "$work/weights-$((round - 1))" negatives "$hard_level"
-  fi
-  tune "$round"
-done
-
-for r in "${positive_rounds[@]}"; do
-  read -r pool_seed count pool_opts <<< "$r"
-  round=$((round + 1))
-  if done_ "weights-$round"; then continue; fi
-  if ! done_ "hard-$round"; then
-    fit_of $((round - 1))
+    weights=$work/weights-$((round - 1))
+    if [ -n "$from" ]; then
+      weights=$from
+    elif [ "$kind" = positives ]; then
+      fit_of $((round - 1))
+      weights=$work/fit-$((round - 1)).weights
+    fi
     # shellcheck disable=SC2086  # the pool's options are words
     draw_pool "$round" -n "$count" -seed "$pool_seed" $pool_opts
-    keep_hard "$round" "$work/fit-$((round - 1)).weights" positives "$clear_db"
+    keep_hard "$round" "$weights" "$kind" "$level"
   fi
-  tune "$round"
+  if [ -n "$from" ]; then mark "weights-$round"; else tune "$round"; fi
 done
 
 fit_of "$round"

@@ -30,8 +30,8 @@
 #
 # These are reduced-size runs (by default 12 000 training images and 5
 # epochs, no rounds of hard examples, against the default model's 165 000
-# images, 160 000 of world 2 and 5 000 of world 1, for 20 epochs, then three
-# rounds of hard negatives and one of hard positives of 2 epochs each); they
+# images, 160 000 of world 2 and 5 000 of world 1, for 20 epochs, then eight
+# rounds of hard examples of 2 epochs each, tools/train-default.sh's); they
 # compare a family left out with the same family seen, not with the default
 # model. JOBS families train at once, each on
 # THREADS threads; on 15 cores JOBS=11 THREADS=2 trains and tests the
