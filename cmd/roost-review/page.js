@@ -29,7 +29,7 @@ window.roostReview = (() => {
     exportParts: X.exportParts, exportName: X.exportName, importText: X.importText, importFile: X.importFile,
     openZoom: Z.open, closeZoom: Z.close, setMode: B.setMode, setRaw: B.setRaw, setSmooth: B.setSmooth,
     setContrast: B.setContrast, filterFor: ReviewPicture.filterFor, render: V.render, buildView: V.buildView,
-    save: S.save, sign: S.sign, storeKey: S.storeKey, lastBlob: X.lastBlob,
+    save: S.save, storeKey: S.storeKey, lastBlob: X.lastBlob,
     // Hooks for other panels: a named filter (keep(i) -> bool, null to
     // drop it), an element shown under the bar, and a listener called with
     // the row index after every review change.

@@ -182,11 +182,7 @@ const ReviewStore = (() => {
     applySaved(saved);
   }
 
-  // Signs saved work as this page's own (for the self-test's "earlier
-  // version of the table").
-  function sign(saved) { if (secret) saved.tag = tagOf(saved); return saved; }
-
-  return { STATES, current, decided, notes, storeKey, sign, reviewOf, corrected, counts, accepts,
+  return { STATES, current, decided, notes, storeKey, reviewOf, corrected, counts, accepts,
     decide, setNote, apply, onRow, onAll, changedAll, save, flush, restore, storageWorks,
     isExported: () => exported, markExported() { exported = true; } };
 })();

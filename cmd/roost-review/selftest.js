@@ -263,11 +263,13 @@
       sessionStorage.setItem('roost-selftest-export', toHex(bytes));
       sessionStorage.setItem('roost-selftest-before', JSON.stringify(states()));
       R.save();
-      if (actions.includes('stale')) {  // as if saved from an earlier version of the table
-        const saved = JSON.parse(localStorage.getItem(R.storeKey));
-        saved.fingerprint = 'earlier';
-        R.sign(saved);  // by a page of the same folder
-        localStorage.setItem(R.storeKey, JSON.stringify(saved));
+      if (actions.includes('stale')) {
+        // As if saved from an earlier version of the table: by this page,
+        // in one write as it saves, under another fingerprint.
+        const real = ReviewData.data.fingerprint;
+        ReviewData.data.fingerprint = 'earlier';
+        R.save();
+        ReviewData.data.fingerprint = real;
       }
       if (actions.includes('plant')) {  // as if another page had written it
         const saved = JSON.parse(localStorage.getItem(R.storeKey));
@@ -277,11 +279,22 @@
       sessionStorage.setItem('roost-selftest-phase', 'reloaded');
       // Give the browser a moment to take the saved work in before the
       // reload: without it headless Chromium now and then reloads first.
-      await new Promise((r) => setTimeout(r, 500));
+      // Its virtual time runs timers at once, so the moment is made of real
+      // reads of this file as an image, which virtual time waits for.
+      for (let k = 0; k < 20; k++) {
+        await new Promise((r) => {
+          const probe = new Image();
+          probe.onload = probe.onerror = r;
+          probe.src = location.href.split('#')[0] + '?wait=' + k;
+        });
+      }
       location.reload();
       return false;
     }
     sessionStorage.removeItem('roost-selftest-phase');
+    // Whether the browser kept what the first load saved at all (headless
+    // Chromium now and then reloads before its storage has it).
+    report.storageKept = localStorage.getItem(R.storeKey) !== null;
     report.before = JSON.parse(sessionStorage.getItem('roost-selftest-before'));
     report.restored = states();
     report.totals = document.getElementById('totals').textContent;

@@ -163,6 +163,23 @@ class ReviewPage : public ::testing::Test {
     page_ = dir_.Path("run/roost_review.html");
   }
 
+  // A #selftest-keep run: the actions, a reload, then what came back.
+  // Headless Chromium now and then reloads before its storage has taken in
+  // what the page saved, so that the second load finds nothing at all (the
+  // report's "storageKept" false), whatever the page did; such a run is made
+  // again, three times at most.
+  base::Result<base::json::Value> keepRun(const std::string& steps) {
+    base::Result<base::json::Value> report = base::Fail("not run");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      auto dom = Headless(FileUrl(page_) + "#selftest-keep;" + steps,
+                          {.read_pixels = false, .virtual_time_ms = 20000, .screenshot = ""});
+      if (!dom) return base::Fail(std::move(dom.error()));
+      report = SelfTestReport(*dom);
+      if (!report || Member(*report, "storageKept").kind != base::json::Kind::kFalse) return report;
+    }
+    return base::Fail("the saved work never outlived a reload in three runs");
+  }
+
   TempDir dir_;
   std::string table_, page_;
 };
@@ -329,11 +346,8 @@ TEST_F(ReviewPage, ShowsCorrectsAndExportsTheTable) {
 // Confirmed and corrected states and notes survive a reload; cleared, they
 // come back from an import of the export.
 TEST_F(ReviewPage, KeepsTheWorkAcrossAReloadAndByImport) {
-  auto dom = Headless(FileUrl(page_) + "#selftest-keep;key:a.bmp:5;key:missing.bmp:c;note:b.bmp:x%22y",
-                      {.read_pixels = false, .virtual_time_ms = 20000, .screenshot = ""});
-  ASSERT_TRUE(dom) << dom.error().message;
-  auto report = SelfTestReport(*dom);
-  ASSERT_TRUE(report) << report.error().message << "\n" << *dom;
+  auto report = keepRun("key:a.bmp:5;key:missing.bmp:c;note:b.bmp:x%22y");
+  ASSERT_TRUE(report) << report.error().message;
   ASSERT_EQ(Member(*report, "error").kind, base::json::Kind::kNull) << Member(*report, "error").text;
   const std::vector<std::string> before = texts(Member(*report, "before"));
   EXPECT_EQ(before, (std::vector<std::string>{
@@ -380,15 +394,12 @@ TEST_F(ReviewPage, AReviewedTableOpensWithItsDecisions) {
 // Saved work of another version of the table: restored by Folder and
 // Filename, with a warning.
 TEST_F(ReviewPage, WarnsWhenTheTableChangedSinceTheSavedWork) {
-  auto dom = Headless(FileUrl(page_) + "#selftest-keep;key:a.bmp:5;stale",
-                      {.read_pixels = false, .virtual_time_ms = 20000, .screenshot = ""});
-  ASSERT_TRUE(dom) << dom.error().message;
-  auto report = SelfTestReport(*dom);
+  auto report = keepRun("key:a.bmp:5;stale");
   ASSERT_TRUE(report) << report.error().message;
   ASSERT_EQ(Member(*report, "error").kind, base::json::Kind::kNull) << Member(*report, "error").text;
   EXPECT_EQ(texts(Member(*report, "restored"))[2], "a.bmp=Non-bat:corrected");
   const std::vector<std::string> warnings = texts(Member(*report, "warnings"));
-  ASSERT_EQ(warnings.size(), 3u);
+  ASSERT_EQ(warnings.size(), 3u) << testing::PrintToString(warnings);
   EXPECT_TRUE(warnings[2].starts_with("The table has changed since this work was saved (")) << warnings[2];
   EXPECT_TRUE(warnings[2].ends_with("): 1 reviewed images restored by Folder and Filename. Check them before exporting."))
       << warnings[2];
@@ -456,12 +467,9 @@ TEST_F(ReviewPage, ImportTakesOnlyTheCategoriesRoostGives) {
 // Notes that a spreadsheet would run as a formula go out with an apostrophe
 // in front, and an import takes it off again: the same notes, the same bytes.
 TEST_F(ReviewPage, NotesASpreadsheetWouldRunGoOutNeutralised) {
-  auto dom = Headless(FileUrl(page_) + "#selftest-keep;note:a.bmp:" + review::EncodeSegment("=1+2") +
+  auto report = keepRun("note:a.bmp:" + review::EncodeSegment("=1+2") +
                           ";note:b.bmp:" + review::EncodeSegment("'=y") + ";note:missing.bmp:" +
-                          review::EncodeSegment("@x") + ";note:a%22b.bmp:" + review::EncodeSegment("\tz"),
-                      {.read_pixels = false, .virtual_time_ms = 20000, .screenshot = ""});
-  ASSERT_TRUE(dom) << dom.error().message;
-  auto report = SelfTestReport(*dom);
+                          review::EncodeSegment("@x") + ";note:a%22b.bmp:" + review::EncodeSegment("\tz"));
   ASSERT_TRUE(report) << report.error().message;
   ASSERT_EQ(Member(*report, "error").kind, base::json::Kind::kNull) << Member(*report, "error").text;
   std::string exported;
@@ -487,10 +495,7 @@ TEST_F(ReviewPage, SavedWorkFromAnotherPageWaitsForThePersonsWord) {
   ASSERT_NE(at, std::string::npos);
   html.insert(at + open.size(), "\"secret\":\"00112233445566778899aabbccddeeff\",");
   dir_.WriteFile("run/roost_review.html", html);
-  auto dom = Headless(FileUrl(page_) + "#selftest-keep;key:b.bmp:1;plant",
-                      {.read_pixels = false, .virtual_time_ms = 20000, .screenshot = ""});
-  ASSERT_TRUE(dom) << dom.error().message;
-  auto report = SelfTestReport(*dom);
+  auto report = keepRun("key:b.bmp:1;plant");
   ASSERT_TRUE(report) << report.error().message;
   ASSERT_EQ(Member(*report, "error").kind, base::json::Kind::kNull) << Member(*report, "error").text;
   const std::vector<std::string> untouched = {
@@ -527,10 +532,7 @@ TEST_F(ReviewPage, SignedSavedWorkIsRestored) {
   ASSERT_NE(at, std::string::npos);
   html.insert(at + open.size(), "\"secret\":\"00112233445566778899aabbccddeeff\",");
   dir_.WriteFile("run/roost_review.html", html);
-  auto dom = Headless(FileUrl(page_) + "#selftest-keep;key:b.bmp:1",
-                      {.read_pixels = false, .virtual_time_ms = 20000, .screenshot = ""});
-  ASSERT_TRUE(dom) << dom.error().message;
-  auto report = SelfTestReport(*dom);
+  auto report = keepRun("key:b.bmp:1");
   ASSERT_TRUE(report) << report.error().message;
   EXPECT_EQ(texts(Member(*report, "restored"))[5], "b.bmp=LT:corrected");
   EXPECT_EQ(texts(Member(*report, "warnings")).size(), 2u);  // images missing, another model
