@@ -1,5 +1,6 @@
 #include "cmd/roost-review/summary.h"
 
+#include <algorithm>
 #include <map>
 
 #include "base/buffered_writer.h"
@@ -28,10 +29,17 @@ std::string groupName(const results::Table& table, size_t line) {
 
 // A site's total, "<site>/(all folders)", for each first folder level that
 // has folders below it. In byte order it comes just before the site's folders.
+// Where a Folder's first level ends: at its first separator, "\\" or "/" on
+// Windows (a table may come from either system), "/" elsewhere.
+size_t firstSeparator(const std::string& name) {
+  const auto at = std::find_if(name.begin(), name.end(), base::IsSeparator);
+  return at == name.end() ? std::string::npos : static_cast<size_t>(at - name.begin());
+}
+
 void addSites(std::map<std::string, FolderCounts, std::less<>>* folders, size_t groups) {
   std::map<std::string, FolderCounts> sites;
   for (const auto& [name, row] : *folders) {
-    const size_t cut = name.find(base::kSeparator);
+    const size_t cut = firstSeparator(name);
     if (cut == std::string::npos) continue;
     const std::string site = name.substr(0, cut + 1) + kAllFolders;
     auto [it, added] = sites.try_emplace(site, FolderCounts{site, std::vector<int64_t>(groups), 0});
@@ -39,10 +47,11 @@ void addSites(std::map<std::string, FolderCounts, std::less<>>* folders, size_t 
     it->second.total += row.total;
   }
   for (const auto& [name, row] : *folders) {
-    const size_t cut = name.find(base::kSeparator);
-    if (cut != std::string::npos) continue;
-    // Images right in a site's own folder belong to its total too.
+    if (firstSeparator(name) != std::string::npos) continue;
+    // Images right in a site's own folder belong to its total too, whichever
+    // separator its folders below were written with.
     auto it = sites.find(name + base::kSeparator + kAllFolders);
+    if (it == sites.end()) it = sites.find(name + "/" + kAllFolders);
     if (it == sites.end()) continue;
     for (size_t g = 0; g < groups; ++g) it->second.counts[g] += row.counts[g];
     it->second.total += row.total;

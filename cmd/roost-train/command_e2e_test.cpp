@@ -285,6 +285,9 @@ TEST_F(Survey, RefusesWhatItCannotTrainOn) {
 
   // A million synthetic images to judge on need about 30 GiB: refused at
   // once under a 4 GiB address space.
+#ifdef _WIN32
+  GTEST_SKIP() << "prlimit(1) caps a Linux process, not a Windows one";
+#endif
   if (!base::Stat("/usr/bin/prlimit")) GTEST_SKIP() << "no prlimit(1) to cap the memory";
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space cap";
