@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/parallel.h"
 #include "base/path.h"
 
 #ifdef _WIN32
@@ -104,14 +105,30 @@ const Sentinel ErrOutputIsInput{"output is an input"};
 Status RefuseInputAsOutput(const std::string& output, const std::vector<std::string>& inputs) {
   const std::string clean_output = Clean(output);
   const auto output_id = Lidentity(output);
-  for (const std::string& input : inputs) {
-    bool same = Clean(input) == clean_output;
-    if (!same && output_id) {
-      const auto input_id = Identity(input);
-      same = input_id && *input_id == *output_id;
+  auto same = [&](const std::string& input) {
+    if (Clean(input) == clean_output) return true;
+    if (!output_id) return false;
+    const auto input_id = Identity(input);
+    return input_id && *input_id == *output_id;
+  };
+  // A survey's images are looked at on every processor: one stat an image
+  // was most of a large run's time before its workers started. The input
+  // named is the first in the list that matches, as one pass would find it.
+  const std::size_t n = inputs.size();
+  std::atomic<std::size_t> first{n};
+  auto look = [&](int64_t i, int) {
+    const auto k = static_cast<std::size_t>(i);
+    if (k >= first.load(std::memory_order_relaxed) || !same(inputs[k])) return;
+    std::size_t seen = first.load();
+    while (k < seen && !first.compare_exchange_weak(seen, k)) {
     }
-    if (same) return std::unexpected(
-          Error{"output " + output + " is the input " + input, &ErrOutputIsInput});
+  };
+  constexpr std::size_t kSpreadFrom = 4096;
+  if (n < kSpreadFrom || !ParallelFor(static_cast<int64_t>(n), Workers(0), look)) {
+    for (std::size_t k = 0; k < n && first.load() == n; ++k) look(static_cast<int64_t>(k), 0);
+  }
+  if (const std::size_t k = first.load(); k < n) {
+    return std::unexpected(Error{"output " + output + " is the input " + inputs[k], &ErrOutputIsInput});
   }
   return {};
 }

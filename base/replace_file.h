@@ -67,7 +67,9 @@ extern const Sentinel ErrOutputIsInput;
 // Fails with "output <output> is the input <input>" when output names the same
 // file as one of the inputs, by identity (one a link or hard link to the
 // other, "./a.bmp" and "a.bmp") or, when the output does not exist yet, by
-// its cleaned path. Inputs that cannot be examined are passed over.
+// its cleaned path. Inputs that cannot be examined are passed over. A long
+// list (a survey's images) is looked at on every processor; the input named
+// is still the first in the list that matches.
 Status RefuseInputAsOutput(const std::string& output, const std::vector<std::string>& inputs);
 
 }  // namespace base
