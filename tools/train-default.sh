@@ -25,12 +25,15 @@
 #      rounds: loud and saturated calls (world 3's 60 000 bat images, seed
 #      1008; a ladder of 5 000 target scenes at 10-60 dB, seed 1009), hard
 #      negatives at 0.2 (seed 1010) and hard positives of world 2 (seed
-#      1012, as seed 1007's);
+#      1012, as seed 1007's); and three rounds more of the same kinds: a
+#      ladder of 10 000 scenes at 20-60 dB, half of them "Both" (seed
+#      1013), world 3 (seed 1014) and hard negatives at 0.2 (seed 1015);
 #   6. fits the thresholds: roost-train with the tuned weights (-init, no
 #      epochs) picks the levels (99.95 % precision for "yes"; "no" keeps
-#      80 % of the calls of at least 3 dB) on 108 000
-#      images of the threshold set and moves them onto the header's fixed
-#      thresholds ("-thresholds fit");
+#      80 % of the calls of at least 3 dB) on 90 % of the threshold set
+#      and of 12 000 more non-bat images (seed 1017) and moves them onto
+#      the header's fixed thresholds ("-thresholds fit"); the fits that
+#      choose hard positives use the threshold set alone;
 #   7. installs the last fitted model, which keeps the default model's
 #      header bytes (roost-train -keep-header on).
 # A seed gives the same weights on a given machine whatever the threads; on
@@ -48,7 +51,11 @@
 # environment: BUILD (default build-model), THREADS (default: all),
 #              WORK (default train-work), KEEP, EPOCHS (of step 3; the
 #              installed model's 20 unless told otherwise, for experiments),
-#              FROM (a model of rounds 1-4, below: only rounds 5-8 trained).
+#              FROM (a model of rounds 1 to FROM_ROUNDS, default 4, below:
+#              only the later rounds trained).
+# The installed model was made with FROM the model of rounds 1-4, the file
+# `git show 3aa66f8:cmd/roost/default.weights` (rounds 5-11 and the fits in
+# about 35 minutes on 8 threads).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -68,6 +75,10 @@ old_images=5000
 old_opts=(-world 1 -confusable 0.1)
 fit_seed=1002
 fit_images=120000
+# The last fit also sees this many more non-bat images (seed 1017), so that
+# its 99.95 % precision for Bat leaves fewer noises in "Bat".
+fit_noise_seed=1017
+fit_noise_images=12000
 pool_images=100000
 # The rounds of hard examples, in order: kind, pool seed, pool size, level,
 # pool options. A non-bat image is a hard negative when the current weights
@@ -77,7 +88,9 @@ pool_images=100000
 # Rounds 5 and 6 are loud and saturated calls: world 3's passes (a third of
 # them at 30-60 dB) and a ladder of target calls from 10 to 60 dB (the pool
 # size counts its scenes, six images each); round 7 takes back the noise
-# they made look like a target, and round 8 the clear calls of world 2.
+# they made look like a target, and round 8 the clear calls of world 2;
+# rounds 9-11 do the same again with a larger ladder that starts at the
+# clear level and weighs "Both" double.
 rounds=("negatives 1003 100000 0.5 -mix Non-bat=1 -confusable 0.3"
         "negatives 1004 100000 0.5 -mix Non-bat=1 -world 1"
         "negatives 1005 100000 0.2 -mix Non-bat=1"
@@ -85,7 +98,10 @@ rounds=("negatives 1003 100000 0.5 -mix Non-bat=1 -confusable 0.3"
         "positives 1008 60000 12 -world 3 -mix LT=2,ST=2,Both=3,Bat=1"
         "positives 1009 5000 12 -ladder 10,20,30,40,50,60"
         "negatives 1010 100000 0.2 -mix Non-bat=1"
-        "positives 1012 180000 12 -mix LT=2,ST=2,Both=3,Bat=1")
+        "positives 1012 180000 12 -mix LT=2,ST=2,Both=3,Bat=1"
+        "positives 1013 10000 12 -ladder 20,30,40,45,50,55,60 -mix LT=1,ST=1,Both=2"
+        "positives 1014 60000 12 -world 3 -mix LT=2,ST=2,Both=3,Bat=1"
+        "negatives 1015 100000 0.2 -mix Non-bat=1")
 augment=(-crop 0 -gain 0.3 -shift 1 -background 8)
 # Training from scratch on generated labels: none of the fine-tuning's
 # held-out rows, rehearsal, pull toward the start, early stopping, world
@@ -119,15 +135,22 @@ synth() {
 synth set -n "$images" -seed "$data_seed" "${synth_opts[@]}"
 synth old -n "$old_images" -seed "$old_seed" "${old_opts[@]}"
 synth fit -n "$fit_images" -seed "$fit_seed"
+synth fitnoise -n "$fit_noise_images" -seed "$fit_noise_seed" -mix Non-bat=1
 
-# One labels file for the training sets, which it names by their folders
-# under $work; each round's hard examples come in a file of their own.
-{
-  echo "Folder,Filename,Category"
-  for part in set old; do
-    awk -F, -v part="$part" 'FNR > 1 { print part "/" $1 "," $2 "," $3 }' "$work/$part/labels.csv"
+# One labels file for the sets named, which it names by their folders
+# under $work: the first three columns, or with "snr" the SNR as well.
+joined() {
+  local snr=0
+  if [ "$1" = snr ]; then snr=1; shift; fi
+  if [ $snr = 1 ]; then echo "Folder,Filename,Category,SNR"; else echo "Folder,Filename,Category"; fi
+  for part in "$@"; do
+    awk -F, -v part="$part" -v snr=$snr \
+      'FNR > 1 { print part "/" $1 "," $2 "," $3 (snr ? "," $4 : "") }' "$work/$part/labels.csv"
   done
-} > "$work/train.csv"
+}
+# The training sets; each round's hard examples come in a file of their own.
+joined set old > "$work/train.csv"
+joined snr fit fitnoise > "$work/fit-last.csv"
 # The labels of round N: before the rounds the whole training sets; in
 # round N a ninth of them (every ninth row from row N - 1: about 18 000
 # images, as many as a round had when the sets were 40 000 images, so a
@@ -146,15 +169,17 @@ labels_of() {
   echo "$file"
 }
 
-# FROM=FILE: FILE, a model of the first four rounds' recipe, stands for
-# the weights of stage 3 and of rounds 1-4 and for the fitted weights of
-# round 4, so that only rounds 5 on are trained; rounds 1-4's hard examples
-# are mined from their pools under FILE.
+# FROM=FILE: FILE, a model of the recipe's first FROM_ROUNDS rounds (4
+# unless told), stands for the weights of stage 3 and of those rounds and
+# for the fitted weights of the last of them, so that only the later rounds
+# are trained; those rounds' hard examples are mined from their pools under
+# FILE.
+from_rounds=${FROM_ROUNDS:-4}
 if [ -n "${FROM:-}" ] && ! done_ weights-0; then
-  for k in 0 1 2 3 4; do cp "$FROM" "$work/weights-$k"; done
-  cp "$FROM" "$work/fit-4.weights"
+  for ((k = 0; k <= from_rounds; k++)); do cp "$FROM" "$work/weights-$k"; done
+  cp "$FROM" "$work/fit-$from_rounds.weights"
   mark weights-0
-  mark fit-4
+  mark "fit-$from_rounds"
 fi
 if ! done_ weights-0; then
   run "$build/roost-train" -labels "$(labels_of 0)" -o "$work/weights-0.tmp" \
@@ -172,14 +197,15 @@ draw_pool() {
   run "$build/roost-synth" "$@" -o "$work/pool"
 }
 
-# Thresholds fitted to weights-N, in fit-N.weights.
+# Thresholds fitted to weights-N, in NAME.weights (default fit-N), on the
+# threshold set or the labels given.
 fit_of() {
-  local n=$1
-  if done_ "fit-$n"; then return; fi
-  run "$build/roost-train" -labels "$work/fit/labels.csv" -o "$work/fit-$n.tmp" \
+  local n=$1 name=${2:-fit-$1} labels=${3:-$work/fit/labels.csv}
+  if done_ "$name"; then return; fi
+  run "$build/roost-train" -labels "$labels" -o "$work/$name.tmp" \
     -init "$work/weights-$n" -threads "$threads" "${fit_opts[@]}"
-  mv "$work/fit-$n.tmp" "$work/fit-$n.weights"
-  mark "fit-$n"
+  mv "$work/$name.tmp" "$work/$name.weights"
+  mark "$name"
 }
 
 # Round N's hard examples (roost-eval -hard-negatives or -hard-positives):
@@ -210,7 +236,7 @@ for r in "${rounds[@]}"; do
   round=$((round + 1))
   if done_ "weights-$round"; then continue; fi
   from=${FROM:-}
-  [ "$round" -le 4 ] || from=
+  [ "$round" -le "$from_rounds" ] || from=
   if ! done_ "hard-$round"; then
     weights=$work/weights-$((round - 1))
     if [ -n "$from" ]; then
@@ -226,8 +252,8 @@ for r in "${rounds[@]}"; do
   if [ -n "$from" ]; then mark "weights-$round"; else tune "$round"; fi
 done
 
-fit_of "$round"
+fit_of "$round" fit-last "$work/fit-last.csv"
 
-cp "$work/fit-$round.weights" "$out"
+cp "$work/fit-last.weights" "$out"
 echo "train-default: wrote $out"
 if [ "${KEEP:-0}" != 1 ]; then rm -rf "$work"; fi
