@@ -87,10 +87,10 @@ for world in $worlds; do
         "| $(figure "$run.same.md" "clear rows (SNR ≥ 12 dB) in the right category")" \
         "| $(paired "$run.same.md" "$work/$world-test/labels.csv")" \
         "| $(figure "$run.same.md" "rows in the right category")" \
-        "| $(figure "$run.same.md" "clear Non-bat rows put in LT, ST or Both")" \
+        "| $(counts "$run.same.md" "clear Non-bat rows put in LT, ST or Both")" \
         "| $(figure "$run.default.md" "clear rows (SNR ≥ 12 dB) in the right category")" \
         "| $(paired "$run.default.md" "$work/default-test/labels.csv")" \
-        "| $(figure "$run.default.md" "clear Non-bat rows put in LT, ST or Both")" \
+        "| $(counts "$run.default.md" "clear Non-bat rows put in LT, ST or Both")" \
         "| $minutes |" >> "$summary"
       tail -1 "$summary" >&2
     done

@@ -21,7 +21,7 @@
 # usage: tools/measure-teach.sh   environment: BUILD (default
 # build-measure), WORK (default a temporary folder, kept; the site's
 # held-out images are reused from measure-retraining.sh's WORK), THREADS
-# (5), SIZES ("100 200 300 500 800"), RANDOMS (3), REVIEWER (truth or
+# (5), SIZES ("25 50 100 200 300 500 800"), RANDOMS (3), REVIEWER (truth or
 # faint-as-noise), TRAIN_OPTS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,7 +29,7 @@ build=${BUILD:-build-measure}
 threads=${THREADS:-5}
 work=${WORK:-$(mktemp -d "${TMPDIR:-/tmp}/roost-measure.XXXXXX")}
 site_opts=${SITE_OPTS:--confusable 1 -snr 8,24 -mix LT=2,ST=2,Both=3,Bat=1,Non-bat=2}
-sizes=${SIZES:-100 200 300 500 800}
+sizes=${SIZES:-25 50 100 200 300 500 800}
 randoms=${RANDOMS:-3}
 reviewer=${REVIEWER:-truth}
 read -r -a train_opts <<< "${TRAIN_OPTS:-}"
@@ -73,16 +73,17 @@ summary="$work/teach-summary.md"
 for order in "${orders[@]}"; do
   for n in $sizes; do
     run="$work/teach-$order-$n-$reviewer"
-    export_review "$survey" "$n" "$reviewer" "$run.csv" "$survey/order-$order.txt"
+    export="$survey/review-$order-$n-$reviewer.csv"
+    export_review "$survey" "$n" "$reviewer" "$export" "$survey/order-$order.txt"
     start=$(date +%s)
-    gate=$(retrain "$run.csv" "$run.weights" "$run.log" "${train_opts[@]}")
+    gate=$(retrain "$export" "$run.weights" "$run.log" "${train_opts[@]}")
     minutes=$(awk -v s="$start" -v e="$(date +%s)" 'BEGIN { printf "%.1f", (e - s) / 60 }')
     "$build/roost-eval" -weights "$run.weights" -baseline default -threads "$threads" \
       -labels "$work/site-test/labels.csv" > "$run.same.md" 2>/dev/null || true
     echo "| $order | $n | $gate" \
       "| $(figure "$run.same.md" "clear rows (SNR ≥ 12 dB) in the right category")" \
       "| $(paired "$run.same.md" "$work/site-test/labels.csv")" \
-      "| $(figure "$run.same.md" "clear Non-bat rows put in LT, ST or Both")" \
+      "| $(counts "$run.same.md" "clear Non-bat rows put in LT, ST or Both")" \
       "| $minutes |" >> "$summary"
     tail -1 "$summary" >&2
   done
@@ -101,14 +102,17 @@ sizes = sorted(gain["teach"])
 mean = [sum(gain[o][n] for o in randoms) / len(randoms) for n in sizes]
 
 def rows_for(g):
-    # The first crossing of the random mean curve, linear between sizes.
-    points = [(0, 0.0)] + list(zip(sizes, mean))
+    # The first crossing of the random mean curve, linear between sizes;
+    # 0 for no gain, and below the smallest size it is not measured.
+    if g <= 0:
+        return 0
+    points = list(zip(sizes, mean))
+    if points[0][1] >= g:
+        return None
     for (n0, g0), (n1, g1) in zip(points, points[1:]):
-        if g0 >= g:
-            return n0
         if g1 >= g:
             return n0 + (n1 - n0) * (g - g0) / (g1 - g0)
-    return None
+    return float("inf")
 
 print()
 print("| teach rows | teach gain | random gain (mean of %d) | random rows for the teach gain | rows saved |" % len(randoms))
@@ -116,8 +120,12 @@ print("|---:|---:|---:|---:|---:|")
 for n, m in zip(sizes, mean):
     g = gain["teach"][n]
     r = rows_for(g)
-    need = f"{r:.0f}" if r is not None else f"more than {sizes[-1]}"
-    saved = f"{r - n:+.0f}" if r is not None else f"more than {sizes[-1] - n}"
+    if r is None:
+        need, saved = f"at most {sizes[0]}", f"at most {sizes[0] - n:+d}"
+    elif r == float("inf"):
+        need, saved = f"more than {sizes[-1]}", f"more than {sizes[-1] - n:+d}"
+    else:
+        need, saved = f"{r:.0f}", f"{r - n:+.0f}"
     print(f"| {n} | {g:+.2f} | {m:+.2f} | {need} | {saved} |")
 PY
 echo "measure: reports in $work" >&2

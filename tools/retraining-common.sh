@@ -64,6 +64,16 @@ figure() {
     split($3, a, " "); split($4, b, " "); printf "%s → %s", a[1], b[1] }'
 }
 
+# "A → B of N" of a figure line of a roost-eval -baseline report: the counts,
+# for the rare noise in targets, whose shares round alike.
+counts() {
+  local line start new
+  line=$(grep -F "| $2 |" "$1" | head -1)
+  start=$(cut -d'|' -f3 <<< "$line" | grep -o '[0-9]* of [0-9]*')
+  new=$(cut -d'|' -f4 <<< "$line" | grep -o '[0-9]* of [0-9]*')
+  printf '%s → %s of %s' "${start%% of*}" "${new%% of*}" "${start##* of }"
+}
+
 # The change in clear rows right between the two models of a roost-eval
 # -baseline report, in points, with its 95 % interval from the rows that
 # changed (the same images judged twice, so much narrower than the two
