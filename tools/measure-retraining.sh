@@ -19,7 +19,10 @@
 #      in its place; the gate's verdict is recorded);
 #   4. compares the default model and the retrained one with roost-eval
 #      -baseline on the held-out images of the same world and of the
-#      default world, against the true labels.
+#      default world, against the true labels; and, on a shifted world's
+#      held-out images, the retrained model against the one retrained on as
+#      many rows of the default world (the same fine-tune without a row of
+#      the site: what the site's own rows added).
 # The summary table goes to standard output (and $WORK/summary.md); every
 # report stays in $WORK.
 #
@@ -67,10 +70,17 @@ draw default 3101 ""
 
 summary="$work/${tag}summary.md"
 {
-  echo "| world | reviewed | reviewer | gate | same world: clear right | change, points | same world: all right | same world: clear Non-bat in LT/ST/Both | default world: clear right | change, points | default world: clear Non-bat in LT/ST/Both | minutes |"
-  echo "|---|---:|---|---|---:|---:|---:|---:|---:|---:|---:|---:|"
+  echo "| world | reviewed | reviewer | gate | same world: clear right | change, points | against the default world's rows | same world: all right | same world: clear Non-bat in LT/ST/Both | default world: clear right | change, points | default world: clear Non-bat in LT/ST/Both | minutes |"
+  echo "|---|---:|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 } > "$summary"
+# The default world first: its models, trained on as many of its own rows,
+# are the control for each shifted world's (what a fine-tune gains there
+# without a single row of the site).
+ordered=""
 for world in $worlds; do
+  if [ "$world" = default ]; then ordered="default $ordered"; else ordered="$ordered $world"; fi
+done
+for world in $ordered; do
   for n in $sizes; do
     for kind in $reviewers; do
       run="$work/$tag$world-$n-$kind"
@@ -83,9 +93,16 @@ for world in $worlds; do
         -labels "$work/$world-test/labels.csv" > "$run.same.md" 2>/dev/null || true
       "$build/roost-eval" -weights "$run.weights" -baseline default -threads "$threads" \
         -labels "$work/default-test/labels.csv" > "$run.default.md" 2>/dev/null || true
+      control="$work/${tag}default-$n-$kind.weights" against="—"
+      if [ "$world" != default ] && [ -f "$control" ]; then
+        "$build/roost-eval" -weights "$run.weights" -baseline "$control" -threads "$threads" \
+          -labels "$work/$world-test/labels.csv" > "$run.control.md" 2>/dev/null || true
+        against=$(paired "$run.control.md" "$work/$world-test/labels.csv")
+      fi
       echo "| $world | $n | $kind | $gate" \
         "| $(figure "$run.same.md" "clear rows (SNR ≥ 12 dB) in the right category")" \
         "| $(paired "$run.same.md" "$work/$world-test/labels.csv")" \
+        "| $against" \
         "| $(figure "$run.same.md" "rows in the right category")" \
         "| $(counts "$run.same.md" "clear Non-bat rows put in LT, ST or Both")" \
         "| $(figure "$run.default.md" "clear rows (SNR ≥ 12 dB) in the right category")" \
