@@ -21,8 +21,8 @@
 #      -baseline on the held-out images of the same world and of the
 #      default world, against the true labels; and, on a shifted world's
 #      held-out images, the retrained model against the one retrained on as
-#      many rows of the default world (the same fine-tune without a row of
-#      the site: what the site's own rows added).
+#      many truth-reviewed rows of the default world (the same fine-tune
+#      without a row of the site: what the site's own rows added).
 # The summary table goes to standard output (and $WORK/summary.md); every
 # report stays in $WORK.
 #
@@ -73,8 +73,8 @@ summary="$work/${tag}summary.md"
   echo "| world | reviewed | reviewer | gate | same world: clear right | change, points | against the default world's rows | same world: all right | same world: clear Non-bat in LT/ST/Both | default world: clear right | change, points | default world: clear Non-bat in LT/ST/Both | minutes |"
   echo "|---|---:|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 } > "$summary"
-# The default world first: its models, trained on as many of its own rows,
-# are the control for each shifted world's (what a fine-tune gains there
+# The default world first: its models, trained on as many of its own rows
+# with true labels, are the control for each shifted world's (what a fine-tune gains there
 # without a single row of the site).
 ordered=""
 for world in $worlds; do
@@ -93,7 +93,7 @@ for world in $ordered; do
         -labels "$work/$world-test/labels.csv" > "$run.same.md" 2>/dev/null || true
       "$build/roost-eval" -weights "$run.weights" -baseline default -threads "$threads" \
         -labels "$work/default-test/labels.csv" > "$run.default.md" 2>/dev/null || true
-      control="$work/${tag}default-$n-$kind.weights" against="—"
+      control="$work/${tag}default-$n-truth.weights" against="—"
       if [ "$world" != default ] && [ -f "$control" ]; then
         "$build/roost-eval" -weights "$run.weights" -baseline "$control" -threads "$threads" \
           -labels "$work/$world-test/labels.csv" > "$run.control.md" 2>/dev/null || true
