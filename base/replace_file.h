@@ -39,6 +39,8 @@ class ReplacementFile {
 
   // Where the bytes go; wrap it in a BufferedWriter for buffering.
   OutputFile& file() { return file_; }
+  // True for a device, whose bytes arrive as they are written.
+  bool in_place() const { return temporary_.empty(); }
   // Puts the bytes on the disk, closes the file and renames it over the
   // target. The first failure is returned; the target is then untouched.
   Status Commit();
