@@ -152,6 +152,13 @@ Result<long long> ModifiedTime(const std::string& path);
 // on Windows the replace-existing move). Fails with "rename <shown>: <reason>".
 Status RenameOver(const std::string& from, const std::string& to, const std::string& shown);
 
+// Puts on the disk everything written so far to the file system that holds
+// the folder path, names and contents: one sync for many files written
+// without one each. Fails with "sync <path>: <reason>". Windows lets no
+// ordinary user flush a whole volume: there it does nothing, and the files
+// are left to the system's own write-back.
+Status SyncFileSystem(const std::string& path);
+
 // Removes a file; failures are not reported (used to clean up).
 void RemoveQuietly(const std::string& path);
 

@@ -395,6 +395,19 @@ Status RenameOver(const std::string& from, const std::string& to, const std::str
   return {};
 }
 
+Status SyncFileSystem(const std::string& path) {
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return failure("sync", path, errno);
+  const int status = syncfs(fd);
+  const int err = errno;
+  close(fd);
+  if (status != 0) return failure("sync", path, err);
+  return {};
+}
+
 void RemoveQuietly(const std::string& path) { (void)unlink(path.c_str()); }
 
 Status MakeDir(const std::string& path) {

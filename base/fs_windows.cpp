@@ -436,6 +436,9 @@ Status RenameOver(const std::string& from, const std::string& to, const std::str
   return {};
 }
 
+// A volume's flush needs an administrator (see fs.h).
+Status SyncFileSystem(const std::string&) { return {}; }
+
 Status HardLink(const std::string& from, const std::string& to) {
   if (!CreateHardLinkW(systemName(to).c_str(), systemName(from).c_str(), nullptr)) {
     return failure("link", to, GetLastError());

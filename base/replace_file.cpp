@@ -77,10 +77,14 @@ ReplacementFile::~ReplacementFile() {
   cleanup_.RemoveThenRelease([&] { RemoveQuietly(temporary_); });
 }
 
-Status ReplacementFile::Commit() {
+Status ReplacementFile::Commit() { return commit(true); }
+
+Status ReplacementFile::CommitWithoutSync() { return commit(false); }
+
+Status ReplacementFile::commit(bool sync) {
   done_ = true;
   auto finish = [&]() -> Status {
-    if (auto synced = file_.Sync(); !synced) {
+    if (auto synced = sync ? file_.Sync() : Status{}; !synced) {
       (void)file_.Close();
       return synced;
     }
@@ -93,11 +97,23 @@ Status ReplacementFile::Commit() {
   return status;
 }
 
-Status ReplaceWith(const std::string& path, std::string_view data) {
+namespace {
+
+Status replaceWith(const std::string& path, std::string_view data, bool sync) {
   auto out = ReplacementFile::Create(path);
   if (!out) return Fail(out.error());
   if (auto written = out->file().Write(data); !written) return written;
-  return out->Commit();
+  return sync ? out->Commit() : out->CommitWithoutSync();
+}
+
+}  // namespace
+
+Status ReplaceWith(const std::string& path, std::string_view data) {
+  return replaceWith(path, data, true);
+}
+
+Status ReplaceWithoutSync(const std::string& path, std::string_view data) {
+  return replaceWith(path, data, false);
 }
 
 const Sentinel ErrOutputIsInput{"output is an input"};
