@@ -116,6 +116,10 @@ class OutputFile {
   Status Write(std::string_view data);
   // Puts what was written on the disk ("write <path>: <reason>").
   Status Sync();
+  // Starts putting what was written so far on the disk without waiting for
+  // it, so that a later Sync has less left to wait for; its failures are
+  // Sync's. Does nothing on Windows.
+  void StartWriteback();
   // Fails with "close <path>: <reason>"; the file is closed either way.
   Status Close();
 

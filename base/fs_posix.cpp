@@ -303,6 +303,10 @@ Status OutputFile::Sync() {
   return {};
 }
 
+void OutputFile::StartWriteback() {
+  if (handle_ >= 0) (void)sync_file_range(static_cast<int>(handle_), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 Status OutputFile::Close() {
   if (handle_ < 0) return failure("close", path_, "file already closed");
   int fd = static_cast<int>(std::exchange(handle_, -1));

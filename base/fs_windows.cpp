@@ -399,6 +399,8 @@ Status OutputFile::Sync() {
   return {};
 }
 
+void OutputFile::StartWriteback() {}
+
 Status OutputFile::Close() {
   if (handle_ == -1) return failure("close", path_, "file already closed");
   HANDLE h = reinterpret_cast<HANDLE>(std::exchange(handle_, -1));

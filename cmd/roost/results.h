@@ -48,6 +48,7 @@ class ResultsTable {
   ResultsTable(const std::string& results_path, const std::string& folder,
                const nn::Model& model, base::ReplacementFile file);
   void begin();
+  void lineDone();
 
   const std::string results_path_;
   const std::string folder_;
@@ -58,6 +59,7 @@ class ResultsTable {
   base::CsvWriter csv_;
   results::Summary summary_;
   bool begun_ = false;
+  int64_t lines_ = 0;
 };
 
 // Writes the table for files[i] / rows[i], prints the summary and the
