@@ -1,5 +1,6 @@
 #include "cmd/roost/results.h"
 
+#include <array>
 #include <cmath>
 #include <utility>
 

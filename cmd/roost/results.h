@@ -2,7 +2,7 @@
 // verdicts, categories and columns are those of results/.
 #pragma once
 
-#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,8 +13,8 @@
 #include "base/replace_file.h"
 #include "cmd/roost/row.h"
 #include "nn/model.h"
-#include "results/summary.h"
 #include "results/category_of.h"
+#include "results/summary.h"
 
 namespace roost {
 
