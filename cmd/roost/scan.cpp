@@ -90,26 +90,13 @@ std::vector<Dir> readTree(const std::string& root) {
   return dirs;
 }
 
-}  // namespace
-
-base::Result<std::vector<std::string>> findBmps(const std::string& root) {
-  // A trailing separator asks for the directory a link points to.
-  const bool follow = !root.empty() && base::IsSeparator(root.back());
-  auto info = follow ? base::Stat(root) : base::Lstat(root);
-  if (!info) return base::Fail(info.error());
-
-  std::vector<std::string> found;
-  if (info->is_link || !info->is_dir) {
-    if (isBmpName(base::Split(root).second)) found.push_back(root);
-    return found;
-  }
-
-  // Depth-first over what was read, each directory finished before its
-  // parent goes on, so that the first error is the one a walk meets first.
-  // An explicit stack in place of recursion: a deep tree must not exhaust
-  // the thread's stack.
-  std::vector<Dir> dirs = readTree(root);
+// Depth-first over what was read, each directory finished before its
+// parent goes on, so that the first error is the one a walk meets first.
+// An explicit stack in place of recursion: a deep tree must not exhaust
+// the thread's stack.
+base::Result<std::vector<std::string>> walk(std::vector<Dir>& dirs) {
   if (dirs[0].error) return base::Fail(std::move(*dirs[0].error));
+  std::vector<std::string> found;
   std::vector<std::pair<std::size_t, std::size_t>> stack = {{0, 0}};  // directory, next item
   while (!stack.empty()) {
     auto& [d, next] = stack.back();
@@ -124,11 +111,30 @@ base::Result<std::vector<std::string>> findBmps(const std::string& root) {
     }
     const auto child = static_cast<std::size_t>(item.child);
     if (dirs[child].error) return base::Fail(std::move(*dirs[child].error));
-    stack.emplace_back(child, 0);
+    stack.emplace_back(child, 0);  // d and next are not used after this
   }
+  return found;
+}
+
+}  // namespace
+
+base::Result<std::vector<std::string>> findBmps(const std::string& root) {
+  // A trailing separator asks for the directory a link points to.
+  const bool follow = !root.empty() && base::IsSeparator(root.back());
+  auto info = follow ? base::Stat(root) : base::Lstat(root);
+  if (!info) return base::Fail(info.error());
+
+  if (info->is_link || !info->is_dir) {
+    std::vector<std::string> found;
+    if (isBmpName(base::Split(root).second)) found.push_back(root);
+    return found;
+  }
+  std::vector<Dir> dirs = readTree(root);
+  auto found = walk(dirs);
+  if (!found) return found;
   // The walk's order is the full paths' already, unless a name sorts before
   // a folder's that it begins with ("a.bmp" and "a/").
-  if (!std::is_sorted(found.begin(), found.end())) std::sort(found.begin(), found.end());
+  if (!std::is_sorted(found->begin(), found->end())) std::sort(found->begin(), found->end());
   return found;
 }
 
