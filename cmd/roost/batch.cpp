@@ -106,6 +106,14 @@ std::unique_ptr<ResultsTable> openTable(const std::string& results_path,
   return std::move(*table);
 }
 
+// The rows of a table written after the run.
+std::vector<row> takeRows(std::vector<std::unique_ptr<row>>& rows) {
+  std::vector<row> taken;
+  taken.reserve(rows.size());
+  for (std::unique_ptr<row>& r : rows) taken.push_back(std::move(*r));
+  return taken;
+}
+
 }  // namespace
 
 // An allocation that fails outside the pixels (the headers, a message)
@@ -133,27 +141,30 @@ base::Status batch(const nn::Model& model, const std::string& folder,
                     " .bmp files under " + folder + "\n");
 
   // The workers take the indices in list order from one counter. Each row
-  // is written by the one worker that took its index; its line is written
-  // by whichever worker finds it next in line, and the row is then dropped.
+  // is made by the one worker that took its index; its line is written by
+  // whichever worker finds it next in line, and the row and the path are
+  // then dropped, so that the main thread neither makes nor frees them.
   // Should the system allow fewer threads, the ones running share the work.
-  std::vector<row> rows(n);
+  std::vector<std::unique_ptr<row>> rows(n);
   std::unique_ptr<ResultsTable> table = openTable(results_path, folder, model);
   base::InOrder lines(static_cast<int64_t>(n), [&](int64_t i) {
     const auto k = static_cast<size_t>(i);
-    table->Add((*files)[k], rows[k]);
-    rows[k] = row{};
+    table->Add((*files)[k], *rows[k]);
+    rows[k].reset();
+    std::string().swap((*files)[k]);
   });
   base::MemoryBudget budget(base::ImageMemoryBudget());
   Progress progress(n);
   auto ran = base::ParallelFor(static_cast<int64_t>(n), workerCount(), [&](int64_t i, int) {
-    rows[static_cast<size_t>(i)] = classify(model, (*files)[static_cast<size_t>(i)], &budget);
+    const auto k = static_cast<size_t>(i);
+    rows[k] = std::make_unique<row>(classify(model, (*files)[k], &budget));
     progress.Done();
     if (table != nullptr) lines.Ready(i);
   });
   if (!ran) return base::Fail(std::move(ran.error()));
   base::WriteStderr("\n");
 
-  if (table == nullptr) return write(results_path, folder, *files, model, rows);
+  if (table == nullptr) return write(results_path, folder, *files, model, takeRows(rows));
   return table->Finish();
 }
 
