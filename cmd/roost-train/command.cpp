@@ -44,15 +44,18 @@ constexpr int kWorse = 3;
 constexpr int kNothingLearned = 4;
 
 // The settings that adapt the default model to a site without forgetting
-// what it knows (docs/training.md measures them).
+// what it knows (docs/training.md measures them). The rate is high enough
+// that the pull toward the start (kAnchor) is reached within an epoch; two
+// epochs of patience, as the early-stopping errors of a hundred rows go
+// flat for an epoch before they fall again.
 Options fineTuning() {
   Options o;
-  o.epochs = 4;
+  o.epochs = 8;
   o.batch = 32;
-  o.lr = 1e-4;
+  o.lr = 1e-3;
   o.crop = 0;
   o.gain = 0.3;
-  o.patience = 1;
+  o.patience = 2;
   return o;
 }
 
