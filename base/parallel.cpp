@@ -28,9 +28,15 @@ Result<int> ParallelFor(int64_t n, int workers,
   // A body that runs out of memory ends the loop with an error instead of
   // the process: the other workers stop at their next item.
   std::atomic<bool> out_of_memory{false};
+  // No worker takes an item before the pool is complete: a worker that ran
+  // out of items and left would no longer count against the system's limit
+  // of threads, so one more could start in its place, and how many ran would
+  // depend on the timing.
+  std::atomic<bool> complete{false};
   for (int w = 0; w < workers; ++w) {
     try {
-      threads.emplace_back([&next, &body, &out_of_memory, n, w] {
+      threads.emplace_back([&next, &body, &out_of_memory, &complete, n, w] {
+        complete.wait(false, std::memory_order_acquire);
         try {
           for (int64_t i; !out_of_memory.load(std::memory_order_relaxed) &&
                           (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) {
@@ -48,6 +54,8 @@ Result<int> ParallelFor(int64_t n, int workers,
       break;
     }
   }
+  complete.store(true, std::memory_order_release);
+  complete.notify_all();
   if (threads.empty()) {
     for (char& c : refusal) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
