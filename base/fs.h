@@ -116,6 +116,10 @@ class OutputFile {
   Status Write(std::string_view data);
   // Puts what was written on the disk ("write <path>: <reason>").
   Status Sync();
+  // Starts putting what was written so far on the disk without waiting for
+  // it, so that a later Sync has less left to wait for; its failures are
+  // Sync's. Does nothing on Windows.
+  void StartWriteback();
   // Fails with "close <path>: <reason>"; the file is closed either way.
   Status Close();
 
@@ -151,6 +155,13 @@ Result<long long> ModifiedTime(const std::string& path);
 // Renames from over to, replacing whatever to names (a file, a link, a FIFO;
 // on Windows the replace-existing move). Fails with "rename <shown>: <reason>".
 Status RenameOver(const std::string& from, const std::string& to, const std::string& shown);
+
+// Puts on the disk everything written so far to the file system that holds
+// the folder path, names and contents: one sync for many files written
+// without one each. Fails with "sync <path>: <reason>". Windows lets no
+// ordinary user flush a whole volume: there it does nothing, and the files
+// are left to the system's own write-back.
+Status SyncFileSystem(const std::string& path);
 
 // Removes a file; failures are not reported (used to clean up).
 void RemoveQuietly(const std::string& path);

@@ -303,6 +303,10 @@ Status OutputFile::Sync() {
   return {};
 }
 
+void OutputFile::StartWriteback() {
+  if (handle_ >= 0) (void)sync_file_range(static_cast<int>(handle_), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 Status OutputFile::Close() {
   if (handle_ < 0) return failure("close", path_, "file already closed");
   int fd = static_cast<int>(std::exchange(handle_, -1));
@@ -392,6 +396,19 @@ Result<long long> ModifiedTime(const std::string& path) {
 
 Status RenameOver(const std::string& from, const std::string& to, const std::string& shown) {
   if (rename(from.c_str(), to.c_str()) != 0) return failure("rename", shown, errno);
+  return {};
+}
+
+Status SyncFileSystem(const std::string& path) {
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return failure("sync", path, errno);
+  const int status = syncfs(fd);
+  const int err = errno;
+  close(fd);
+  if (status != 0) return failure("sync", path, err);
   return {};
 }
 

@@ -292,6 +292,18 @@ TEST(MakeDir, MakesOrFindsTheFolder) {
   EXPECT_EQ(orphan.error().message, "mkdir " + dir.Path("none/new") + ": no such file or directory");
 }
 
+TEST(SyncFileSystem, TakesAFolder) {
+  testing_support::TempDir dir;
+  const std::string file = dir.WriteFile("file", "x");
+  EXPECT_TRUE(SyncFileSystem(dir.path()));
+  auto missing = SyncFileSystem(dir.Path("none"));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message, "sync " + dir.Path("none") + ": no such file or directory");
+  auto not_folder = SyncFileSystem(file);
+  ASSERT_FALSE(not_folder);
+  EXPECT_EQ(not_folder.error().message, "sync " + file + ": not a directory");
+}
+
 }  // namespace
 }  // namespace base
 

@@ -399,6 +399,8 @@ Status OutputFile::Sync() {
   return {};
 }
 
+void OutputFile::StartWriteback() {}
+
 Status OutputFile::Close() {
   if (handle_ == -1) return failure("close", path_, "file already closed");
   HANDLE h = reinterpret_cast<HANDLE>(std::exchange(handle_, -1));
@@ -435,6 +437,9 @@ Status RenameOver(const std::string& from, const std::string& to, const std::str
   }
   return {};
 }
+
+// A volume's flush needs an administrator (see fs.h).
+Status SyncFileSystem(const std::string&) { return {}; }
 
 Status HardLink(const std::string& from, const std::string& to) {
   if (!CreateHardLinkW(systemName(to).c_str(), systemName(from).c_str(), nullptr)) {

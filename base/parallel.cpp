@@ -1,6 +1,8 @@
 #include "base/parallel.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 #include <cstddef>
 #include <string>
@@ -28,9 +30,21 @@ Result<int> ParallelFor(int64_t n, int workers,
   // A body that runs out of memory ends the loop with an error instead of
   // the process: the other workers stop at their next item.
   std::atomic<bool> out_of_memory{false};
+  // No worker takes an item before the pool is complete: a worker that ran
+  // out of items and left would no longer count against the system's limit
+  // of threads, so one more could start in its place, and how many ran would
+  // depend on the timing. (A mutex and a condition, not an atomic's wait,
+  // whose MinGW build of GCC 12 can miss the notify and hang.)
+  std::mutex start_mutex;
+  std::condition_variable start;
+  bool complete = false;
   for (int w = 0; w < workers; ++w) {
     try {
-      threads.emplace_back([&next, &body, &out_of_memory, n, w] {
+      threads.emplace_back([&next, &body, &out_of_memory, &start_mutex, &start, &complete, n, w] {
+        {
+          std::unique_lock lock(start_mutex);
+          start.wait(lock, [&complete] { return complete; });
+        }
         try {
           for (int64_t i; !out_of_memory.load(std::memory_order_relaxed) &&
                           (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) {
@@ -48,6 +62,11 @@ Result<int> ParallelFor(int64_t n, int workers,
       break;
     }
   }
+  {
+    std::lock_guard lock(start_mutex);
+    complete = true;
+  }
+  start.notify_all();
   if (threads.empty()) {
     for (char& c : refusal) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

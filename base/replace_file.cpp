@@ -77,10 +77,14 @@ ReplacementFile::~ReplacementFile() {
   cleanup_.RemoveThenRelease([&] { RemoveQuietly(temporary_); });
 }
 
-Status ReplacementFile::Commit() {
+Status ReplacementFile::Commit() { return commit(true); }
+
+Status ReplacementFile::CommitWithoutSync() { return commit(false); }
+
+Status ReplacementFile::commit(bool sync) {
   done_ = true;
   auto finish = [&]() -> Status {
-    if (auto synced = file_.Sync(); !synced) {
+    if (auto synced = sync ? file_.Sync() : Status{}; !synced) {
       (void)file_.Close();
       return synced;
     }
@@ -93,11 +97,23 @@ Status ReplacementFile::Commit() {
   return status;
 }
 
-Status ReplaceWith(const std::string& path, std::string_view data) {
+namespace {
+
+Status replaceWith(const std::string& path, std::string_view data, bool sync) {
   auto out = ReplacementFile::Create(path);
   if (!out) return Fail(out.error());
   if (auto written = out->file().Write(data); !written) return written;
-  return out->Commit();
+  return sync ? out->Commit() : out->CommitWithoutSync();
+}
+
+}  // namespace
+
+Status ReplaceWith(const std::string& path, std::string_view data) {
+  return replaceWith(path, data, true);
+}
+
+Status ReplaceWithoutSync(const std::string& path, std::string_view data) {
+  return replaceWith(path, data, false);
 }
 
 const Sentinel ErrOutputIsInput{"output is an input"};
@@ -116,16 +132,22 @@ Status RefuseInputAsOutput(const std::string& output, const std::vector<std::str
   // named is the first in the list that matches, as one pass would find it.
   const std::size_t n = inputs.size();
   std::atomic<std::size_t> first{n};
-  auto look = [&](int64_t i, int) {
-    const auto k = static_cast<std::size_t>(i);
+  auto look = [&](std::size_t k) {
     if (k >= first.load(std::memory_order_relaxed) || !same(inputs[k])) return;
     std::size_t seen = first.load();
     while (k < seen && !first.compare_exchange_weak(seen, k)) {
     }
   };
-  constexpr std::size_t kSpreadFrom = 4096;
-  if (n < kSpreadFrom || !ParallelFor(static_cast<int64_t>(n), Workers(0), look)) {
-    for (std::size_t k = 0; k < n && first.load() == n; ++k) look(static_cast<int64_t>(k), 0);
+  // The workers take blocks of inputs: one stat is too short a piece of
+  // work to take from a counter that every processor shares.
+  constexpr std::size_t kSpreadFrom = 4096, kBlock = 256;
+  auto lookAtBlock = [&](int64_t b, int) {
+    const std::size_t from = static_cast<std::size_t>(b) * kBlock;
+    for (std::size_t k = from; k < from + kBlock && k < n; ++k) look(k);
+  };
+  const auto blocks = static_cast<int64_t>((n + kBlock - 1) / kBlock);
+  if (n < kSpreadFrom || !ParallelFor(blocks, Workers(0), lookAtBlock)) {
+    for (std::size_t k = 0; k < n && first.load() == n; ++k) look(k);
   }
   if (const std::size_t k = first.load(); k < n) {
     return std::unexpected(Error{"output " + output + " is the input " + inputs[k], &ErrOutputIsInput});

@@ -39,9 +39,16 @@ class ReplacementFile {
 
   // Where the bytes go; wrap it in a BufferedWriter for buffering.
   OutputFile& file() { return file_; }
+  // True for a device, whose bytes arrive as they are written.
+  bool in_place() const { return temporary_.empty(); }
   // Puts the bytes on the disk, closes the file and renames it over the
   // target. The first failure is returned; the target is then untouched.
   Status Commit();
+  // Commit without putting the bytes on the disk first, for one of many
+  // files that their writer then puts there at once (SyncFileSystem): a
+  // stop still leaves the old file or the whole new one under the name, a
+  // crash of the system possibly an empty one.
+  Status CommitWithoutSync();
 
  private:
   ReplacementFile(std::string target, std::string temporary, OutputFile file,
@@ -50,6 +57,8 @@ class ReplacementFile {
         temporary_(std::move(temporary)),
         file_(std::move(file)),
         cleanup_(std::move(cleanup)) {}
+  Status commit(bool sync);
+
   std::string target_;
   std::string temporary_;  // empty when writing to a device directly
   OutputFile file_;
@@ -59,6 +68,8 @@ class ReplacementFile {
 
 // Replaces path with data through a ReplacementFile.
 Status ReplaceWith(const std::string& path, std::string_view data);
+// The same with CommitWithoutSync.
+Status ReplaceWithoutSync(const std::string& path, std::string_view data);
 
 // Errors of RefuseInputAsOutput carry this sentinel, so that a command can
 // end with its usage status.

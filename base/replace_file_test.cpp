@@ -59,6 +59,26 @@ TEST(ReplacementFileTest, CommitReplacesWhateverIsAtTheName) {
   }
 }
 
+// Without the sync the name still goes from the old file to the whole new
+// one, a planted link replaced and not followed.
+TEST(ReplacementFileTest, WithoutSyncReplacesTheSameWay) {
+  TempDir dir;
+  const std::string elsewhere = dir.WriteFile("elsewhere", "keep");
+  const std::string old_file = dir.WriteFile("out/old", "old contents, longer");
+  const std::string link = dir.Path("out/link");
+  ASSERT_EQ(symlink(elsewhere.c_str(), link.c_str()), 0);
+  for (const std::string& target : {old_file, link, dir.Path("out/new")}) {
+    SCOPED_TRACE(target);
+    ASSERT_TRUE(ReplaceWithoutSync(target, "new").has_value());
+    struct stat st;
+    ASSERT_EQ(lstat(target.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(ReadWholeFile(target), "new");
+  }
+  EXPECT_EQ(ReadWholeFile(elsewhere), "keep");
+  EXPECT_EQ(names(dir.Path("out")), (std::vector<std::string>{"link", "new", "old"}));
+}
+
 // The temporary file beside a target whose name is as long as names may be.
 TEST(ReplacementFileTest, LongestNameIsReplaced) {
   TempDir dir;

@@ -60,7 +60,8 @@ class Labels {
   base::Status Add(const std::string& sub, const std::string& name, const Sample& sample,
                    double clear_db, const std::vector<std::string>& extra = {}) {
     const std::string bytes = EncodeEx7(sample.steps, sample.pixels, sample.layout, sample.noise_seed);
-    if (auto status = base::ReplaceWith(base::Join(base::Join(folder_, sub), name), bytes); !status)
+    // Put on the disk with the rest before the labels (Commit), not one by one.
+    if (auto status = base::ReplaceWithoutSync(base::Join(base::Join(folder_, sub), name), bytes); !status)
       return status;
     const std::string snr = FormatSnr(sample.snr_db);
     std::vector<std::string_view> row = {sub, name, CategoryName(sample.category), snr};
@@ -73,9 +74,13 @@ class Labels {
     return {};
   }
 
+  // The images and their folders go on the disk in one sync, then the
+  // labels, so that labels on the disk always name images there.
   base::Result<SetSummary> Commit() {
     if (auto status = csv_.Flush(); !status) return base::Fail(status.error());
+    if (auto status = base::SyncFileSystem(folder_); !status) return base::Fail(status.error());
     if (auto status = file_.Commit(); !status) return base::Fail(status.error());
+    if (auto status = base::SyncFileSystem(folder_); !status) return base::Fail(status.error());
     return summary_;
   }
 

@@ -110,7 +110,8 @@ Figures Measure(std::span<const JudgedRow> rows, bool after) {
 }
 
 GateResult Gate(const Figures& before, const Figures& after, const Figures* world_before,
-                const Figures* world_after, const GateRule& rule) {
+                const Figures* world_after, const GateRule& rule, const Figures* noise_before,
+                const Figures* noise_after) {
   GateResult g;
   const double p = SignTestP(after.now_right, after.now_wrong);
   char evidence[256];
@@ -159,8 +160,16 @@ GateResult Gate(const Figures& before, const Figures& after, const Figures* worl
                           "LT, ST or Both");
     }
   }
+  const bool set_noise = noise_before != nullptr && noise_after != nullptr &&
+                         noise_after->clear_noise_as_target > noise_before->clear_noise_as_target;
+  if (set_noise) {
+    g.reasons.push_back("clear Non-bat images of the synthetic noise set put in LT, ST or Both "
+                        "rose from " + std::to_string(noise_before->clear_noise_as_target) +
+                        " to " + std::to_string(noise_after->clear_noise_as_target) + " of " +
+                        std::to_string(noise_after->clear_noise));
+  }
   g.pass = g.reasons.empty();
-  g.noise_only = noise && g.reasons.size() == 1;
+  g.noise_only = !g.pass && g.reasons.size() == static_cast<size_t>(noise) + set_noise;
   return g;
 }
 
@@ -230,6 +239,12 @@ std::string WorldLine(const Figures& before, const Figures& after, int64_t image
          std::to_string(after.clear_noise_as_target) + " of " +
          std::to_string(after.clear_noise) + " (" +
          std::to_string(after.clear_noise_newly_target) + " of them Non-bat at the start)";
+}
+
+std::string NoiseSetLine(const Figures& before, const Figures& after, int64_t images) {
+  return "synthetic noise (" + std::to_string(images) +
+         " images): clear Non-bat put in LT, ST or Both " + std::to_string(before.clear_noise_as_target) + " → " +
+         std::to_string(after.clear_noise_as_target) + " of " + std::to_string(after.clear_noise);
 }
 
 }  // namespace train

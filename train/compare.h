@@ -70,6 +70,8 @@ Figures Measure(std::span<const JudgedRow> rows, bool after);
 // (when measured): clear images right not more than max_world_drop (a
 // share, 0.01 is one point) below the starting model, and no clear Non-bat
 // image that the starting model put in "Non-bat" now in LT, ST or Both.
+// On the large synthetic noise set (when measured): no more clear images in
+// LT, ST or Both than the starting model.
 struct GateRule {
   double max_world_drop = 0.01;
   double alpha = 0.05;
@@ -78,15 +80,17 @@ struct GateRule {
 struct GateResult {
   bool pass = true;
   std::vector<std::string> reasons;  // why it failed, one line each
-  // The only failure is more held-out noise in targets than the start's,
-  // which a higher "yes" level can mend.
+  // The only failures are more noise in targets than the start's, on the
+  // held-out rows or the noise set, which a higher "yes" level can mend.
   bool noise_only = false;
   std::vector<std::string> evidence;  // the paired change and the noise, one line each
 };
 
-// world_before/world_after may be null when the world was not measured.
+// world_before/world_after, noise_before/noise_after may be null when the
+// world or the noise set was not measured.
 GateResult Gate(const Figures& before, const Figures& after, const Figures* world_before,
-                const Figures* world_after, const GateRule& rule = {});
+                const Figures* world_after, const GateRule& rule = {},
+                const Figures* noise_before = nullptr, const Figures* noise_after = nullptr);
 
 // The comparison as Markdown: the overall figures of both models, per
 // category precision and recall with 95 % Wilson intervals, both tables of
@@ -98,5 +102,8 @@ std::string CompareReport(std::span<const JudgedRow> rows, const std::string& be
 
 // The one-line figures of both models on images of the synthetic world.
 std::string WorldLine(const Figures& before, const Figures& after, int64_t images);
+
+// The one-line figures of both models on the synthetic noise set.
+std::string NoiseSetLine(const Figures& before, const Figures& after, int64_t images);
 
 }  // namespace train

@@ -27,27 +27,43 @@ TEST(Gate, NeverWorseOnHeldOutRowsAndTheWorld) {
     const char* what;
     int fixed, broken, noise_in, noise_out;  // rows that change
     int world_right_loss, world_noise_in;    // of 200 clear world images
+    int set_in, set_out;                     // of the noise set's 500 clear images
     bool pass;
     std::vector<std::string> reasons;
   };
   const Case cases[] = {
-      {"the same", 0, 0, 0, 0, 0, 0, true, {}},
-      {"better", 3, 1, 0, 1, 0, 0, true, {}},
+      {"the same", 0, 0, 0, 0, 0, 0, 0, 0, true, {}},
+      {"better", 3, 1, 0, 1, 0, 0, 0, 0, true, {}},
       // One row either way is no evidence: the split is within chance.
-      {"one right less", 1, 2, 0, 0, 0, 0, true, {}},
-      {"six broken, none mended", 0, 6, 0, 0, 0, 0, false,
+      {"one right less", 1, 2, 0, 0, 0, 0, 0, 0, true, {}},
+      {"six broken, none mended", 0, 6, 0, 0, 0, 0, 0, 0, false,
        {"held-out rows now wrong outnumber those now right beyond chance: 6 against 0 (sign "
         "test p = 0.0313, below 0.05)"}},
-      {"five broken, none mended", 0, 5, 0, 0, 0, 0, true, {}},  // p = 0.0625
-      {"a noise taken for LT", 2, 0, 1, 0, 0, 0, false,
+      {"five broken, none mended", 0, 5, 0, 0, 0, 0, 0, 0, true, {}},  // p = 0.0625
+      {"a noise taken for LT", 2, 0, 1, 0, 0, 0, 0, 0, false,
        {"held-out Non-bat rows put in LT, ST or Both rose from 1 to 2 of 10"}},
-      {"world: one point lost", 1, 0, 0, 0, 2, 0, true, {}},
-      {"world: more than a point lost", 1, 0, 0, 0, 3, 0, false,
+      {"world: one point lost", 1, 0, 0, 0, 2, 0, 0, 0, true, {}},
+      {"world: more than a point lost", 1, 0, 0, 0, 3, 0, 0, 0, false,
        {"clear images of the synthetic world in the right category fell from 94.5% to 93.0%, "
         "more than 1.0 points"}},
-      {"world: a noise taken for a target", 1, 0, 0, 0, 0, 1, false,
+      {"world: a noise taken for a target", 1, 0, 0, 0, 0, 1, 0, 0, false,
        {"1 of 101 clear Non-bat images of the synthetic world moved from Non-bat to LT, ST or "
         "Both"}},
+      // The noise set counts, as the held-out rows do: others may come in
+      // where as many of the start's go out.
+      {"noise set: as many in as out", 1, 0, 0, 0, 0, 0, 2, 2, true, {}},
+      {"noise set: one more in a target", 1, 0, 0, 0, 0, 0, 1, 0, false,
+       {"clear Non-bat images of the synthetic noise set put in LT, ST or Both rose from 3 to 4 "
+        "of 500"}},
+      {"noise set and held-out rows: both mendable", 2, 0, 1, 0, 0, 0, 3, 1, false,
+       {"held-out Non-bat rows put in LT, ST or Both rose from 1 to 2 of 10",
+        "clear Non-bat images of the synthetic noise set put in LT, ST or Both rose from 3 to 5 "
+        "of 500"}},
+      {"noise set and the world lost", 1, 0, 0, 0, 3, 0, 1, 0, false,
+       {"clear images of the synthetic world in the right category fell from 94.5% to 93.0%, "
+        "more than 1.0 points",
+        "clear Non-bat images of the synthetic noise set put in LT, ST or Both rose from 3 to 4 "
+        "of 500"}},
   };
   for (const Case& c : cases) {
     // 40 held-out rows, 30 of them right under both models, 10 that change or not.
@@ -70,12 +86,26 @@ TEST(Gate, NeverWorseOnHeldOutRowsAndTheWorld) {
     add(&world, 100 - c.world_right_loss - c.world_noise_in, "Non-bat", "Non-bat", "Non-bat");
     add(&world, 1, "Non-bat", "Possible LT", "LT");
 
+    // 500 clear noise images of the noise set, 3 in a target at the start,
+    // and one faint image in a target that is not counted.
+    std::vector<JudgedRow> noise;
+    add(&noise, c.set_out, "Non-bat", "ST", "Possible ST");
+    add(&noise, 3 - c.set_out, "Non-bat", "LT", "LT");
+    add(&noise, c.set_in, "Non-bat", "Non-bat", "Both");
+    add(&noise, 497 - c.set_in, "Non-bat", "Non-bat", "Non-bat");
+    add(&noise, 1, "Non-bat", "Non-bat", "ST", 8);
+
     const Figures wa = Measure(world, false), wb = Measure(world, true);
-    const GateResult g = Gate(Measure(rows, false), Measure(rows, true), &wa, &wb);
+    const Figures na = Measure(noise, false), nb = Measure(noise, true);
+    const GateResult g = Gate(Measure(rows, false), Measure(rows, true), &wa, &wb, {}, &na, &nb);
     EXPECT_EQ(g.pass, c.pass) << c.what;
     EXPECT_EQ(g.reasons, c.reasons) << c.what;
-    // Held-out noise alone is what a stricter "yes" level may mend.
-    EXPECT_EQ(g.noise_only, c.noise_in > 0 && c.reasons.size() == 1) << c.what;
+    // Noise in targets alone, on the rows or the set, is what a stricter
+    // "yes" level may mend.
+    const bool set_noise = c.set_in > c.set_out;
+    EXPECT_EQ(g.noise_only, (c.noise_in > 0 || set_noise) &&
+                                c.reasons.size() == static_cast<size_t>(c.noise_in > 0) + set_noise)
+        << c.what;
   }
 }
 

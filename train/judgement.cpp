@@ -1,10 +1,12 @@
 #include "train/judgement.h"
 
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include "results/category_of.h"
 #include "train/evaluate.h"
+#include "train/noise_guard.h"
 #include "train/raise_yes.h"
 #include "train/rehearsal.h"
 
@@ -51,30 +53,82 @@ std::vector<JudgedRow> judged(const Scored& s, const nn::Meta& start, const nn::
   return out;
 }
 
-// The held-out rows and the world judged under the new model's header.
+std::vector<JudgedRow> judgedNoise(const NoiseScores& s, const nn::Meta& start,
+                                   const nn::Meta& next) {
+  std::vector<JudgedRow> out(s.snr_db.size());
+  for (size_t i = 0; i < out.size(); i++) {
+    out[i].label = "Non-bat";
+    out[i].snr_db = s.snr_db[i];
+    out[i].before = results::Text(results::CategoryOf(start, s.start[i]));
+    out[i].after = results::Text(results::CategoryOf(next, s.next[i]));
+  }
+  return out;
+}
+
+// What the synthetic images gave, when drawn.
+struct SyntheticScores {
+  std::shared_ptr<const std::vector<Sample>> world_samples;  // what world's rows view
+  std::optional<Scored> world;
+  std::optional<NoiseScores> noise;
+  Synthetic images;
+};
+
+// The held-out rows and the synthetic images judged under the new model's header.
 struct Round {
   std::vector<JudgedRow> rows;
   Figures before, after;
+  std::optional<Figures> noise_before, noise_after;
   std::string world_line;
   GateResult gate;
 };
 
-Round judgeRound(const Scored& held, const std::optional<Scored>& world, const nn::Meta& start,
-                 const nn::Meta& next, int64_t world_images) {
+Round judgeRound(const Scored& held, const SyntheticScores& synthetic, const nn::Meta& start,
+                 const nn::Meta& next) {
   Round r;
   r.rows = judged(held, start, next);
   r.before = Measure(r.rows, false);
   r.after = Measure(r.rows, true);
   std::optional<Figures> world_before, world_after;
-  if (world) {
-    const std::vector<JudgedRow> w = judged(*world, start, next);
+  if (synthetic.world) {
+    const std::vector<JudgedRow> w = judged(*synthetic.world, start, next);
     world_before = Measure(w, false);
     world_after = Measure(w, true);
-    r.world_line = WorldLine(*world_before, *world_after, world_images) + "\n";
+    r.world_line = WorldLine(*world_before, *world_after, synthetic.images.world) + "\n";
+  }
+  if (synthetic.noise) {
+    const std::vector<JudgedRow> n = judgedNoise(*synthetic.noise, start, next);
+    r.noise_before = Measure(n, false);
+    r.noise_after = Measure(n, true);
+    r.world_line += NoiseSetLine(*r.noise_before, *r.noise_after, synthetic.images.noise) + "\n";
   }
   r.gate = Gate(r.before, r.after, world_before ? &*world_before : nullptr,
-                world_after ? &*world_after : nullptr);
+                world_after ? &*world_after : nullptr, {},
+                r.noise_before ? &*r.noise_before : nullptr,
+                r.noise_after ? &*r.noise_after : nullptr);
   return r;
+}
+
+base::Result<SyntheticScores> scoreSynthetic(const nn::Model& start, const nn::Model& next,
+                                             Synthetic images, const std::vector<int>& index,
+                                             int64_t min_steps, int workers) {
+  SyntheticScores out;
+  out.images = images;
+  // The noise set first: its parts are gone before the world is drawn.
+  if (images.noise > 0) {
+    auto noise = ScoreNoiseSet(start, next, images.noise, index, min_steps, workers);
+    if (!noise) return base::Fail(std::move(noise.error()));
+    out.noise = std::move(*noise);
+  }
+  if (images.world > 0) {
+    auto drawn = WorldSamples(kWorldCheckSeed, 0, images.world, index, min_steps, workers);
+    if (!drawn) return base::Fail(std::move(drawn.error()));
+    auto world = std::make_shared<const std::vector<Sample>>(std::move(*drawn));
+    auto s = score(start, next, *world, workers);
+    if (!s) return base::Fail(std::move(s.error()));
+    out.world = std::move(*s);
+    out.world_samples = std::move(world);
+  }
+  return out;
 }
 
 std::vector<ScoredRow> scoredRows(const Scored& held) {
@@ -82,6 +136,20 @@ std::vector<ScoredRow> scoredRows(const Scored& held) {
   for (size_t i = 0; i < held.rows.size(); i++) {
     out.push_back({held.rows[i].category, held.next.p[i]});
   }
+  return out;
+}
+
+// The noise set's images as the new model scores them.
+std::vector<ScoredRow> scoredNoise(const std::optional<NoiseScores>& noise) {
+  std::vector<ScoredRow> out;
+  if (!noise) return out;
+  for (const std::vector<float>& p : noise->next) out.push_back({"Non-bat", p});
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += (out.empty() ? "" : "; ") + line;
   return out;
 }
 
@@ -96,33 +164,30 @@ base::Result<std::vector<JudgedRow>> JudgeRows(const nn::Model& before, const nn
 
 base::Result<Judgement> JudgeNewModel(const nn::Model& start, const nn::Model& next,
                                       const HeldOut& held_out, const std::vector<int>& index,
-                                      int64_t min_steps, int64_t world, bool may_raise,
+                                      int64_t min_steps, Synthetic synthetic, bool may_raise,
                                       int workers) {
   auto held = score(start, next, held_out.rows, workers, !held_out.scores.empty());
   if (!held) return base::Fail(std::move(held.error()));
   if (!held_out.scores.empty()) held->next.p = held_out.scores;
-  std::vector<Sample> world_samples;
-  std::optional<Scored> world_scored;
-  if (world > 0) {
-    auto drawn = WorldSamples(kWorldCheckSeed, 0, world, index, min_steps, workers);
-    if (!drawn) return base::Fail(std::move(drawn.error()));
-    world_samples = std::move(*drawn);
-    auto s = score(start, next, world_samples, workers);
-    if (!s) return base::Fail(std::move(s.error()));
-    world_scored = std::move(*s);
-  }
+  auto scored = scoreSynthetic(start, next, synthetic, index, min_steps, workers);
+  if (!scored) return base::Fail(std::move(scored.error()));
   Judgement out;
-  Round round = judgeRound(*held, world_scored, start.meta(), next.meta(), world);
+  Round round = judgeRound(*held, *scored, start.meta(), next.meta());
   std::string trade;
   if (!round.gate.pass && round.gate.noise_only && may_raise) {
     const std::vector<ScoredRow> rows = scoredRows(*held);
-    auto raised = RaiseYesLevels(next.meta(), rows, round.before.noise_as_target);
-    trade = "gate: " + round.gate.reasons[0] + ", the only failure;";
+    const std::vector<ScoredRow> noise = scoredNoise(scored->noise);
+    const int64_t noise_allowed =
+        round.noise_before ? round.noise_before->clear_noise_as_target : 0;
+    auto raised = RaiseYesLevels(next.meta(), rows, round.before.noise_as_target, noise,
+                                 noise_allowed);
+    trade = "gate: " + joined(round.gate.reasons) +
+            (round.gate.reasons.size() == 1 ? ", the only failure;" : ", the only failures;");
     if (raised) {
       trade += " \"yes\" levels raised until the new model puts no more there than the start "
                "(the figures above are with them):\n";
       for (const std::string& line : raised->lines) trade += "  " + line + "\n";
-      round = judgeRound(*held, world_scored, start.meta(), raised->meta, world);
+      round = judgeRound(*held, *scored, start.meta(), raised->meta);
       out.raised = raised->meta.Thresholds;
     } else {
       trade += " no \"yes\" level below 1 brings it back to the start's\n";

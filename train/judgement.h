@@ -51,13 +51,19 @@ struct HeldOut {
   std::vector<std::vector<float>> scores;
 };
 
-// Judges next against start on the held-out rows and on `world` images of
-// the synthetic world (none for 0). When the gate fails on held-out noise
-// in targets alone and may_raise, the "yes" levels are raised
+// The synthetic images the new model is judged on besides the rows.
+struct Synthetic {
+  int64_t world = 0;  // images of the synthetic world; 0: none
+  int64_t noise = 0;  // images of the noise set (noise_guard.h); 0: none
+};
+
+// Judges next against start on the held-out rows and on the synthetic
+// images. When the gate fails on noise in targets alone (held-out rows or
+// the noise set) and may_raise, the "yes" levels are raised
 // (RaiseYesLevels) and the model judged again with them.
 base::Result<Judgement> JudgeNewModel(const nn::Model& start, const nn::Model& next,
                                       const HeldOut& held_out, const std::vector<int>& index,
-                                      int64_t min_steps, int64_t world, bool may_raise,
+                                      int64_t min_steps, Synthetic synthetic, bool may_raise,
                                       int workers);
 
 }  // namespace train

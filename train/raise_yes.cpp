@@ -42,10 +42,11 @@ struct Step {
   int64_t lost = std::numeric_limits<int64_t>::max();  // labelled rows losing "Yes"
 };
 
-// The cheapest raise that takes one noise row out of the targets.
-std::optional<Step> cheapest(const nn::Meta& meta, std::span<const ScoredRow> rows) {
-  std::optional<Step> best;
-  for (const ScoredRow& row : rows) {
+// The cheapest raise that takes one noise row of `over` out of the
+// targets, its cost counted on rows.
+std::optional<Step> cheapest(const nn::Meta& meta, std::span<const ScoredRow> over,
+                             std::span<const ScoredRow> rows, std::optional<Step> best) {
+  for (const ScoredRow& row : over) {
     if (row.label != "Non-bat" || !isTarget(meta, row)) continue;
     for (size_t o = 0; o < meta.Outputs.size(); o++) {
       const std::string& name = meta.Outputs[o];
@@ -84,11 +85,17 @@ std::string tradeLine(const nn::Meta& before, const nn::Meta& after,
 }  // namespace
 
 std::optional<Raised> RaiseYesLevels(const nn::Meta& meta, std::span<const ScoredRow> rows,
-                                     int64_t allowed) {
+                                     int64_t allowed, std::span<const ScoredRow> noise,
+                                     int64_t noise_allowed) {
   Raised out{meta, {}};
   std::vector<bool> raised(meta.Outputs.size(), false);
-  while (noiseInTargets(out.meta, rows) > allowed) {
-    const std::optional<Step> step = cheapest(out.meta, rows);
+  for (;;) {
+    const bool rows_over = noiseInTargets(out.meta, rows) > allowed;
+    const bool noise_over = noiseInTargets(out.meta, noise) > noise_allowed;
+    if (!rows_over && !noise_over) break;
+    std::optional<Step> step;
+    if (rows_over) step = cheapest(out.meta, rows, rows, step);
+    if (noise_over) step = cheapest(out.meta, noise, rows, step);
     if (!step) return std::nullopt;
     out.meta.Thresholds[meta.Outputs[step->output]][1] = step->level;
     raised[step->output] = true;

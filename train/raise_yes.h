@@ -27,9 +27,12 @@ struct Raised {
 
 // Raises the "yes" level of LT or ST, one noise row at a time (each time
 // the raise that takes "Yes" from the fewest rows labelled with that
-// output), until at most `allowed` Non-bat rows are in LT, ST or Both.
+// output), until at most `allowed` Non-bat rows are in LT, ST or Both, and
+// at most noise_allowed of the images of `noise` (Non-bat images that cost
+// nothing to raise over: the recall given up is counted on rows alone).
 // None when that needs a level above 1 - 1e-6, or no output is LT or ST.
 std::optional<Raised> RaiseYesLevels(const nn::Meta& meta, std::span<const ScoredRow> rows,
-                                     int64_t allowed);
+                                     int64_t allowed, std::span<const ScoredRow> noise = {},
+                                     int64_t noise_allowed = 0);
 
 }  // namespace train

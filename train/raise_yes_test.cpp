@@ -60,5 +60,48 @@ TEST(RaiseYesLevels, TheCheapestRaiseUntilNoiseIsBackToTheStart) {
   }
 }
 
+// The synthetic noise set: its images are raised over as the held-out
+// noise rows are, but only the held-out calls count as the cost.
+TEST(RaiseYesLevels, TheNoiseSetToo) {
+  struct Case {
+    const char* what;
+    std::vector<ScoredRow> noise;
+    int64_t noise_allowed;
+    float lt_yes, st_yes;
+    std::vector<std::string> lines;
+  };
+  const std::vector<ScoredRow> rows = {{"Non-bat", {0.1f, 0.1f, 0.1f}},
+                                       {"ST", {0.1f, 0.65f, 0.95f}},
+                                       {"ST", {0.1f, 0.8f, 0.95f}},
+                                       {"LT", {0.99f, 0.1f, 0.95f}}};
+  const float above_07 = std::nextafter(0.7f, 1.0f), above_075 = std::nextafter(0.75f, 1.0f);
+  const float above_096 = std::nextafter(0.96f, 1.0f);
+  const Case cases[] = {
+      {"within the start's count: nothing raised",
+       {{"Non-bat", {0.1f, 0.7f, 0.95f}}, {"Non-bat", {0.1f, 0.1f, 0.1f}}}, 1, 0.95f, 0.6f, {}},
+      {"two in ST, one allowed: the lower one stays",
+       {{"Non-bat", {0.1f, 0.7f, 0.95f}}, {"Non-bat", {0.1f, 0.75f, 0.95f}}}, 1, 0.95f,
+       above_07,
+       {"ST: \"yes\" level 0.6 -> 0.7; held-out rows labelled with ST given \"Yes\" 2 -> 1 of 2 "
+        "(recall given up: 50.0 points)"}},
+      {"both out: above the higher one",
+       {{"Non-bat", {0.1f, 0.7f, 0.95f}}, {"Non-bat", {0.1f, 0.75f, 0.95f}}}, 0, 0.95f,
+       above_075,
+       {"ST: \"yes\" level 0.6 -> 0.75; held-out rows labelled with ST given \"Yes\" 2 -> 1 of "
+        "2 (recall given up: 50.0 points)"}},
+      {"in LT: raised above it, and the LT call keeps its \"Yes\"",
+       {{"Non-bat", {0.96f, 0.1f, 0.95f}}}, 0, above_096, 0.6f,
+       {"LT: \"yes\" level 0.95 -> 0.96; held-out rows labelled with LT given \"Yes\" 1 -> 1 of "
+        "1 (recall given up: 0.0 points)"}},
+  };
+  for (const Case& c : cases) {
+    const auto raised = RaiseYesLevels(meta(), rows, 0, c.noise, c.noise_allowed);
+    ASSERT_TRUE(raised.has_value()) << c.what;
+    EXPECT_EQ(raised->meta.Thresholds.at("LT")[1], c.lt_yes) << c.what;
+    EXPECT_EQ(raised->meta.Thresholds.at("ST")[1], c.st_yes) << c.what;
+    EXPECT_EQ(raised->lines, c.lines) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace train

@@ -15,9 +15,16 @@ namespace train {
 base::Result<std::vector<Sample>> WorldSamples(uint64_t seed, uint64_t first, int64_t count,
                                  const std::vector<int>& index, int64_t min_steps, int workers,
                                  double confusable) {
-  std::vector<std::optional<Sample>> slots(static_cast<size_t>(std::max<int64_t>(count, 0)));
   synth::Options options;
   options.confusable = confusable;
+  return SyntheticSamples(seed, first, count, options, index, min_steps, workers);
+}
+
+base::Result<std::vector<Sample>> SyntheticSamples(uint64_t seed, uint64_t first, int64_t count,
+                                                   const synth::Options& options,
+                                                   const std::vector<int>& index,
+                                                   int64_t min_steps, int workers) {
+  std::vector<std::optional<Sample>> slots(static_cast<size_t>(std::max<int64_t>(count, 0)));
   auto ran = base::ParallelFor(count, workers, [&](int64_t k, int) {
     synth::Sample drawn = synth::Generate(seed, first + static_cast<uint64_t>(k), options);
     if (drawn.steps < min_steps) return;

@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "nn/model.h"
+#include "synth/synth.h"
 #include "train/train.h"
 
 namespace train {
@@ -31,6 +32,12 @@ inline constexpr uint64_t kStoppingSeed = 7002;
 base::Result<std::vector<Sample>> WorldSamples(uint64_t seed, uint64_t first, int64_t count,
                                  const std::vector<int>& index, int64_t min_steps, int workers,
                                  double confusable = 0);
+
+// The same with every option of the generator given.
+base::Result<std::vector<Sample>> SyntheticSamples(uint64_t seed, uint64_t first, int64_t count,
+                                                   const synth::Options& options,
+                                                   const std::vector<int>& index,
+                                                   int64_t min_steps, int workers);
 
 // Synthetic images in each epoch of a run with train_rows rows to train on:
 // rehearse of them per row, rounded.

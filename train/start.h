@@ -15,10 +15,14 @@
 
 namespace train {
 
-// The pull toward the starting weights when starting from a model: with
-// none, 300 reviewed rows of a shifted site cost 1.4 points of clear images
-// on 10 000 of the default world; with 300, nothing, for most of the gain.
-inline constexpr double kAnchor = 300;
+// The pull toward the starting weights when starting from a model. It, not
+// the rate, sets how far a fine-tuning moves (a weight settles where the
+// pull, rate x anchor x distance, meets Adam's step of about the rate): on
+// 500 reviewed rows of a shifted site 300 gained 3.7-4.0 points of clear
+// images, 275 gained 4.0-4.1, and 250 and less let site noise into the
+// target categories or had the gate refuse; with none, 300 rows cost 1.4
+// points on the default world.
+inline constexpr double kAnchor = 275;
 
 enum class Init {
   kDefault,  // the compiled-in model

@@ -169,6 +169,44 @@ TEST(Train, AnchorPullsTowardTheStart) {
   EXPECT_EQ(fixed, 0);
 }
 
+// Once the pull has had its steps, the anchor, not the rate, sets how far
+// the weights stand from the start: a weight settles where the pull (rate x
+// anchor x distance) meets Adam's step (about the rate). The fine-tuning's
+// defaults rest on it: a higher rate moves no further, a lower anchor does.
+TEST(Train, AnchorNotRateSetsTheDistanceFromTheStart) {
+  testing_support::TempDir dir;
+  const auto [shape, samples] = tinySet(dir);
+  const std::vector<float> start = HeInit(shape, 4);
+  auto distance = [&](double lr, double anchor) {
+    Options options;
+    options.epochs = 12;
+    options.batch = 8;
+    options.lr = lr;
+    options.crop = 32;
+    options.anchor = anchor;
+    auto trained = Train(shape, start, samples, {}, options, nullptr);
+    EXPECT_TRUE(trained) << trained.error().message;
+    double sum = 0;
+    for (size_t i = 0; i < start.size(); i++) {
+      const double d = static_cast<double>((*trained)[i]) - start[i];
+      sum += d * d;
+    }
+    return std::sqrt(sum);
+  };
+  struct Case {
+    double lr, anchor;
+  };
+  const Case cases[] = {{0.003, 40}, {0.009, 40}, {0.003, 160}, {0.009, 160}};
+  std::vector<double> d;
+  for (const Case& c : cases) d.push_back(distance(c.lr, c.anchor));
+  // Three times the rate: about the same distance at either anchor.
+  EXPECT_NEAR(d[1] / d[0], 1, 0.25);
+  EXPECT_NEAR(d[3] / d[2], 1, 0.25);
+  // A quarter of the anchor: several times as far at either rate.
+  EXPECT_GT(d[0] / d[2], 2.5);
+  EXPECT_GT(d[1] / d[3], 2.5);
+}
+
 TEST(SplitSamples, SeededAndOrderKeeping) {
   std::vector<Sample> all(8);
   for (int i = 0; i < 8; i++) all[static_cast<size_t>(i)].path = std::to_string(i);

@@ -1,9 +1,10 @@
 'use strict';
 // The teach queue and the compare view, beside the audit (which stays a
 // random sample): panels of the bar that show the cards to review first.
-//   - Teach: the unreviewed images whose review would most help a
-//     retraining: probabilities near a threshold, outputs that disagree,
-//     and folders with few reviewed images.
+//   - Teach: the unreviewed images the network is least sure of:
+//     probabilities near a threshold, outputs that disagree, and folders
+//     with few reviewed images. (Measured as rows for retraining, they
+//     teach no more than random ones: docs/training.md.)
 //   - Compare (roost-review -compare OLD): the images whose category
 //     changed since an older table of the survey, with the old category.
 window.roostTeach = (() => {
@@ -110,7 +111,7 @@ window.roostTeach = (() => {
     const teach = el('button', '', 'Teach queue (' + Math.min(QUEUE, queue().length) + ')');
     teach.type = 'button';
     teach.id = 'teach-toggle';
-    teach.title = 'unreviewed images whose review would most help a retraining: probabilities near a ' +
+    teach.title = 'unreviewed images the network is least sure of: probabilities near a ' +
       'threshold, outputs that disagree, folders with few reviewed images (the audit sample stays random)';
     teach.setAttribute('aria-pressed', 'false');
     teach.addEventListener('click', () => showTeach(!view.teach));

@@ -28,6 +28,7 @@
 #include "train/judgement.h"
 #include "train/memory.h"
 #include "train/merge_labels.h"
+#include "train/noise_guard.h"
 #include "train/progress.h"
 #include "train/rehearsal.h"
 #include "train/splits.h"
@@ -44,15 +45,18 @@ constexpr int kWorse = 3;
 constexpr int kNothingLearned = 4;
 
 // The settings that adapt the default model to a site without forgetting
-// what it knows (docs/training.md measures them).
+// what it knows (docs/training.md measures them). The rate is high enough
+// that the pull toward the start (kAnchor) is reached within an epoch; two
+// epochs of patience, as the early-stopping errors of a hundred rows go
+// flat for an epoch before they fall again.
 Options fineTuning() {
   Options o;
-  o.epochs = 4;
+  o.epochs = 8;
   o.batch = 32;
-  o.lr = 1e-4;
+  o.lr = 1e-3;
   o.crop = 0;
   o.gain = 0.3;
-  o.patience = 1;
+  o.patience = 2;
   return o;
 }
 
@@ -71,6 +75,10 @@ struct Settings {
   // Synthetic images that measure forgetting: at 2 000 the gate's 1-point
   // rule passed models that lost 2.7 points on other images of the world.
   int64_t world = 6000;
+  // Clear synthetic noise images on which the new model may put no more in
+  // LT, ST or Both than the start (none with -world 0): the fine-tunes of
+  // 500 reviewed rows put 16-17 of 18 581 there, the start 6.
+  int64_t world_noise = 20000;
   StopRuleSettings stop;       // images early stopping also judges on, and the slack
   // The pull back toward the starting weights (Options::anchor); below 0
   // for the default: kAnchor from a model, none from -init none.
@@ -133,7 +141,8 @@ MemoryPlan memoryPlan(const Settings& s, const Start& start, const results::Labe
   const int64_t rehearsal = RehearsalCount(s.rehearse, labels.items.size());
   const int64_t stop_world = s.options.patience > 0 && s.options.epochs > 0 ? s.stop.world : 0;
   MemoryUse use;
-  use.synthetic_images = std::max(rehearsal + stop_world, s.world);
+  const int64_t noise_part = s.world > 0 ? std::min(s.world_noise, kNoiseGuardPart) : 0;
+  use.synthetic_images = std::max({rehearsal + stop_world, s.world, noise_part});
   use.batch = s.options.batch;
   use.crop = s.options.crop;
   use.workers = workers;
@@ -310,7 +319,8 @@ base::Result<int> finishAndJudge(const Settings& s, const Start& start, std::vec
   // The honest check: rows no training step saw, and the synthetic world.
   auto judged = during("judging the new model", [&] {
     return JudgeNewModel(*start.model, *finished->model, held, start.index, start.shape.tpool,
-                         s.world, s.gate == "on" && start.header.empty(), workers);
+                         Synthetic{s.world, s.world > 0 ? s.world_noise : 0},
+                         s.gate == "on" && start.header.empty(), workers);
   });
   if (!judged) return base::Fail(std::move(judged.error()));
   if (judged->raised) {
@@ -504,6 +514,7 @@ int Main(const std::vector<std::string>& args) {
   flags.Float("val", &s.val, 0, 0.9);
   flags.Float("rehearse", &s.rehearse, 0, 20);
   flags.Int("world", &s.world, 0, 1000000);
+  flags.Int("world-noise", &s.world_noise, 0, 1000000);
   flags.Int("stop-world", &s.stop.world, 0, 1000000);
   flags.Float("stop-slack", &s.stop.slack, 0, 100);
   flags.Int("crop", &o.crop, 0, int64_t{1} << 30);

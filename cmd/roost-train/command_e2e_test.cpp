@@ -133,6 +133,23 @@ TEST_F(Survey, ReviewedRowsHeldOutByNightAndVersions) {
   }
 }
 
+// The gate's synthetic images: the world and the noise set, a few of each
+// here; none at all with -world 0.
+TEST_F(Survey, JudgedOnTheWorldAndItsNoiseSet) {
+  const std::string out = dir_.Path("n.weights");
+  RunResult r = train(with(with({"-labels", beside_, "-o", out}, kLearn),
+                           {"-world", "40", "-world-noise", "300"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("\nsynthetic world (40 images): clear images right "), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("\nsynthetic noise (300 images): clear Non-bat put in LT, ST or Both "),
+            std::string::npos)
+      << r.err;
+  r = train(with({"-labels", beside_, "-o", out}, kLearn));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("\nsynthetic "), std::string::npos) << r.err;
+}
+
 // -keep-header on: the new file starts with the template's own header
 // bytes, from a weights file or a JSON header alike.
 TEST_F(Survey, KeepHeaderKeepsTheTemplatesBytes) {

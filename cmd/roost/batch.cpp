@@ -1,11 +1,13 @@
 #include "cmd/roost/batch.h"
 
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
 
+#include "base/in_order.h"
 #include "base/parallel.h"
 #include "base/processors.h"
 #include "base/replace_file.h"
@@ -93,6 +95,25 @@ row classifyFile(const nn::Model& model, const std::string& path, base::MemoryBu
   return r;
 }
 
+// The table opened before the workers start, so that its lines go out
+// while the run goes on. Null when it is written after the run instead: an
+// open that fails is tried again there and reported where the run reports
+// it, and a device (a terminal, say) gets the table after the progress line.
+std::unique_ptr<ResultsTable> openTable(const std::string& results_path,
+                                        const std::string& folder, const nn::Model& model) {
+  auto table = ResultsTable::Create(results_path, folder, model);
+  if (!table || (*table)->in_place()) return nullptr;
+  return std::move(*table);
+}
+
+// The rows of a table written after the run.
+std::vector<row> takeRows(std::vector<std::unique_ptr<row>>& rows) {
+  std::vector<row> taken;
+  taken.reserve(rows.size());
+  for (std::unique_ptr<row>& r : rows) taken.push_back(std::move(*r));
+  return taken;
+}
+
 }  // namespace
 
 // An allocation that fails outside the pixels (the headers, a message)
@@ -120,20 +141,31 @@ base::Status batch(const nn::Model& model, const std::string& folder,
                     " .bmp files under " + folder + "\n");
 
   // The workers take the indices in list order from one counter. Each row
-  // is written by the one worker that took its index and read only after
-  // every worker has been joined. Should the system allow fewer threads,
-  // the ones running share the work.
-  std::vector<row> rows(n);
+  // is made by the one worker that took its index; its line is written by
+  // whichever worker finds it next in line, and the row and the path are
+  // then dropped, so that the main thread neither makes nor frees them.
+  // Should the system allow fewer threads, the ones running share the work.
+  std::vector<std::unique_ptr<row>> rows(n);
+  std::unique_ptr<ResultsTable> table = openTable(results_path, folder, model);
+  base::InOrder lines(static_cast<int64_t>(n), [&](int64_t i) {
+    const auto k = static_cast<size_t>(i);
+    table->Add((*files)[k], *rows[k]);
+    rows[k].reset();
+    std::string().swap((*files)[k]);
+  });
   base::MemoryBudget budget(base::ImageMemoryBudget());
   Progress progress(n);
   auto ran = base::ParallelFor(static_cast<int64_t>(n), workerCount(), [&](int64_t i, int) {
-    rows[static_cast<size_t>(i)] = classify(model, (*files)[static_cast<size_t>(i)], &budget);
+    const auto k = static_cast<size_t>(i);
+    rows[k] = std::make_unique<row>(classify(model, (*files)[k], &budget));
     progress.Done();
+    if (table != nullptr) lines.Ready(i);
   });
   if (!ran) return base::Fail(std::move(ran.error()));
   base::WriteStderr("\n");
 
-  return write(results_path, folder, *files, model, rows);
+  if (table == nullptr) return write(results_path, folder, *files, model, takeRows(rows));
+  return table->Finish();
 }
 
 }  // namespace roost

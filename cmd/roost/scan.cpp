@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <utility>
 
 #include "base/fs.h"
+#include "base/parallel.h"
 #include "base/path.h"
 
 namespace roost {
@@ -25,19 +27,93 @@ bool isBmpName(std::string_view name) {
 
 bool byName(const base::DirEntry& a, const base::DirEntry& b) { return a.name < b.name; }
 
-// A directory being walked: its sorted entries and the next one to visit.
-struct Pending {
+// A directory of the tree: what it holds, once read, in the order of the
+// names, or why it could not be read.
+struct Dir {
+  // An image (child < 0) or a subdirectory: the Dir at index child once
+  // the next level is laid out.
+  struct Item {
+    std::string path;
+    std::ptrdiff_t child = -1;
+  };
   std::string path;
-  std::vector<base::DirEntry> entries;
-  std::size_t next = 0;
+  std::vector<Item> items;
+  std::optional<base::Error> error;
+  bool read = false;
 };
 
-base::Status enter(std::string path, std::vector<Pending>& stack) {
-  auto entries = base::ReadDir(path);
-  if (!entries) return base::Fail(entries.error());
+void readDir(Dir& dir) {
+  dir.items.clear();  // what a read that ran out of memory left
+  auto entries = base::ReadDir(dir.path);
+  if (!entries) {
+    dir.error = std::move(entries.error());
+    dir.read = true;
+    return;
+  }
   std::sort(entries->begin(), entries->end(), byName);
-  stack.push_back(Pending{std::move(path), std::move(*entries), 0});
-  return {};
+  for (const base::DirEntry& entry : *entries) {
+    if (entry.is_dir) {
+      dir.items.push_back({base::Join(dir.path, entry.name), 0});
+    } else if (isBmpName(entry.name)) {
+      dir.items.push_back({base::Join(dir.path, entry.name), -1});
+    }
+  }
+  dir.read = true;
+}
+
+// Reads every directory of the tree, a level at a time, the directories of
+// a wide level on every processor: one read per directory was most of the
+// scan. The tree is read whole even past an error, which the walk then
+// finds where it met it.
+std::vector<Dir> readTree(const std::string& root) {
+  constexpr std::size_t kSpreadFrom = 16;
+  std::vector<Dir> dirs(1);
+  dirs[0].path = root;
+  for (std::size_t begin = 0, end = 1; begin < end; begin = end, end = dirs.size()) {
+    auto read = [&dirs, begin](int64_t i, int) { readDir(dirs[begin + static_cast<std::size_t>(i)]); };
+    if (end - begin >= kSpreadFrom) {
+      (void)base::ParallelFor(static_cast<int64_t>(end - begin), base::Workers(0), read);
+    }
+    // Here go a narrow level, and what the workers left (no thread, or out
+    // of memory, which the read here reports as the scan always did).
+    for (std::size_t d = begin; d < end; ++d) {
+      if (!dirs[d].read) readDir(dirs[d]);
+    }
+    for (std::size_t d = begin; d < end; ++d) {
+      for (Dir::Item& item : dirs[d].items) {
+        if (item.child < 0) continue;
+        item.child = static_cast<std::ptrdiff_t>(dirs.size());
+        dirs.emplace_back().path = std::move(item.path);
+      }
+    }
+  }
+  return dirs;
+}
+
+// Depth-first over what was read, each directory finished before its
+// parent goes on, so that the first error is the one a walk meets first.
+// An explicit stack in place of recursion: a deep tree must not exhaust
+// the thread's stack.
+base::Result<std::vector<std::string>> walk(std::vector<Dir>& dirs) {
+  if (dirs[0].error) return base::Fail(std::move(*dirs[0].error));
+  std::vector<std::string> found;
+  std::vector<std::pair<std::size_t, std::size_t>> stack = {{0, 0}};  // directory, next item
+  while (!stack.empty()) {
+    auto& [d, next] = stack.back();
+    if (next == dirs[d].items.size()) {
+      stack.pop_back();
+      continue;
+    }
+    Dir::Item& item = dirs[d].items[next++];
+    if (item.child < 0) {
+      found.push_back(std::move(item.path));
+      continue;
+    }
+    const auto child = static_cast<std::size_t>(item.child);
+    if (dirs[child].error) return base::Fail(std::move(*dirs[child].error));
+    stack.emplace_back(child, 0);  // d and next are not used after this
+  }
+  return found;
 }
 
 }  // namespace
@@ -48,34 +124,17 @@ base::Result<std::vector<std::string>> findBmps(const std::string& root) {
   auto info = follow ? base::Stat(root) : base::Lstat(root);
   if (!info) return base::Fail(info.error());
 
-  std::vector<std::string> found;
   if (info->is_link || !info->is_dir) {
+    std::vector<std::string> found;
     if (isBmpName(base::Split(root).second)) found.push_back(root);
     return found;
   }
-
-  // An explicit stack in place of recursion: a deep tree must not exhaust
-  // the thread's stack. Each directory is finished before its parent goes on.
-  std::vector<Pending> stack;
-  if (auto entered = enter(root, stack); !entered) return base::Fail(entered.error());
-  while (!stack.empty()) {
-    Pending& top = stack.back();
-    if (top.next == top.entries.size()) {
-      stack.pop_back();
-      continue;
-    }
-    const base::DirEntry& entry = top.entries[top.next++];
-    std::string path = base::Join(top.path, entry.name);
-    if (entry.is_dir) {
-      // top may move when the stack grows; it is not used after this.
-      if (auto entered = enter(std::move(path), stack); !entered) {
-        return base::Fail(entered.error());
-      }
-    } else if (isBmpName(entry.name)) {
-      found.push_back(std::move(path));
-    }
-  }
-  std::sort(found.begin(), found.end());
+  std::vector<Dir> dirs = readTree(root);
+  auto found = walk(dirs);
+  if (!found) return found;
+  // The walk's order is the full paths' already, unless a name sorts before
+  // a folder's that it begins with ("a.bmp" and "a/").
+  if (!std::is_sorted(found->begin(), found->end())) std::sort(found->begin(), found->end());
   return found;
 }
 

@@ -151,6 +151,43 @@ TEST_F(ScanTest, FirstErrorIsTheDepthFirstOne) {
             "error: open " + under("a/deep") + ": permission denied");
 }
 
+// Levels wide enough to be read on every processor: the order of the full
+// paths, and the first error still the one a depth-first walk by name meets.
+TEST_F(ScanTest, WideLevelsKeepTheOrderAndTheFirstError) {
+  touch("a.bmp");
+  touch("a/x.bmp");  // after a.bmp: "." sorts before "/"
+  dir_.MakeDir("a.b");
+  Paths want = {under("a.bmp"), under("a/x.bmp")};
+  for (int i = 0; i < 40; ++i) {
+    const std::string d = (i < 10 ? "d0" : "d") + std::to_string(i);
+    touch(d + "/f.bmp");
+    touch(d + "/sub/g.bmp");
+    fs::permissions(dir_.Path(d), fs::perms(0755));
+    fs::permissions(dir_.Path(d + "/sub"), fs::perms(0755));
+    want.push_back(under(d + "/f.bmp"));
+    want.push_back(under(d + "/sub/g.bmp"));
+  }
+  for (const char* d : {"a", "a.b"}) fs::permissions(dir_.Path(d), fs::perms(0755));
+  const std::string root = dir_.path();
+  EXPECT_EQ(AsNobody([&] { return scan(root); }), lines(want));
+
+  struct Case {
+    std::vector<std::string> locked;
+    std::string first;
+  } cases[] = {
+      {{"a.b", "a"}, "a"},                   // by name, though "a.b/" sorts before "a/"
+      {{"d30", "d05/sub"}, "d05/sub"},       // d05 walked whole before d30
+      {{"d39/sub", "d38/sub", "d00"}, "d00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    for (const std::string& d : c.locked) fs::permissions(dir_.Path(d), fs::perms(0700));
+    EXPECT_EQ(AsNobody([&] { return scan(root); }),
+              "error: open " + under(c.first) + ": permission denied");
+    for (const std::string& d : c.locked) fs::permissions(dir_.Path(d), fs::perms(0755));
+  }
+}
+
 // Chains of directories built and removed relative to open descriptors,
 // since their full paths pass the system's limit on path length.
 void makeChain(const std::string& top, int levels) {

@@ -1,10 +1,12 @@
 // Files and folders the user may not read, with the binary run as nobody.
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "tests/e2e/e2e.h"
+#include "tests/support/affinity.h"
 
 namespace e2e {
 namespace {
@@ -56,6 +58,47 @@ TEST_F(PermissionsTest, UnreadableImageIsAProblemRow) {
   EXPECT_EQ(ReadWholeFile(dir_.Path("out/r.csv")),
             std::string(kHeader) + ",a.bmp,LT,Yes,Possible,0.953,0.500,w64,,tiny-1,Yes,0.047\n" +
                 ",secret.bmp,,,,,,,open d/secret.bmp: permission denied,tiny-1,,\n");
+}
+
+// Good, broken and unreadable images interleaved over sub-folders: the
+// lines of many workers reach the table as one worker writes them, in list
+// order, each with its own outcome.
+TEST_F(PermissionsTest, ManyWorkersWriteTheTableOfOne) {
+  if (testing_support::ProcessorsInMask() < 2) GTEST_SKIP() << "one processor";
+  // d/a.bmp (the fixture's), then s0/ to s2/, the files of each in order.
+  std::string table = std::string(kHeader) + ",a.bmp,LT,Yes,Possible,0.953,0.500,w64,,tiny-1,Yes,0.047\n";
+  int not_read = 0;
+  for (int i = 0; i < 1500; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "f%04d.bmp", i);
+    const std::string sub = "s" + std::to_string(i / 500);
+    const std::string relative = sub + "/" + name;
+    const std::string path = dir_.WriteFile("d/" + relative, i % 7 == 0 ? "junk" : Image());
+    chmod(dir_.Path("d/" + sub).c_str(), 0755);
+    std::string problem;
+    if (i % 7 == 0) {
+      problem = "not an EX7 bat bmp: no BM header (4 bytes)";
+    } else if (i % 11 == 0) {
+      chmod(path.c_str(), 0);
+      problem = "open d/" + relative + ": permission denied";
+    }
+    if (problem.empty()) {
+      table += sub + "," + name + ",LT,Yes,Possible,0.953,0.500,w64,,tiny-1,Yes,0.047\n";
+    } else {
+      table += sub + "," + name + ",,,,,,," + problem + ",tiny-1,,\n";
+      ++not_read;
+    }
+  }
+  const auto many = runAsNobody();
+  EXPECT_EQ(many.status, 1);
+  EXPECT_TRUE(many.err.ends_with("roost: " + std::to_string(not_read) +
+                                 " files could not be read as EX7 bat bmps; see the Problem column\n"))
+      << many.err;
+  EXPECT_EQ(ReadWholeFile(dir_.Path("out/r.csv")), table);
+  testing_support::RunResult one;
+  ASSERT_TRUE(testing_support::WithProcessors(1, [&] { one = runAsNobody(); }));
+  EXPECT_EQ(one.err, many.err);
+  EXPECT_EQ(ReadWholeFile(dir_.Path("out/r.csv")), table);
 }
 
 TEST_F(PermissionsTest, UnreadableFolderStopsTheRun) {

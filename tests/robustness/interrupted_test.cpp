@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,9 +21,9 @@
 namespace robustness {
 namespace {
 
-// Runs argv, sends it signal_number after delay, and gives its status.
-int stopAfter(const std::vector<std::string>& argv, int signal_number,
-              std::chrono::milliseconds delay) {
+// Runs argv, sends it signal_number once wait returns, and gives its status.
+int stopWhen(const std::vector<std::string>& argv, int signal_number,
+             const std::function<void()>& wait) {
   const pid_t child = fork();
   if (child == 0) {
     const int null = open("/dev/null", O_WRONLY);
@@ -34,11 +35,16 @@ int stopAfter(const std::vector<std::string>& argv, int signal_number,
     execv(args[0], args.data());
     _exit(127);
   }
-  std::this_thread::sleep_for(delay);
+  wait();
   kill(child, signal_number);
   int status = 0;
   waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int stopAfter(const std::vector<std::string>& argv, int signal_number,
+              std::chrono::milliseconds delay) {
+  return stopWhen(argv, signal_number, [delay] { std::this_thread::sleep_for(delay); });
 }
 
 std::vector<std::string> temporaries(const std::string& root) {
@@ -62,6 +68,42 @@ TEST(Interrupted, StoppedReviewLeavesNoTemporaryFile) {
     if (status == 0) GTEST_SKIP() << "roost-review finished before the signal";
     EXPECT_EQ(status, 128 + signal_number);
     EXPECT_EQ(temporaries(survey), std::vector<std::string>{});
+  }
+}
+
+// roost writes its table to a temporary file while it classifies; stopped
+// then, it removes the file and leaves an earlier table as it was.
+TEST(Interrupted, StoppedRoostLeavesNoTemporaryFileAndTheOldTable) {
+  testing_support::TempDir dir;
+  const std::string survey = dir.Path("survey");
+  ASSERT_EQ(RunMeasured({ToolBinary("roost-synth"), "-n", "6000", "-o", survey}).status, 0);
+  const std::string table = survey + "/roost_v2_results.csv";
+  // Until the temporary file is there (the table's, the only one made in
+  // the survey's own folder), or at most 20 s.
+  auto temporaryMade = [&] {
+    for (int i = 0; i < 20000; ++i) {
+      for (const auto& entry : std::filesystem::directory_iterator(survey)) {
+        if (entry.path().filename().string().ends_with(".tmp")) return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  for (bool earlier : {false, true}) {
+    if (earlier) {
+      ASSERT_EQ(Roost({survey}).status, 0);
+    }
+    const std::string before = earlier ? testing_support::ReadWholeFile(table) : "";
+    for (int signal_number : {SIGINT, SIGTERM}) {
+      SCOPED_TRACE(std::to_string(earlier) + " " + std::to_string(signal_number));
+      const int status = stopWhen({ToolBinary("roost"), survey}, signal_number, temporaryMade);
+      if (status == 0) GTEST_SKIP() << "roost finished before the signal";
+      EXPECT_EQ(status, 128 + signal_number);
+      EXPECT_EQ(temporaries(survey), std::vector<std::string>{});
+      EXPECT_EQ(std::filesystem::exists(table), earlier);
+      if (earlier) {
+        EXPECT_EQ(testing_support::ReadWholeFile(table), before);
+      }
+    }
   }
 }
 
