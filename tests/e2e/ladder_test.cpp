@@ -1,10 +1,10 @@
 // The compiled-in model on a loudness ladder: a clear call keeps its
 // category as it gets louder, up to the ceiling, with the side lobes,
 // smear and harmonics of a loud call (roost-synth -ladder, world 3). The
-// model before the rounds of loud calls got 17 of these 55 images wrong,
-// all at 50-60 dB; the next scene of the set, an LT pass lost at 50 dB, is
-// among the 6 % of scenes the installed model still gets worse as they get
-// louder (docs/model.md), so it is not here.
+// model before the rounds of loud calls got 17 of the first eleven scenes'
+// 55 images wrong, all at 50-60 dB; the model of rounds 1-8 lost scene 11,
+// an LT pass, at 50 and 60 dB. About 3 % of scenes still get worse as they
+// get louder (docs/model.md); none of these twenty does.
 #include <map>
 #include <set>
 #include <string>
@@ -42,7 +42,7 @@ TEST(LadderTest, ClearCallsKeepTheirCategoryAsTheyGetLouder) {
   SKIP_UNDER_WINE("roost-synth runs from the Linux build");
   TempDir dir;
   const std::string ladder = dir.Path("ladder");
-  const auto synth = RunBinary({ROOST_SYNTH_BINARY, "-n", "11", "-seed", "77", "-ladder", "20,30,40,50,60",
+  const auto synth = RunBinary({ROOST_SYNTH_BINARY, "-n", "20", "-seed", "77", "-ladder", "20,30,40,50,60",
                                 "-o", ladder});
   ASSERT_EQ(synth.status, 0) << synth.err;
   const auto run = Roost({"-o", dir.Path("results.csv"), ladder});
@@ -51,7 +51,7 @@ TEST(LadderTest, ClearCallsKeepTheirCategoryAsTheyGetLouder) {
   std::vector<std::string> labels_header, results_header;
   const auto labels = rowsByName(ladder + "/labels.csv", &labels_header);
   const auto results = rowsByName(dir.Path("results.csv"), &results_header);
-  ASSERT_EQ(labels.size(), 55u);
+  ASSERT_EQ(labels.size(), 100u);
   ASSERT_EQ(results.size(), labels.size());
   const int label = column(labels_header, "Category"), scene = column(labels_header, "Scene");
   const int level = column(labels_header, "Level"), category = column(results_header, "Category");
