@@ -55,6 +55,26 @@ TinySet tinySet(const testing_support::TempDir& dir) {
   return {std::move(shape.value()), std::move(samples)};
 }
 
+// How far training moves the weights from start (Euclidean distance).
+double distanceFromStart(const TinySet& set, const std::vector<float>& start, int epochs, double lr,
+                         double anchor) {
+  Options options;
+  options.epochs = epochs;
+  options.batch = 8;
+  options.lr = lr;
+  options.crop = 32;
+  options.anchor = anchor;
+  auto trained = Train(set.shape, start, set.samples, {}, options, nullptr);
+  EXPECT_TRUE(trained) << trained.error().message;
+  if (!trained) return 0;
+  double sum = 0;
+  for (size_t i = 0; i < start.size(); i++) {
+    const double d = static_cast<double>((*trained)[i]) - start[i];
+    sum += d * d;
+  }
+  return std::sqrt(sum);
+}
+
 TEST(Train, LossFallsAndThreadsDoNotMatter) {
   testing_support::TempDir dir;
   const auto [shape, samples] = tinySet(dir);
@@ -145,24 +165,9 @@ TEST(Train, ResumesFromACheckpointToTheSameParameters) {
 // in between keeps them nearer than none.
 TEST(Train, AnchorPullsTowardTheStart) {
   testing_support::TempDir dir;
-  const auto [shape, samples] = tinySet(dir);
-  const std::vector<float> start = HeInit(shape, 4);
-  auto distance = [&](double anchor) {
-    Options options;
-    options.epochs = 3;
-    options.batch = 8;
-    options.lr = 0.02;
-    options.crop = 32;
-    options.anchor = anchor;
-    auto trained = Train(shape, start, samples, {}, options, nullptr);
-    EXPECT_TRUE(trained) << trained.error().message;
-    double sum = 0;
-    for (size_t i = 0; i < start.size(); i++) {
-      const double d = static_cast<double>((*trained)[i]) - start[i];
-      sum += d * d;
-    }
-    return std::sqrt(sum);
-  };
+  const TinySet set = tinySet(dir);
+  const std::vector<float> start = HeInit(set.shape, 4);
+  auto distance = [&](double anchor) { return distanceFromStart(set, start, 3, 0.02, anchor); };
   const double free = distance(0), held = distance(10), fixed = distance(1000);
   EXPECT_GT(free, 0.1);
   EXPECT_LT(held, 0.5 * free);
@@ -175,24 +180,9 @@ TEST(Train, AnchorPullsTowardTheStart) {
 // defaults rest on it: a higher rate moves no further, a lower anchor does.
 TEST(Train, AnchorNotRateSetsTheDistanceFromTheStart) {
   testing_support::TempDir dir;
-  const auto [shape, samples] = tinySet(dir);
-  const std::vector<float> start = HeInit(shape, 4);
-  auto distance = [&](double lr, double anchor) {
-    Options options;
-    options.epochs = 12;
-    options.batch = 8;
-    options.lr = lr;
-    options.crop = 32;
-    options.anchor = anchor;
-    auto trained = Train(shape, start, samples, {}, options, nullptr);
-    EXPECT_TRUE(trained) << trained.error().message;
-    double sum = 0;
-    for (size_t i = 0; i < start.size(); i++) {
-      const double d = static_cast<double>((*trained)[i]) - start[i];
-      sum += d * d;
-    }
-    return std::sqrt(sum);
-  };
+  const TinySet set = tinySet(dir);
+  const std::vector<float> start = HeInit(set.shape, 4);
+  auto distance = [&](double lr, double anchor) { return distanceFromStart(set, start, 12, lr, anchor); };
   struct Case {
     double lr, anchor;
   };
