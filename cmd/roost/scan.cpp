@@ -79,11 +79,14 @@ std::vector<Dir> readTree(const std::string& root) {
     for (std::size_t d = begin; d < end; ++d) {
       if (!dirs[d].read) readDir(dirs[d]);
     }
+    // By index, not by reference: dirs grows (and moves) as children are
+    // laid out.
     for (std::size_t d = begin; d < end; ++d) {
-      for (Dir::Item& item : dirs[d].items) {
-        if (item.child < 0) continue;
-        item.child = static_cast<std::ptrdiff_t>(dirs.size());
-        dirs.emplace_back().path = std::move(item.path);
+      for (std::size_t j = 0; j < dirs[d].items.size(); ++j) {
+        if (dirs[d].items[j].child < 0) continue;
+        std::string path = std::move(dirs[d].items[j].path);
+        dirs[d].items[j].child = static_cast<std::ptrdiff_t>(dirs.size());
+        dirs.emplace_back().path = std::move(path);
       }
     }
   }
