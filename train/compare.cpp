@@ -99,6 +99,7 @@ Figures Measure(std::span<const JudgedRow> rows, bool after) {
       f.noise_as_target += target;
       f.clear_noise += clear;
       f.clear_noise_as_target += clear && target;
+      f.clear_noise_as_bat += clear && category == "Bat";
       f.clear_noise_newly_target += after && clear && row.before == "Non-bat" && target;
     }
     if (after && row.before != row.after) {
@@ -242,9 +243,12 @@ std::string WorldLine(const Figures& before, const Figures& after, int64_t image
 }
 
 std::string NoiseSetLine(const Figures& before, const Figures& after, int64_t images) {
+  // No rule watches "Bat", but a retrained table's count of bats rests on it.
   return "synthetic noise (" + std::to_string(images) +
          " images): clear Non-bat put in LT, ST or Both " + std::to_string(before.clear_noise_as_target) + " → " +
-         std::to_string(after.clear_noise_as_target) + " of " + std::to_string(after.clear_noise);
+         std::to_string(after.clear_noise_as_target) + " of " + std::to_string(after.clear_noise) +
+         ", in \"Bat\" " + std::to_string(before.clear_noise_as_bat) + " → " +
+         std::to_string(after.clear_noise_as_bat);
 }
 
 }  // namespace train

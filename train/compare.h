@@ -44,6 +44,7 @@ struct Figures {
   int64_t clear_rows = 0, clear_right = 0;  // rows with an SNR of at least kClearDb
   int64_t noise = 0, noise_as_target = 0;   // Non-bat rows; of them put in LT, ST or Both
   int64_t clear_noise = 0, clear_noise_as_target = 0;
+  int64_t clear_noise_as_bat = 0;  // clear Non-bat rows given "Bat", which no rule watches
   // For the new model: clear Non-bat rows the starting model put in
   // "Non-bat" that are now in LT, ST or Both. A row the starting model left
   // "Possible …" was doubtful already and does not count.

@@ -128,6 +128,21 @@ TEST(Gate, StatesTheEvidence) {
   EXPECT_TRUE(g.noise_only);
 }
 
+// The noise set's line counts the clear noise in targets and, which no
+// rule watches, in "Bat"; noise left "Possible …" is in neither.
+TEST(NoiseSetLine, CountsTargetsAndBat) {
+  std::vector<JudgedRow> images;
+  add(&images, 2, "Non-bat", "Non-bat", "ST");
+  add(&images, 1, "Non-bat", "LT", "Both");
+  add(&images, 3, "Non-bat", "Bat", "Bat");
+  add(&images, 2, "Non-bat", "Non-bat", "Bat");
+  add(&images, 1, "Non-bat", "Non-bat", "Possible bat");
+  add(&images, 1, "Non-bat", "Non-bat", "Bat", 8);  // not clear
+  EXPECT_EQ(NoiseSetLine(Measure(images, false), Measure(images, true), 12),
+            "synthetic noise (12 images): clear Non-bat put in LT, ST or Both 1 → 3 of 9, in "
+            "\"Bat\" 3 → 5");
+}
+
 TEST(CompareReport, FiguresIntervalsAndChanges) {
   std::vector<JudgedRow> rows;
   add(&rows, 8, "LT", "LT", "LT");
