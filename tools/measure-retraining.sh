@@ -70,8 +70,8 @@ draw default 3101 ""
 
 summary="$work/${tag}summary.md"
 {
-  echo "| world | reviewed | reviewer | gate | same world: clear right | change, points | against the default world's rows | same world: all right | same world: clear Non-bat in LT/ST/Both | default world: clear right | change, points | default world: clear Non-bat in LT/ST/Both | minutes |"
-  echo "|---|---:|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+  echo "| world | reviewed | reviewer | gate | same world: clear right | change, points | against the default world's rows | same world: all right | same world: clear Non-bat in LT/ST/Both | default world: clear right | change, points | default world: clear Non-bat in LT/ST/Both | gate's noise set: clear Non-bat in Bat | minutes |"
+  echo "|---|---:|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 } > "$summary"
 # The default world first: its models, trained on as many of its own rows
 # with true labels, are the control for each shifted world's (what a fine-tune gains there
@@ -108,6 +108,7 @@ for world in $ordered; do
         "| $(figure "$run.default.md" "clear rows (SNR ≥ 12 dB) in the right category")" \
         "| $(paired "$run.default.md" "$work/default-test/labels.csv")" \
         "| $(counts "$run.default.md" "clear Non-bat rows put in LT, ST or Both")" \
+        "| $(noise_set_bat "$run.log" "$gate")" \
         "| $minutes |" >> "$summary"
       tail -1 "$summary" >&2
     done

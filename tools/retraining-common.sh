@@ -74,6 +74,17 @@ counts() {
   printf '%s → %s of %s' "${start%% of*}" "${new%% of*}" "${start##* of }"
 }
 
+# "A → B of N" of the clear noise images of the gate's noise set that the
+# start and the model written put in "Bat", from roost-train's LOG; "—" for
+# a model not written (GATE is retrain's verdict), as the start stays.
+noise_set_bat() {
+  local line
+  case $2 in passed*) ;; *) echo "—"; return ;; esac
+  line=$(grep -F 'synthetic noise (' "$1" | tail -1)
+  printf '%s of %s' "$(sed -n 's/.*in "Bat" \([0-9]* → [0-9]*\).*/\1/p' <<< "$line")" \
+    "$(sed -n 's/.* of \([0-9]*\), in "Bat".*/\1/p' <<< "$line")"
+}
+
 # The change in clear rows right between the two models of a roost-eval
 # -baseline report, in points, with its 95 % interval from the rows that
 # changed (the same images judged twice, so much narrower than the two
