@@ -77,7 +77,7 @@ struct Settings {
   int64_t world = 6000;
   // Clear synthetic noise images on which the new model may put no more in
   // LT, ST or Both than the start (none with -world 0): the fine-tunes of
-  // 500 reviewed rows put 16-17 of 18 581 there, the start 6.
+  // 500 reviewed rows of a shifted site put 20 of 18 581 there, the start 4.
   int64_t world_noise = 20000;
   StopRuleSettings stop;       // images early stopping also judges on, and the slack
   // The pull back toward the starting weights (Options::anchor); below 0
