@@ -28,6 +28,9 @@
 #      1012, as seed 1007's); and three rounds more of the same kinds: a
 #      ladder of 10 000 scenes at 20-60 dB, half of them "Both" (seed
 #      1013), world 3 (seed 1014) and hard negatives at 0.2 (seed 1015);
+#      then two more ladders of loud calls weighted to "Both" and ST (20 000
+#      scenes at 30-60 dB, seed 1018; 30 000 at 45-60 dB, seed 1023) and
+#      hard negatives at 0.2 (seed 1019);
 #   6. fits the thresholds: roost-train with the tuned weights (-init, no
 #      epochs) picks the levels (99.95 % precision for "yes"; "no" keeps
 #      80 % of the calls of at least 3 dB) on 90 % of the threshold set
@@ -54,8 +57,8 @@
 #              FROM (a model of rounds 1 to FROM_ROUNDS, default 4, below:
 #              only the later rounds trained).
 # The installed model was made with FROM the model of rounds 1-4, the file
-# `git show 3aa66f8:cmd/roost/default.weights` (rounds 5-11 and the fits in
-# about 35 minutes on 8 threads).
+# `git show 3aa66f8:cmd/roost/default.weights` (rounds 5-14 and the fits in
+# about 20 minutes on 8 threads).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -90,7 +93,9 @@ pool_images=100000
 # size counts its scenes, six images each); round 7 takes back the noise
 # they made look like a target, and round 8 the clear calls of world 2;
 # rounds 9-11 do the same again with a larger ladder that starts at the
-# clear level and weighs "Both" double.
+# clear level and weighs "Both" double; rounds 12-14 add two ladders of the
+# loudest levels, where "Both" lost a type and ST went to "Bat", and take
+# back the noise they moved.
 rounds=("negatives 1003 100000 0.5 -mix Non-bat=1 -confusable 0.3"
         "negatives 1004 100000 0.5 -mix Non-bat=1 -world 1"
         "negatives 1005 100000 0.2 -mix Non-bat=1"
@@ -101,7 +106,10 @@ rounds=("negatives 1003 100000 0.5 -mix Non-bat=1 -confusable 0.3"
         "positives 1012 180000 12 -mix LT=2,ST=2,Both=3,Bat=1"
         "positives 1013 10000 12 -ladder 20,30,40,45,50,55,60 -mix LT=1,ST=1,Both=2"
         "positives 1014 60000 12 -world 3 -mix LT=2,ST=2,Both=3,Bat=1"
-        "negatives 1015 100000 0.2 -mix Non-bat=1")
+        "negatives 1015 100000 0.2 -mix Non-bat=1"
+        "positives 1018 20000 12 -ladder 30,40,45,50,55,60 -mix LT=1,ST=2,Both=3"
+        "positives 1023 30000 12 -ladder 45,50,55,60 -mix LT=1,ST=1,Both=4"
+        "negatives 1019 100000 0.2 -mix Non-bat=1")
 augment=(-crop 0 -gain 0.3 -shift 1 -background 8)
 # Training from scratch on generated labels: none of the fine-tuning's
 # held-out rows, rehearsal, pull toward the start, early stopping, world
