@@ -58,7 +58,7 @@
 #              only the later rounds trained).
 # The installed model was made with FROM the model of rounds 1-4, the file
 # `git show 3aa66f8:cmd/roost/default.weights` (rounds 5-14 and the fits in
-# about 20 minutes on 8 threads).
+# about 25 minutes on 8 threads).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
