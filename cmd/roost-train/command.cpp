@@ -31,6 +31,7 @@
 #include "train/noise_guard.h"
 #include "train/progress.h"
 #include "train/rehearsal.h"
+#include "train/shrink.h"
 #include "train/splits.h"
 #include "train/start.h"
 #include "train/stop_rule.h"
@@ -83,6 +84,9 @@ struct Settings {
   // The pull back toward the starting weights (Options::anchor); below 0
   // for the default: kAnchor from a model, none from -init none.
   double anchor = -1;
+  // The share of each fine-tune's change from the start that is kept
+  // (ShrinkToward); none is given up from -init none, which has no start.
+  double shrink = kShrink;
   LevelRule levels;
 };
 
@@ -235,7 +239,12 @@ struct Trained {
   int64_t epoch = 0;  // the epoch kept: 0 for the start
 };
 
-// The epochs, with early stopping by the stop rule; the parameters kept.
+double shrinkShare(const Settings& s, const Start& start) {
+  return start.from_model ? s.shrink : 1.0;
+}
+
+// The epochs, with early stopping by the stop rule; the parameters kept,
+// shrunk toward the start, before any model of them is made.
 base::Result<Trained> trainEpochs(const Settings& s, const Start& start, const Splits& sets,
                                   int64_t rehearsal, int workers) {
   Options options = s.options;
@@ -269,6 +278,7 @@ base::Result<Trained> trainEpochs(const Settings& s, const Start& start, const S
   progress.Clear();
   if (!trained) return base::Fail(std::move(trained.error()));
   if (early) note(KeptNote(best_epoch, rule->forgot(), s.stop.slack));
+  ShrinkToward(start.params, shrinkShare(s, start), *trained);
   return Trained{std::move(*trained), best_epoch};
 }
 
@@ -476,6 +486,11 @@ base::Result<int> run(const Settings& s) {
   const int workers = base::Workers(s.options.workers);
   auto rows = during("reading the labelled images", [&] { return reviewedRows(s, *start, workers); });
   if (!rows) return base::Fail(std::move(rows.error()));
+  if (shrinkShare(s, *start) < 1) {
+    char share[32];
+    std::snprintf(share, sizeof share, "%g", s.shrink);
+    note(std::string("each fine-tune keeps ") + share + " of its change from the start (-shrink)");
+  }
   const int64_t folds = s.folds >= 0 ? s.folds : rows->reviewed ? kFolds : 1;
   if (folds < 2) return runSplit(s, *start, std::move(rows->samples), workers);
   if (!s.checkpoint.empty()) {
@@ -509,6 +524,7 @@ int Main(const std::vector<std::string>& args) {
   flags.Unsigned("seed", &o.seed, UINT64_MAX);
   flags.Int("patience", &o.patience, 0, 1000000);
   flags.Float("anchor", &s.anchor, 0, 1000000);
+  flags.Float("shrink", &s.shrink, 0, 1);
   flags.Float("holdout", &s.holdout, 0, 0.9);
   flags.Int("folds", &s.folds, 0, 100);
   flags.Float("val", &s.val, 0, 0.9);
