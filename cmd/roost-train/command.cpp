@@ -77,16 +77,19 @@ struct Settings {
   // rule passed models that lost 2.7 points on other images of the world.
   int64_t world = 6000;
   // Clear synthetic noise images on which the new model may put no more in
-  // LT, ST or Both than the start (none with -world 0): the fine-tunes of
-  // 500 reviewed rows of a shifted site put 20 of 18 581 there, the start 4.
+  // LT, ST or Both than the start (none with -world 0): the fine-tune of
+  // 500 reviewed rows of a shifted site puts 11 of 18 581 there (20
+  // unshrunk), the start 4.
   int64_t world_noise = 20000;
   StopRuleSettings stop;       // images early stopping also judges on, and the slack
   // The pull back toward the starting weights (Options::anchor); below 0
   // for the default: kAnchor from a model, none from -init none.
   double anchor = -1;
   // The share of each fine-tune's change from the start that is kept
-  // (ShrinkToward); none is given up from -init none, which has no start.
-  double shrink = kShrink;
+  // (ShrinkToward); below 0 for the default: kShrink for a fine-tune
+  // pulled toward a model (the runs that chose it), else 1. -init none
+  // has no start to shrink toward.
+  double shrink = -1;
   LevelRule levels;
 };
 
@@ -239,8 +242,14 @@ struct Trained {
   int64_t epoch = 0;  // the epoch kept: 0 for the start
 };
 
+double anchorFor(const Settings& s, const Start& start) {
+  return s.anchor >= 0 ? s.anchor : start.from_model ? kAnchor : 0.0;
+}
+
 double shrinkShare(const Settings& s, const Start& start) {
-  return start.from_model ? s.shrink : 1.0;
+  if (!start.from_model) return 1.0;
+  if (s.shrink >= 0) return s.shrink;
+  return anchorFor(s, start) > 0 ? kShrink : 1.0;
 }
 
 // The epochs, with early stopping by the stop rule; the parameters kept,
@@ -248,7 +257,7 @@ double shrinkShare(const Settings& s, const Start& start) {
 base::Result<Trained> trainEpochs(const Settings& s, const Start& start, const Splits& sets,
                                   int64_t rehearsal, int workers) {
   Options options = s.options;
-  options.anchor = s.anchor >= 0 ? s.anchor : start.from_model ? kAnchor : 0.0;
+  options.anchor = anchorFor(s, start);
   const bool early = s.options.patience > 0 && !sets.val.empty();
   ProgressLine progress;
   Hooks hooks;
@@ -488,7 +497,7 @@ base::Result<int> run(const Settings& s) {
   if (!rows) return base::Fail(std::move(rows.error()));
   if (shrinkShare(s, *start) < 1) {
     char share[32];
-    std::snprintf(share, sizeof share, "%g", s.shrink);
+    std::snprintf(share, sizeof share, "%g", shrinkShare(s, *start));
     note(std::string("each fine-tune keeps ") + share + " of its change from the start (-shrink)");
   }
   const int64_t folds = s.folds >= 0 ? s.folds : rows->reviewed ? kFolds : 1;
