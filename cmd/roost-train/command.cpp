@@ -252,6 +252,14 @@ double shrinkShare(const Settings& s, const Start& start) {
   return anchorFor(s, start) > 0 ? kShrink : 1.0;
 }
 
+// Once the rows are known to be trainable.
+void noteShrink(const Settings& s, const Start& start) {
+  if (shrinkShare(s, start) == 1) return;
+  char share[32];
+  std::snprintf(share, sizeof share, "%g", shrinkShare(s, start));
+  note(std::string("each fine-tune keeps ") + share + " of its change from the start (-shrink)");
+}
+
 // The epochs, with early stopping by the stop rule; the parameters kept,
 // shrunk toward the start, before any model of them is made.
 base::Result<Trained> trainEpochs(const Settings& s, const Start& start, const Splits& sets,
@@ -382,6 +390,7 @@ base::Result<int> runSplit(const Settings& s, const Start& start, std::vector<Sa
   auto rehearsal = rehearsalFor(s, start, sets);
   if (!rehearsal) return base::Fail(std::move(rehearsal.error()));
   describeSplits(sets, *rehearsal, start, workers);
+  noteShrink(s, start);
   auto plan = PlanThresholds(thresholdsMode(s.thresholds), start.meta, sets.val, s.levels,
                              s.labels);
   if (!plan) return base::Fail(std::move(plan.error()));
@@ -449,6 +458,7 @@ base::Result<int> runFolds(const Settings& s, const Start& start, std::vector<Sa
   const FoldSplit split = Folds(folders, categories, k, s.options.seed);
   note("judging by " + FoldNote(split) + ": each fold's rows by a model trained on the others, " +
        "then the model written trained on all " + std::to_string(rows.size()) + " rows");
+  noteShrink(s, start);
   HeldOut held{{}, FoldNote(split) + ", each row judged by the model of the fold that left it out", {}};
   std::vector<Sample> pooled;
   std::vector<int64_t> kept;
@@ -495,11 +505,6 @@ base::Result<int> run(const Settings& s) {
   const int workers = base::Workers(s.options.workers);
   auto rows = during("reading the labelled images", [&] { return reviewedRows(s, *start, workers); });
   if (!rows) return base::Fail(std::move(rows.error()));
-  if (shrinkShare(s, *start) < 1) {
-    char share[32];
-    std::snprintf(share, sizeof share, "%g", shrinkShare(s, *start));
-    note(std::string("each fine-tune keeps ") + share + " of its change from the start (-shrink)");
-  }
   const int64_t folds = s.folds >= 0 ? s.folds : rows->reviewed ? kFolds : 1;
   if (folds < 2) return runSplit(s, *start, std::move(rows->samples), workers);
   if (!s.checkpoint.empty()) {
