@@ -31,6 +31,7 @@
 #include "train/noise_guard.h"
 #include "train/progress.h"
 #include "train/rehearsal.h"
+#include "train/shrink.h"
 #include "train/splits.h"
 #include "train/start.h"
 #include "train/stop_rule.h"
@@ -76,13 +77,19 @@ struct Settings {
   // rule passed models that lost 2.7 points on other images of the world.
   int64_t world = 6000;
   // Clear synthetic noise images on which the new model may put no more in
-  // LT, ST or Both than the start (none with -world 0): the fine-tunes of
-  // 500 reviewed rows of a shifted site put 20 of 18 581 there, the start 4.
+  // LT, ST or Both than the start (none with -world 0): the fine-tune of
+  // 500 reviewed rows of a shifted site puts 11 of 18 581 there (20
+  // unshrunk), the start 4.
   int64_t world_noise = 20000;
   StopRuleSettings stop;       // images early stopping also judges on, and the slack
   // The pull back toward the starting weights (Options::anchor); below 0
   // for the default: kAnchor from a model, none from -init none.
   double anchor = -1;
+  // The share of each fine-tune's change from the start that is kept
+  // (ShrinkToward); below 0 for the default: kShrink for a fine-tune
+  // pulled toward a model (the runs that chose it), else 1. -init none
+  // has no start to shrink toward.
+  double shrink = -1;
   LevelRule levels;
 };
 
@@ -235,11 +242,30 @@ struct Trained {
   int64_t epoch = 0;  // the epoch kept: 0 for the start
 };
 
-// The epochs, with early stopping by the stop rule; the parameters kept.
+double anchorFor(const Settings& s, const Start& start) {
+  return s.anchor >= 0 ? s.anchor : start.from_model ? kAnchor : 0.0;
+}
+
+double shrinkShare(const Settings& s, const Start& start) {
+  if (!start.from_model) return 1.0;
+  if (s.shrink >= 0) return s.shrink;
+  return anchorFor(s, start) > 0 ? kShrink : 1.0;
+}
+
+// Once the rows are known to be trainable.
+void noteShrink(const Settings& s, const Start& start) {
+  if (shrinkShare(s, start) == 1) return;
+  char share[32];
+  std::snprintf(share, sizeof share, "%g", shrinkShare(s, start));
+  note(std::string("each fine-tune keeps ") + share + " of its change from the start (-shrink)");
+}
+
+// The epochs, with early stopping by the stop rule; the parameters kept,
+// shrunk toward the start, before any model of them is made.
 base::Result<Trained> trainEpochs(const Settings& s, const Start& start, const Splits& sets,
                                   int64_t rehearsal, int workers) {
   Options options = s.options;
-  options.anchor = s.anchor >= 0 ? s.anchor : start.from_model ? kAnchor : 0.0;
+  options.anchor = anchorFor(s, start);
   const bool early = s.options.patience > 0 && !sets.val.empty();
   ProgressLine progress;
   Hooks hooks;
@@ -269,6 +295,7 @@ base::Result<Trained> trainEpochs(const Settings& s, const Start& start, const S
   progress.Clear();
   if (!trained) return base::Fail(std::move(trained.error()));
   if (early) note(KeptNote(best_epoch, rule->forgot(), s.stop.slack));
+  ShrinkToward(start.params, shrinkShare(s, start), *trained);
   return Trained{std::move(*trained), best_epoch};
 }
 
@@ -363,6 +390,7 @@ base::Result<int> runSplit(const Settings& s, const Start& start, std::vector<Sa
   auto rehearsal = rehearsalFor(s, start, sets);
   if (!rehearsal) return base::Fail(std::move(rehearsal.error()));
   describeSplits(sets, *rehearsal, start, workers);
+  noteShrink(s, start);
   auto plan = PlanThresholds(thresholdsMode(s.thresholds), start.meta, sets.val, s.levels,
                              s.labels);
   if (!plan) return base::Fail(std::move(plan.error()));
@@ -430,6 +458,7 @@ base::Result<int> runFolds(const Settings& s, const Start& start, std::vector<Sa
   const FoldSplit split = Folds(folders, categories, k, s.options.seed);
   note("judging by " + FoldNote(split) + ": each fold's rows by a model trained on the others, " +
        "then the model written trained on all " + std::to_string(rows.size()) + " rows");
+  noteShrink(s, start);
   HeldOut held{{}, FoldNote(split) + ", each row judged by the model of the fold that left it out", {}};
   std::vector<Sample> pooled;
   std::vector<int64_t> kept;
@@ -509,6 +538,7 @@ int Main(const std::vector<std::string>& args) {
   flags.Unsigned("seed", &o.seed, UINT64_MAX);
   flags.Int("patience", &o.patience, 0, 1000000);
   flags.Float("anchor", &s.anchor, 0, 1000000);
+  flags.Float("shrink", &s.shrink, 0, 1);
   flags.Float("holdout", &s.holdout, 0, 0.9);
   flags.Int("folds", &s.folds, 0, 100);
   flags.Float("val", &s.val, 0, 0.9);

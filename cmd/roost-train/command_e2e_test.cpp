@@ -418,6 +418,34 @@ TEST_F(Survey, FoldsJudgeEveryReviewedRow) {
       << r.err;
 }
 
+// -shrink: every fold model and the model written keep that share of their
+// change from the start. Shrunk to nothing, a run that trains judges and
+// writes exactly what a run of no epochs does, its thresholds chosen on the
+// same rows; unshrunk it does not.
+TEST_F(Survey, ShrinkActsOnTheFoldModelsAndTheModelWritten) {
+  const std::vector<std::string> common = {"-threads", "4", "-world", "0", "-rehearse", "0",
+                                           "-patience", "0", "-gate", "off", "-folds", "2",
+                                           "-thresholds", "choose"};
+  const std::string out = dir_.Path("shrunk.weights"), report = dir_.Path("shrunk.md");
+  struct Run {
+    std::string file, report;
+  };
+  auto run = [&](const std::vector<std::string>& extra) {
+    RunResult r = train(with(with({"-labels", beside_, "-o", out, "-report", report}, common),
+                             extra));
+    EXPECT_EQ(r.status, 0) << r.err;
+    return Run{ReadWholeFile(out), ReadWholeFile(report)};
+  };
+  const Run untrained = run({"-epochs", "0"});
+  const Run shrunk = run({"-epochs", "1", "-shrink", "0"});
+  const Run unshrunk = run({"-epochs", "1", "-shrink", "1"});
+  ASSERT_NE(untrained.report.find("held-out rows: 55"), std::string::npos) << untrained.report;
+  EXPECT_EQ(shrunk.report, untrained.report);
+  EXPECT_EQ(shrunk.file, untrained.file);
+  EXPECT_NE(unshrunk.report, untrained.report);
+  EXPECT_NE(unshrunk.file, untrained.file);
+}
+
 // -checkpoint: a run that could not write its model leaves its checkpoint;
 // started again it goes on from there and writes what a run never stopped
 // writes, then removes the checkpoint. Another run's is refused and kept.

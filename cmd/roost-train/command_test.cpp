@@ -68,6 +68,8 @@ TEST(Main, UsageErrors) {
       {"-labels", "x.csv", "-o", "y", "extra"},
       {"-labels", "x.csv", "-o", "y", "-epochs", "ten"},
       {"-labels", "x.csv", "-o", "y", "-val", "1.5"},
+      {"-labels", "x.csv", "-o", "y", "-shrink", "1.5"},
+      {"-labels", "x.csv", "-o", "y", "-shrink", "-0.25"},
       {"-labels", "x.csv", "-o", "y", "-thresholds", "maybe"},
       {"-nope", "1"},
   };
@@ -121,6 +123,36 @@ TEST(Main, InitWithoutEpochsFitsTheThresholdsAndKeepsTheHeader) {
   EXPECT_EQ(b.convs[0].w, a.convs[0].w);            // only the output layer changes
   EXPECT_EQ(b.dw, a.dw);
   EXPECT_NE(b.hw, a.hw);
+
+  // Fresh weights have no start to shrink toward: -shrink changes nothing.
+  const std::string fresh = dir.Path("fresh.weights");
+  ASSERT_EQ(Main({"-labels", labels, "-o", fresh, "-template", tmpl, "-epochs", "2", "-batch",
+                  "4", "-val", "0.5", "-threads", "2", "-world", "0", "-patience", "0",
+                  "-gate", "off", "-version", "first", "-shrink", "0"}),
+            0);
+  EXPECT_EQ(testing_support::ReadWholeFile(fresh), testing_support::ReadWholeFile(first));
+  // From a model, a shrink to nothing is the start again: nothing learned.
+  EXPECT_EQ(Main({"-labels", labels, "-o", dir.Path("none.weights"), "-template", tmpl, "-init",
+                  first, "-epochs", "2", "-batch", "4", "-val", "0.5", "-threads", "2",
+                  "-world", "0", "-patience", "0", "-thresholds", "keep", "-shrink", "0"}),
+            4);
+  EXPECT_FALSE(base::Stat(dir.Path("none.weights")).has_value());
+  // Without the pull toward the start (rounds of training the default
+  // model) nothing is shrunk unless asked.
+  const std::vector<std::string> unpulled = {"-labels", labels, "-template", tmpl, "-init", first,
+                                             "-epochs", "2", "-batch", "4", "-val", "0.5",
+                                             "-threads", "2", "-world", "0", "-patience", "0",
+                                             "-thresholds", "keep", "-anchor", "0", "-gate", "off",
+                                             "-version", "u"};
+  auto train_unpulled = [&](const std::string& name, std::vector<std::string> extra) {
+    extra.insert(extra.begin(), unpulled.begin(), unpulled.end());
+    extra.insert(extra.end(), {"-o", dir.Path(name)});
+    EXPECT_EQ(Main(extra), 0) << name;
+    return testing_support::ReadWholeFile(dir.Path(name));
+  };
+  const std::string as_is = train_unpulled("as_is.weights", {});
+  EXPECT_EQ(as_is, train_unpulled("unshrunk.weights", {"-shrink", "1"}));
+  EXPECT_NE(as_is, train_unpulled("halved.weights", {"-shrink", "0.5"}));
   // A "no" level from the visible calls needs to know how visible they are.
   EXPECT_EQ(Main({"-labels", labels, "-o", dir.Path("snr.weights"), "-template", tmpl, "-init",
                   first, "-epochs", "0", "-val", "0.5", "-thresholds", "fit", "-no-min-snr", "6",
