@@ -77,9 +77,9 @@ struct Settings {
   // rule passed models that lost 2.7 points on other images of the world.
   int64_t world = 6000;
   // Clear synthetic noise images on which the new model may put no more in
-  // LT, ST or Both than the start (none with -world 0): the fine-tune of
-  // 500 reviewed rows of a shifted site puts 11 of 18 581 there (20
-  // unshrunk), the start 4.
+  // LT, ST or Both than the start (none with -world 0): noise in a target
+  // is a few in 10 000, too rare for a review's noise rows to show that a
+  // fine-tune let more in (docs/training.md has today's counts).
   int64_t world_noise = 20000;
   StopRuleSettings stop;       // images early stopping also judges on, and the slack
   // The pull back toward the starting weights (Options::anchor); below 0
