@@ -131,6 +131,7 @@ base::Result<SyntheticScores> scoreSynthetic(const nn::Model& start, const nn::M
   return out;
 }
 
+// A set's images as the new model scores them.
 std::vector<ScoredRow> scoredRows(const Scored& held) {
   std::vector<ScoredRow> out;
   for (size_t i = 0; i < held.rows.size(); i++) {
@@ -177,10 +178,12 @@ base::Result<Judgement> JudgeNewModel(const nn::Model& start, const nn::Model& n
   if (!round.gate.pass && round.gate.noise_only && may_raise) {
     const std::vector<ScoredRow> rows = scoredRows(*held);
     const std::vector<ScoredRow> noise = scoredNoise(scored->noise);
+    const std::vector<ScoredRow> world =
+        scored->world ? scoredRows(*scored->world) : std::vector<ScoredRow>();
     const int64_t noise_allowed =
         round.noise_before ? round.noise_before->clear_noise_as_target : 0;
     auto raised = RaiseYesLevels(next.meta(), rows, round.before.noise_as_target, noise,
-                                 noise_allowed);
+                                 noise_allowed, world);
     trade = "gate: " + joined(round.gate.reasons) +
             (round.gate.reasons.size() == 1 ? ", the only failure;" : ", the only failures;");
     if (raised) {

@@ -39,13 +39,24 @@ int64_t saidYes(std::span<const ScoredRow> rows, size_t output, const std::strin
 struct Step {
   size_t output = 0;
   float level = 0;
-  int64_t lost = std::numeric_limits<int64_t>::max();  // labelled rows losing "Yes"
+  int64_t lost = std::numeric_limits<int64_t>::max();  // labelled images losing "Yes"
 };
 
+// Where a raise's cost is counted: the held-out rows and the world's images.
+struct Costs {
+  std::span<const ScoredRow> rows, world;
+};
+
+int64_t lostYes(const Costs& costs, size_t output, const std::string& name, float was,
+                float now) {
+  return saidYes(costs.rows, output, name, was) - saidYes(costs.rows, output, name, now) +
+         saidYes(costs.world, output, name, was) - saidYes(costs.world, output, name, now);
+}
+
 // The cheapest raise that takes one noise row of `over` out of the
-// targets, its cost counted on rows.
+// targets.
 std::optional<Step> cheapest(const nn::Meta& meta, std::span<const ScoredRow> over,
-                             std::span<const ScoredRow> rows, std::optional<Step> best) {
+                             const Costs& costs, std::optional<Step> best) {
   for (const ScoredRow& row : over) {
     if (row.label != "Non-bat" || !isTarget(meta, row)) continue;
     for (size_t o = 0; o < meta.Outputs.size(); o++) {
@@ -55,7 +66,7 @@ std::optional<Step> cheapest(const nn::Meta& meta, std::span<const ScoredRow> ov
       if (!(row.p[o] >= yes)) continue;
       const float level = std::nextafter(row.p[o], 1.0f);
       if (level > kHighest) continue;
-      const int64_t lost = saidYes(rows, o, name, yes) - saidYes(rows, o, name, level);
+      const int64_t lost = lostYes(costs, o, name, yes, level);
       if (!best || lost < best->lost || (lost == best->lost && level < best->level)) {
         best = Step{o, level, lost};
       }
@@ -64,29 +75,43 @@ std::optional<Step> cheapest(const nn::Meta& meta, std::span<const ScoredRow> ov
   return best;
 }
 
-std::string tradeLine(const nn::Meta& before, const nn::Meta& after,
-                      std::span<const ScoredRow> rows, size_t o) {
-  const std::string& name = before.Outputs[o];
-  const float was = before.Thresholds.at(name)[1], now = after.Thresholds.at(name)[1];
+// "A -> B of N (recall given up: P points)" of the images labelled with
+// output o.
+std::string givenUp(std::span<const ScoredRow> rows, size_t o, const std::string& name,
+                    float was, float now) {
   int64_t labelled = 0;
   for (const ScoredRow& row : rows) labelled += labelledWith(row, name);
   const int64_t a = saidYes(rows, o, name, was), b = saidYes(rows, o, name, now);
-  char buf[256];
-  std::snprintf(buf, sizeof buf,
-                "%s: \"yes\" level %.4g -> %.4g; held-out rows labelled with %s given \"Yes\" "
-                "%lld -> %lld of %lld (recall given up: %.1f points)",
-                name.c_str(), was, now, name.c_str(), static_cast<long long>(a),
-                static_cast<long long>(b), static_cast<long long>(labelled),
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%lld -> %lld of %lld (recall given up: %.1f points)",
+                static_cast<long long>(a), static_cast<long long>(b),
+                static_cast<long long>(labelled),
                 labelled > 0 ? 100.0 * static_cast<double>(a - b) / static_cast<double>(labelled)
                              : 0.0);
   return buf;
+}
+
+std::string tradeLine(const nn::Meta& before, const nn::Meta& after, const Costs& costs,
+                      size_t o) {
+  const std::string& name = before.Outputs[o];
+  const float was = before.Thresholds.at(name)[1], now = after.Thresholds.at(name)[1];
+  char level[64];
+  std::snprintf(level, sizeof level, "\"yes\" level %.4g -> %.4g", was, now);
+  std::string line = name + ": " + level + "; held-out rows labelled with " + name +
+                     " given \"Yes\" " + givenUp(costs.rows, o, name, was, now);
+  if (!costs.world.empty()) {
+    line += "; synthetic world's images labelled with " + name + " given \"Yes\" " +
+            givenUp(costs.world, o, name, was, now);
+  }
+  return line;
 }
 
 }  // namespace
 
 std::optional<Raised> RaiseYesLevels(const nn::Meta& meta, std::span<const ScoredRow> rows,
                                      int64_t allowed, std::span<const ScoredRow> noise,
-                                     int64_t noise_allowed) {
+                                     int64_t noise_allowed, std::span<const ScoredRow> world) {
+  const Costs costs{rows, world};
   Raised out{meta, {}};
   std::vector<bool> raised(meta.Outputs.size(), false);
   for (;;) {
@@ -94,14 +119,14 @@ std::optional<Raised> RaiseYesLevels(const nn::Meta& meta, std::span<const Score
     const bool noise_over = noiseInTargets(out.meta, noise) > noise_allowed;
     if (!rows_over && !noise_over) break;
     std::optional<Step> step;
-    if (rows_over) step = cheapest(out.meta, rows, rows, step);
-    if (noise_over) step = cheapest(out.meta, noise, rows, step);
+    if (rows_over) step = cheapest(out.meta, rows, costs, step);
+    if (noise_over) step = cheapest(out.meta, noise, costs, step);
     if (!step) return std::nullopt;
     out.meta.Thresholds[meta.Outputs[step->output]][1] = step->level;
     raised[step->output] = true;
   }
   for (size_t o = 0; o < raised.size(); o++) {
-    if (raised[o]) out.lines.push_back(tradeLine(meta, out.meta, rows, o));
+    if (raised[o]) out.lines.push_back(tradeLine(meta, out.meta, costs, o));
   }
   return out;
 }

@@ -103,5 +103,55 @@ TEST(RaiseYesLevels, TheNoiseSetToo) {
   }
 }
 
+
+// With few held-out rows of an output a raise of its level looks free; the
+// synthetic world's labelled images are counted with them, so it is not.
+TEST(RaiseYesLevels, TheWorldsCallsCountInTheCost) {
+  struct Case {
+    const char* what;
+    std::vector<ScoredRow> world;
+    float lt_yes, st_yes;
+    std::vector<std::string> lines;
+  };
+  // One noise image in LT, one in ST, one of them allowed; no held-out row
+  // is labelled LT, and one of the two ST rows lies below the ST noise.
+  const std::vector<ScoredRow> rows = {{"Non-bat", {0.1f, 0.1f, 0.1f}},
+                                       {"ST", {0.1f, 0.65f, 0.95f}},
+                                       {"ST", {0.1f, 0.8f, 0.95f}}};
+  const std::vector<ScoredRow> noise = {{"Non-bat", {0.97f, 0.1f, 0.95f}},
+                                        {"Non-bat", {0.1f, 0.7f, 0.95f}}};
+  const float above_07 = std::nextafter(0.7f, 1.0f), above_097 = std::nextafter(0.97f, 1.0f);
+  const std::string lt_free =
+      "LT: \"yes\" level 0.95 -> 0.97; held-out rows labelled with LT given \"Yes\" 0 -> 0 of 0 "
+      "(recall given up: 0.0 points)";
+  const Case cases[] = {
+      {"no world: LT's raise is free on the rows", {}, above_097, 0.6f, {lt_free}},
+      {"the world's LT calls lie below the noise: ST's raise is cheaper",
+       {{"LT", {0.96f, 0.1f, 0.9f}}, {"LT", {0.96f, 0.1f, 0.9f}}, {"Both", {0.96f, 0.9f, 0.9f}}},
+       0.95f, above_07,
+       {"ST: \"yes\" level 0.6 -> 0.7; held-out rows labelled with ST given \"Yes\" 2 -> 1 of 2 "
+        "(recall given up: 50.0 points); synthetic world's images labelled with ST given \"Yes\" "
+        "1 -> 1 of 1 (recall given up: 0.0 points)"}},
+      {"the world's ST calls cost more than its one LT call",
+       {{"LT", {0.96f, 0.1f, 0.9f}}, {"ST", {0.1f, 0.65f, 0.9f}}, {"ST", {0.1f, 0.68f, 0.9f}}},
+       above_097, 0.6f,
+       {lt_free +
+        "; synthetic world's images labelled with LT given \"Yes\" 1 -> 0 of 1 (recall given "
+        "up: 100.0 points)"}},
+      {"a tie, one image lost either way: the lower level",
+       {{"LT", {0.96f, 0.1f, 0.9f}}}, 0.95f, above_07,
+       {"ST: \"yes\" level 0.6 -> 0.7; held-out rows labelled with ST given \"Yes\" 2 -> 1 of 2 "
+        "(recall given up: 50.0 points); synthetic world's images labelled with ST given \"Yes\" "
+        "0 -> 0 of 0 (recall given up: 0.0 points)"}},
+  };
+  for (const Case& c : cases) {
+    const auto raised = RaiseYesLevels(meta(), rows, 0, noise, 1, c.world);
+    ASSERT_TRUE(raised.has_value()) << c.what;
+    EXPECT_EQ(raised->meta.Thresholds.at("LT")[1], c.lt_yes) << c.what;
+    EXPECT_EQ(raised->meta.Thresholds.at("ST")[1], c.st_yes) << c.what;
+    EXPECT_EQ(raised->lines, c.lines) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace train
