@@ -9,8 +9,9 @@
 #include "train/rehearsal.h"
 
 namespace train {
+namespace {
 
-synth::Options NoiseSetOptions() {
+synth::Options noiseOptions() {
   synth::Options options;
   options.mix = {0, 0, 0, 0, 1};
   options.min_snr_db = kNoiseGuardMinSnrDb;
@@ -19,11 +20,13 @@ synth::Options NoiseSetOptions() {
   return options;
 }
 
+}  // namespace
+
 base::Result<NoiseScores> ScoreNoiseSet(const nn::Model& start, const nn::Model& next,
                                         int64_t count, const std::vector<int>& index,
                                         int64_t min_steps, int workers) {
   NoiseScores out;
-  const synth::Options options = NoiseSetOptions();
+  const synth::Options options = noiseOptions();
   for (int64_t first = 0; first < count; first += kNoiseGuardPart) {
     const int64_t n = std::min(kNoiseGuardPart, count - first);
     auto drawn = SyntheticSamples(kNoiseGuardSeed, static_cast<uint64_t>(first), n, options,

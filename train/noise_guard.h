@@ -10,7 +10,6 @@
 
 #include "base/error.h"
 #include "nn/model.h"
-#include "synth/synth.h"
 
 namespace train {
 
@@ -21,10 +20,6 @@ inline constexpr double kNoiseGuardMaxSnrDb = 30.0;
 // Images drawn and held at once: the set is scored a part at a time and
 // only the probabilities are kept.
 inline constexpr int64_t kNoiseGuardPart = 2000;
-
-// How the set's images are drawn: Non-bat only, every noise family at
-// 12-30 dB, half of them confusable.
-synth::Options NoiseSetOptions();
 
 // Both models' probabilities on the set's clear images (SNR of at least
 // kClearDb), one entry per image.

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <new>
 #include <optional>
 #include <span>
@@ -74,17 +73,6 @@ struct Settings {
   double holdout = 0.25;       // rows held out to judge the models on
   double val = 0.2;            // of the rest, rows for early stopping and thresholds
   double rehearse = 1.0;       // synthetic images per training row in each epoch
-  // Synthetic noise images in each epoch per synthetic image of the world
-  // (so none with -rehearse 0), drawn as the gate's noise set is but from
-  // a set of its own (kRehearsalNoiseSeed).
-  double rehearse_noise = 0;
-  // Above 0: the noise rehearsed is the hardest of that many noise images
-  // for the start (HardestNoise), the same every epoch; 0: fresh each epoch.
-  int64_t noise_pool = 0;
-  std::shared_ptr<const std::vector<Sample>> hard_noise;  // drawn once a run
-  // "on": the synthetic images' targets are the start's probabilities.
-  std::string rehearse_soft = "off";
-  std::string keep_output_bias = "off";  // trial: the output layer's biases stay the start's
   // Synthetic images that measure forgetting: at 2 000 the gate's 1-point
   // rule passed models that lost 2.7 points on other images of the world.
   int64_t world = 6000;
@@ -158,11 +146,10 @@ base::Status writeWhole(const std::string& path, std::span<const uint8_t> bytes)
 MemoryPlan memoryPlan(const Settings& s, const Start& start, const results::Labels& labels,
                       int workers) {
   const int64_t rehearsal = RehearsalCount(s.rehearse, labels.items.size());
-  const int64_t noise = NoiseRehearsalCount(s.rehearse_noise, rehearsal);
   const int64_t stop_world = s.options.patience > 0 && s.options.epochs > 0 ? s.stop.world : 0;
   MemoryUse use;
   const int64_t noise_part = s.world > 0 ? std::min(s.world_noise, kNoiseGuardPart) : 0;
-  use.synthetic_images = std::max({rehearsal + noise + stop_world, s.world, noise_part});
+  use.synthetic_images = std::max({rehearsal + stop_world, s.world, noise_part});
   use.batch = s.options.batch;
   use.crop = s.options.crop;
   use.workers = workers;
@@ -216,19 +203,11 @@ base::Result<Rows> reviewedRows(const Settings& s, const Start& start, int worke
   return Rows{std::move(loaded->samples), labels->reviewed_column};
 }
 
-// "N synthetic images in each epoch", with the noise among them when there is any.
-std::string rehearsalNote(const Settings& s, int64_t rehearsal) {
-  const int64_t noise = NoiseRehearsalCount(s.rehearse_noise, rehearsal);
-  return std::to_string(rehearsal + noise) + " synthetic images in each epoch" +
-         (noise > 0 ? " (" + std::to_string(noise) + " of them noise)" : "");
-}
-
-void describeSplits(const Settings& s, const Splits& sets, int64_t rehearsal, const Start& start,
-                    int workers) {
+void describeSplits(const Splits& sets, int64_t rehearsal, const Start& start, int workers) {
   note(std::to_string(sets.check.size()) + " rows held out to judge the models on (" +
        SplitNote(sets.check_split) + "), " + std::to_string(sets.val.size()) +
        " for early stopping, " + std::to_string(sets.train.size()) + " for training, with " +
-       rehearsalNote(s, rehearsal) + "; " +
+       std::to_string(rehearsal) + " synthetic images in each epoch; " +
        std::to_string(start.shape.size) + " parameters, " + std::to_string(workers) +
        (workers == 1 ? " thread" : " threads"));
 }
@@ -290,17 +269,9 @@ base::Result<Trained> trainEpochs(const Settings& s, const Start& start, const S
   const bool early = s.options.patience > 0 && !sets.val.empty();
   ProgressLine progress;
   Hooks hooks;
-  const int64_t noise = NoiseRehearsalCount(s.rehearse_noise, rehearsal);
   if (rehearsal > 0) {
-    hooks.rehearsal_count = rehearsal + noise;
-    const bool hard = s.hard_noise != nullptr;
-    hooks.rehearsal = RehearsalImages(rehearsal, start.index, start.shape.tpool, workers,
-                                      hard ? 0 : noise);
-    if (hard) hooks.rehearsal = WithFixedImages(std::move(hooks.rehearsal), s.hard_noise, noise);
-    if (s.rehearse_soft == "on" && start.from_model) {
-      hooks.rehearsal = WithStartsTargets(std::move(hooks.rehearsal), start.shape, start.params,
-                                          workers);
-    }
+    hooks.rehearsal_count = rehearsal;
+    hooks.rehearsal = RehearsalImages(rehearsal, start.index, start.shape.tpool, workers);
   }
   hooks.on_batch = [&](int64_t epoch, int64_t done, int64_t total) {
     progress.Show("epoch " + std::to_string(epoch) + "/" + std::to_string(s.options.epochs) +
@@ -325,11 +296,6 @@ base::Result<Trained> trainEpochs(const Settings& s, const Start& start, const S
   if (!trained) return base::Fail(std::move(trained.error()));
   if (early) note(KeptNote(best_epoch, rule->forgot(), s.stop.slack));
   ShrinkToward(start.params, shrinkShare(s, start), *trained);
-  if (s.keep_output_bias == "on" && start.from_model) {
-    std::copy_n(start.params.begin() + static_cast<std::ptrdiff_t>(start.shape.hb.offset),
-                start.shape.hb.size,
-                trained->begin() + static_cast<std::ptrdiff_t>(start.shape.hb.offset));
-  }
   return Trained{std::move(*trained), best_epoch};
 }
 
@@ -423,7 +389,7 @@ base::Result<int> runSplit(const Settings& s, const Start& start, std::vector<Sa
   const Splits sets = SplitRows(std::move(rows), s.holdout, s.val, s.options.seed);
   auto rehearsal = rehearsalFor(s, start, sets);
   if (!rehearsal) return base::Fail(std::move(rehearsal.error()));
-  describeSplits(s, sets, *rehearsal, start, workers);
+  describeSplits(sets, *rehearsal, start, workers);
   noteShrink(s, start);
   auto plan = PlanThresholds(thresholdsMode(s.thresholds), start.meta, sets.val, s.levels,
                              s.labels);
@@ -517,26 +483,12 @@ base::Result<int> runFolds(const Settings& s, const Start& start, std::vector<Sa
   if (!rehearsal) return base::Fail(std::move(rehearsal.error()));
   note("the model written: " + std::to_string(all.train.size()) + " rows for training, " +
        std::to_string(final_settings.options.epochs) + " epochs (the median the folds kept), " +
-       rehearsalNote(s, *rehearsal));
+       std::to_string(*rehearsal) + " synthetic images in each epoch");
   auto trained = during("training", [&] {
     return trainEpochs(final_settings, start, all, *rehearsal, workers);
   });
   if (!trained) return base::Fail(std::move(trained.error()));
   return finishAndJudge(s, start, std::move(trained->params), mode, all.val, held, workers);
-}
-
-// With -noise-pool, the hardest noise for the start, drawn once for every
-// training of the run: as many as the model written trains on, the most.
-base::Result<Settings> withHardNoise(const Settings& s, const Start& start, size_t rows,
-                                     int workers) {
-  Settings out = s;
-  const int64_t keep = NoiseRehearsalCount(s.rehearse_noise, RehearsalCount(s.rehearse, rows));
-  if (s.noise_pool == 0 || keep == 0 || !start.from_model) return out;
-  auto hard = HardestNoise(*start.model, s.noise_pool, keep, start.index, start.shape.tpool,
-                           workers);
-  if (!hard) return base::Fail(std::move(hard.error()));
-  out.hard_noise = std::make_shared<const std::vector<Sample>>(std::move(*hard));
-  return out;
 }
 
 // The whole run; returns the exit status for a run that did not fail.
@@ -553,14 +505,12 @@ base::Result<int> run(const Settings& s) {
   const int workers = base::Workers(s.options.workers);
   auto rows = during("reading the labelled images", [&] { return reviewedRows(s, *start, workers); });
   if (!rows) return base::Fail(std::move(rows.error()));
-  auto with = withHardNoise(s, *start, rows->samples.size(), workers);
-  if (!with) return base::Fail(std::move(with.error()));
   const int64_t folds = s.folds >= 0 ? s.folds : rows->reviewed ? kFolds : 1;
-  if (folds < 2) return runSplit(*with, *start, std::move(rows->samples), workers);
+  if (folds < 2) return runSplit(s, *start, std::move(rows->samples), workers);
   if (!s.checkpoint.empty()) {
     return base::Fail("-checkpoint needs -folds 1: a run judged by folds does not resume");
   }
-  return runFolds(*with, *start, std::move(rows->samples), folds, workers);
+  return runFolds(s, *start, std::move(rows->samples), folds, workers);
 }
 
 }  // namespace
@@ -593,8 +543,6 @@ int Main(const std::vector<std::string>& args) {
   flags.Int("folds", &s.folds, 0, 100);
   flags.Float("val", &s.val, 0, 0.9);
   flags.Float("rehearse", &s.rehearse, 0, 20);
-  flags.Float("rehearse-noise", &s.rehearse_noise, 0, 20);
-  flags.Int("noise-pool", &s.noise_pool, 0, 1000000);
   flags.Int("world", &s.world, 0, 1000000);
   flags.Int("world-noise", &s.world_noise, 0, 1000000);
   flags.Int("stop-world", &s.stop.world, 0, 1000000);
@@ -612,8 +560,6 @@ int Main(const std::vector<std::string>& args) {
   flags.Float("yes-precision", &s.levels.yes_precision, 0, 1);
   flags.Float("no-recall", &s.levels.no_recall, 0, 1);
   flags.Float("no-min-snr", &s.levels.no_min_snr, -100, 100);
-  flags.Choice("rehearse-soft", &s.rehearse_soft, {"off", "on"});
-  flags.Choice("keep-output-bias", &s.keep_output_bias, {"off", "on"});
   flags.Choice("gate", &s.gate, {"on", "off"});
   flags.Choice("keep-header", &s.keep_header, {"off", "on"});
   if (auto done = base::ParseOptions(flags, args, kUsage)) return *done;

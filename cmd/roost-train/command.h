@@ -10,7 +10,6 @@ namespace train {
 inline constexpr char kUsage[] =
     "usage: roost-train -labels reviewed.csv -o out.weights [-images folder] [-init default|file|none]"
     " [-version text] [-epochs 8] [-lr 0.001] [-anchor 275] [-shrink 0.75] [-patience 2] [-rehearse 1]"
-    " [-rehearse-noise 0]"
     " [-folds 5|1] [-holdout 0.25] [-val 0.2] [-world 6000] [-world-noise 20000] [-stop-world 6000] [-stop-slack 0.5] [-gate on|off]"
     " [-report file] [-thresholds auto|keep|choose|fit]"
     " [-fit-min 1000] [-yes-precision 0.9995] [-no-recall 0.8] [-no-min-snr dB] [-batch 32] [-seed 1] [-crop 0]"
