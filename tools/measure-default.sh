@@ -8,7 +8,9 @@
 # Prints one summary table; the reports themselves stay in OUT.
 #
 # usage: tools/measure-default.sh WEIGHTS B [OUT]   (OUT default measure-B)
-# environment: BUILD (default build-model), THREADS (default 4)
+# environment: BUILD (default build-model), THREADS (default 4), SETS (a
+#              folder that keeps the drawn sets, for measuring several
+#              models on them; by default they are drawn in OUT and removed)
 set -euo pipefail
 weights=$(realpath "$1")
 base=$2
@@ -17,6 +19,8 @@ out=${3:-measure-$base}
 build=${BUILD:-build-model}
 threads=${THREADS:-4}
 mkdir -p "$out"
+sets=${SETS:-$out}
+mkdir -p "$sets"
 
 evaluate() {  # NAME roost-eval options...
   local name=$1; shift
@@ -24,20 +28,24 @@ evaluate() {  # NAME roost-eval options...
 }
 draw() {  # FOLDER roost-synth options...
   local folder=$1; shift
-  rm -rf "${out:?}/$folder"
-  "$build/roost-synth" -o "$out/$folder" "$@" > /dev/null 2>&1
+  if [ -n "${SETS:-}" ] && [ -e "$sets/$folder.done" ]; then return; fi
+  rm -rf "${sets:?}/$folder"
+  "$build/roost-synth" -o "$sets/$folder" "$@" > /dev/null 2>&1
+  touch "$sets/$folder.done"
 }
 
 for k in 1 2 3 4 5 6; do evaluate "w2-$((base + k))" -seed $((base + k)) -n 10000; done
 draw noise2 -n 100000 -seed $((base + 8)) -mix Non-bat=1
-evaluate noise2 -labels "$out/noise2/labels.csv"
+evaluate noise2 -labels "$sets/noise2/labels.csv"
 draw w1 -world 1 -n 10000 -seed $((base + 1))
-evaluate w1 -labels "$out/w1/labels.csv"
+evaluate w1 -labels "$sets/w1/labels.csv"
 draw noise1 -world 1 -n 100000 -seed $((base + 9)) -mix Non-bat=1
-evaluate noise1 -labels "$out/noise1/labels.csv"
+evaluate noise1 -labels "$sets/noise1/labels.csv"
 draw ladder -n 300 -seed $((base + 7)) -ladder 10,20,30,40,50,60
-evaluate ladder -labels "$out/ladder/labels.csv" -rows "$out/ladder-rows.csv"
-rm -rf "${out:?}/noise2" "${out:?}/noise1" "${out:?}/w1" "${out:?}/ladder"
+evaluate ladder -labels "$sets/ladder/labels.csv" -rows "$out/ladder-rows.csv"
+if [ -z "${SETS:-}" ]; then
+  rm -rf "${out:?}/noise2" "${out:?}/noise1" "${out:?}/w1" "${out:?}/ladder" "$out"/*.done
+fi
 
 # "| clear images in the right category | 94.0% (5965 of 6347) |" -> 5965 6347
 clear_of() { sed -n 's/^| clear images in the right category | .*(\([0-9]*\) of \([0-9]*\)) |$/\1 \2/p' "$1"; }

@@ -30,10 +30,13 @@
 #      1013), world 3 (seed 1014) and hard negatives at 0.2 (seed 1015);
 #      then two more ladders of loud calls weighted to "Both" and ST (20 000
 #      scenes at 30-60 dB, seed 1018; 30 000 at 45-60 dB, seed 1023) and
-#      hard negatives at 0.2 (seed 1019);
+#      hard negatives at 0.2 (seed 1019); last, a ladder weighted to LT
+#      (20 000 scenes at 20-60 dB, seed 1026) and hard negatives at 0.2
+#      (seed 1027);
 #   6. fits the thresholds: roost-train with the tuned weights (-init, no
-#      epochs) picks the levels (99.95 % precision for "yes"; "no" keeps
-#      80 % of the calls of at least 3 dB) on 90 % of the threshold set
+#      epochs) picks the levels (99.95 % precision for "yes", in the last
+#      fit 99.92 % for LT's; "no" keeps 80 % of the calls of at least 3 dB)
+#      on 90 % of the threshold set
 #      and of 12 000 more non-bat images (seed 1017) and moves them onto
 #      the header's fixed thresholds ("-thresholds fit"); the fits that
 #      choose hard positives use the threshold set alone;
@@ -41,7 +44,7 @@
 #      header bytes (roost-train -keep-header on).
 # A seed gives the same weights on a given machine whatever the threads; on
 # 10 cores the run takes about 80 minutes (the first training stage 65 of
-# them; with EPOCHS=5 about 30 minutes in all) and needs about 6 GB in
+# them; with EPOCHS=5 about 30 minutes in all) and needs about 8 GB in
 # $WORK and 4 GB of memory.
 #
 # The run can be stopped and resumed: every stage leaves its result in $WORK
@@ -57,8 +60,8 @@
 #              FROM (a model of rounds 1 to FROM_ROUNDS, default 4, below:
 #              only the later rounds trained).
 # The installed model was made with FROM the model of rounds 1-4, the file
-# `git show 3aa66f8:cmd/roost/default.weights` (rounds 5-14 and the fits in
-# about 25 minutes on 8 threads).
+# `git show 3aa66f8:cmd/roost/default.weights` (rounds 5-16 and the fits in
+# about 35 minutes on 7 threads).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -95,7 +98,9 @@ pool_images=100000
 # rounds 9-11 do the same again with a larger ladder that starts at the
 # clear level and weighs "Both" double; rounds 12-14 add two ladders of the
 # loudest levels, where "Both" lost a type and ST went to "Bat", and take
-# back the noise they moved.
+# back the noise they moved; rounds 15 and 16 a ladder from the clear level
+# weighted to LT, whose calls scored just under LT's "yes" level and went
+# to "Bat", and the noise it moved.
 rounds=("negatives 1003 100000 0.5 -mix Non-bat=1 -confusable 0.3"
         "negatives 1004 100000 0.5 -mix Non-bat=1 -world 1"
         "negatives 1005 100000 0.2 -mix Non-bat=1"
@@ -109,7 +114,9 @@ rounds=("negatives 1003 100000 0.5 -mix Non-bat=1 -confusable 0.3"
         "negatives 1015 100000 0.2 -mix Non-bat=1"
         "positives 1018 20000 12 -ladder 30,40,45,50,55,60 -mix LT=1,ST=2,Both=3"
         "positives 1023 30000 12 -ladder 45,50,55,60 -mix LT=1,ST=1,Both=4"
-        "negatives 1019 100000 0.2 -mix Non-bat=1")
+        "negatives 1019 100000 0.2 -mix Non-bat=1"
+        "positives 1026 20000 12 -ladder 20,25,30,35,40,50,60 -mix LT=3,ST=2,Both=1"
+        "negatives 1027 100000 0.2 -mix Non-bat=1")
 augment=(-crop 0 -gain 0.3 -shift 1 -background 8)
 # Training from scratch on generated labels: none of the fine-tuning's
 # held-out rows, rehearsal, pull toward the start, early stopping, world
@@ -123,6 +130,9 @@ tune_opts=(-epochs 2 -batch 32 -lr 0.0005 -val 0.15 "${augment[@]}" -thresholds 
 # The fitted models keep the default model's header bytes (-keep-header on).
 fit_opts=(-epochs 0 -seed 1 -val 0.9 -thresholds fit -yes-precision 0.9995 -no-recall 0.8 -no-min-snr 3
           -template "$root/cmd/roost/default.weights" -keep-header on "${plain_opts[@]}")
+# The last fit asks less precision of LT's "yes": loud LT calls that score
+# just under its level would otherwise be "Bat", and loud "Both" "ST".
+last_yes_precision=LT=0.9992,ST=0.9995,Bat=0.9995
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DROOST_TESTS=OFF >/dev/null
 cmake --build "$build" --target roost-synth roost-train roost-eval -j "$threads"
@@ -206,12 +216,13 @@ draw_pool() {
 }
 
 # Thresholds fitted to weights-N, in NAME.weights (default fit-N), on the
-# threshold set or the labels given.
+# threshold set or the labels given; more roost-train options after them.
 fit_of() {
   local n=$1 name=${2:-fit-$1} labels=${3:-$work/fit/labels.csv}
+  shift $(($# < 3 ? $# : 3))
   if done_ "$name"; then return; fi
   run "$build/roost-train" -labels "$labels" -o "$work/$name.tmp" \
-    -init "$work/weights-$n" -threads "$threads" "${fit_opts[@]}"
+    -init "$work/weights-$n" -threads "$threads" "${fit_opts[@]}" "$@"
   mv "$work/$name.tmp" "$work/$name.weights"
   mark "$name"
 }
@@ -260,7 +271,7 @@ for r in "${rounds[@]}"; do
   if [ -n "$from" ]; then mark "weights-$round"; else tune "$round"; fi
 done
 
-fit_of "$round" fit-last "$work/fit-last.csv"
+fit_of "$round" fit-last "$work/fit-last.csv" -yes-precision "$last_yes_precision"
 
 cp "$work/fit-last.weights" "$out"
 echo "train-default: wrote $out"

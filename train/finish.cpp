@@ -1,10 +1,12 @@
 #include "train/finish.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 #include "nn/save.h"
@@ -34,18 +36,25 @@ int64_t positives(std::span<const Sample> rows, size_t output) {
 // at or above that SNR only: calls too faint to see would otherwise hold it
 // so low that every doubtful noise stays "Possible".
 std::array<float, 2> chosenLevels(const Predictions& pr, std::span<const Sample> val, size_t i,
-                                  const LevelRule& rule) {
+                                  const LevelRule& rule, const std::string& output) {
   std::vector<float> p, y;
   for (size_t k = 0; k < val.size(); k++) {
     p.push_back(pr.p[k][i]);
     y.push_back(val[k].targets[i]);
   }
-  if (std::isnan(rule.no_min_snr)) {
-    return ChooseThresholds(p, y, rule.yes_precision, rule.no_recall);
-  }
+  const double precision = YesPrecision(rule, output);
+  if (std::isnan(rule.no_min_snr)) return ChooseThresholds(p, y, precision, rule.no_recall);
   std::unique_ptr<bool[]> seen(new bool[val.size()]);
   for (size_t k = 0; k < val.size(); k++) seen[k] = val[k].snr_db >= rule.no_min_snr;
-  return ChooseThresholds(p, y, rule.yes_precision, rule.no_recall, {seen.get(), val.size()});
+  return ChooseThresholds(p, y, precision, rule.no_recall, {seen.get(), val.size()});
+}
+
+// A precision: the whole text a finite decimal number from 0 to 1.
+bool readPrecision(std::string_view text, double* value) {
+  const char* end = text.data() + text.size();
+  const auto [stop, ec] = std::from_chars(text.data(), end, *value);
+  return ec == std::errc() && stop == end && !text.empty() && std::isfinite(*value) &&
+         *value >= 0 && *value <= 1;
 }
 
 std::span<const uint8_t> bytesOf(const std::string& text) {
@@ -64,6 +73,37 @@ bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
 }
 
 }  // namespace
+
+double YesPrecision(const LevelRule& rule, const std::string& output) {
+  auto it = rule.yes_precision_of.find(output);
+  return it == rule.yes_precision_of.end() ? rule.yes_precision : it->second;
+}
+
+base::Status ParseYesPrecision(std::string_view text, LevelRule* rule) {
+  const std::string want =
+      "want a number from 0 to 1, or OUTPUT=NUMBER items joined by commas, each output once";
+  double value = 0;
+  if (text.find('=') == std::string_view::npos) {
+    if (!readPrecision(text, &value)) return base::Fail(want);
+    rule->yes_precision = value;
+    rule->yes_precision_of.clear();
+    return {};
+  }
+  std::map<std::string, double> of;
+  for (;;) {
+    const size_t comma = text.find(',');
+    const std::string_view item = text.substr(0, comma);
+    const size_t eq = item.find('=');
+    if (eq == std::string_view::npos || eq == 0 || !readPrecision(item.substr(eq + 1), &value) ||
+        !of.emplace(std::string(item.substr(0, eq)), value).second) {
+      return base::Fail(want);
+    }
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  rule->yes_precision_of = std::move(of);
+  return {};
+}
 
 base::Result<Finished> WithThresholds(const Finished& finished,
                                       const std::map<std::string, std::array<float, 2>>& thresholds) {
@@ -112,6 +152,11 @@ base::Result<ThresholdPlan> PlanThresholds(Thresholds asked, const nn::Meta& met
       std::none_of(val.begin(), val.end(), [](const Sample& v) { return !std::isnan(v.snr_db); })) {
     return base::Fail("-no-min-snr needs an SNR column in " + labels);
   }
+  for (const auto& [name, precision] : rule.yes_precision_of) {
+    if (std::find(meta.Outputs.begin(), meta.Outputs.end(), name) == meta.Outputs.end()) {
+      return base::Fail("-yes-precision names \"" + name + "\", which the model has no output of");
+    }
+  }
   return plan;
 }
 
@@ -127,13 +172,13 @@ base::Result<Finished> Finish(const nn::Meta& meta, const Shape& shape, std::vec
     auto pr = PredictModel(*nn::Compile(weights), val, workers);
     if (!pr) return base::Fail(std::move(pr.error()));
     for (size_t i = 0; i < meta.Outputs.size(); i++) {
-      weights.meta.Thresholds[meta.Outputs[i]] = chosenLevels(*pr, val, i, rule);
+      weights.meta.Thresholds[meta.Outputs[i]] = chosenLevels(*pr, val, i, rule, meta.Outputs[i]);
     }
   } else if (mode == Thresholds::kFit) {
     auto pr = PredictModel(*nn::Compile(weights), val, workers);
     if (!pr) return base::Fail(std::move(pr.error()));
     for (size_t i = 0; i < meta.Outputs.size(); i++) {
-      const std::array<float, 2> chosen = chosenLevels(*pr, val, i, rule);
+      const std::array<float, 2> chosen = chosenLevels(*pr, val, i, rule, meta.Outputs[i]);
       const std::array<float, 2> fixed = meta.Thresholds.at(meta.Outputs[i]);
       FitOutput(shape, i, chosen, fixed, &params);
       char levels[128];

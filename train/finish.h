@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
@@ -35,12 +36,23 @@ inline constexpr int64_t kMinFitPositives = 1000;
 
 struct LevelRule {
   double yes_precision = 0.9995;  // the levels tools/train-default.sh fits
+  // Per output name, its own precision for "yes" in place of yes_precision.
+  std::map<std::string, double> yes_precision_of;
   double no_recall = 0.8;
   // With a figure, the "no" level keeps its share of the positives at or
   // above that SNR only; NaN: every positive.
   double no_min_snr = std::numeric_limits<double>::quiet_NaN();
   int64_t fit_min = kMinFitPositives;  // for kAuto
 };
+
+// The precision for "yes" that the rule asks of the output named.
+double YesPrecision(const LevelRule& rule, const std::string& output);
+
+// Reads -yes-precision into rule: one number from 0 to 1 for every output,
+// or OUTPUT=NUMBER items joined by commas ("LT=0.999,ST=0.9995"), each
+// output once, the outputs not named keeping yes_precision. A refusal
+// begins with "want ", as the flags' own do.
+base::Status ParseYesPrecision(std::string_view text, LevelRule* rule);
 
 struct ThresholdPlan {
   Thresholds mode = Thresholds::kKeep;  // never kAuto
@@ -49,8 +61,9 @@ struct ThresholdPlan {
 
 // The mode a run uses: kChoose for a header without a valid pair for every
 // output, kAuto decided on the early-stopping rows. Fails when thresholds
-// are to be chosen without early-stopping rows, or -no-min-snr is given for
-// rows without an SNR (labels names their file).
+// are to be chosen without early-stopping rows, -no-min-snr is given for
+// rows without an SNR (labels names their file), or -yes-precision names an
+// output that meta does not have.
 base::Result<ThresholdPlan> PlanThresholds(Thresholds asked, const nn::Meta& meta,
                                            std::span<const Sample> val, const LevelRule& rule,
                                            const std::string& labels);

@@ -557,7 +557,8 @@ int Main(const std::vector<std::string>& args) {
   flags.Int("threads", &threads, 0, 1024);
   flags.Choice("thresholds", &s.thresholds, {"auto", "keep", "choose", "fit"});
   flags.Int("fit-min", &s.levels.fit_min, 1, int64_t{1} << 40);
-  flags.Float("yes-precision", &s.levels.yes_precision, 0, 1);
+  flags.Custom("yes-precision",
+               [&](const std::string& text) { return ParseYesPrecision(text, &s.levels); });
   flags.Float("no-recall", &s.levels.no_recall, 0, 1);
   flags.Float("no-min-snr", &s.levels.no_min_snr, -100, 100);
   flags.Choice("gate", &s.gate, {"on", "off"});

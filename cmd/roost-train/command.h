@@ -12,7 +12,7 @@ inline constexpr char kUsage[] =
     " [-version text] [-epochs 8] [-lr 0.001] [-anchor 275] [-shrink 0.75] [-patience 2] [-rehearse 1]"
     " [-folds 5|1] [-holdout 0.25] [-val 0.2] [-world 6000] [-world-noise 20000] [-stop-world 6000] [-stop-slack 0.5] [-gate on|off]"
     " [-report file] [-thresholds auto|keep|choose|fit]"
-    " [-fit-min 1000] [-yes-precision 0.9995] [-no-recall 0.8] [-no-min-snr dB] [-batch 32] [-seed 1] [-crop 0]"
+    " [-fit-min 1000] [-yes-precision 0.9995|LT=p,ST=p,Bat=p] [-no-recall 0.8] [-no-min-snr dB] [-batch 32] [-seed 1] [-crop 0]"
     " [-gain 0.3] [-shift 0] [-background 0] [-clutter 0] [-focal 0] [-threads 0] [-template file]"
     " [-keep-header off|on] [-checkpoint file]\n"
     "       roost-train -save-default out.weights\n"

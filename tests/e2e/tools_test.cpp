@@ -82,7 +82,7 @@ TEST(ToolsTest, BadNumbersAreRefusedWithOneLine) {
       {"roost-train", "stop-slack", {"-0.1", "100.5", "1e12"}, train},
       {"roost-train", "no-min-snr", {"-101", "100.5", "1e12"}, train},
       {"roost-train", "threads", {"-1", "1025", "1e12", "2.0"}, train},
-      {"roost-train", "yes-precision", {"-0.1", "1.5", "1e12"}, train},
+      {"roost-train", "yes-precision", {"-0.1", "1.5", "1e12", "LT=1.5", "LT=0.9,LT=0.9", "=0.9", "LT=0.9,"}, train},
       {"roost-train", "no-recall", {"-0.1", "1.5", "1e12"}, train},
       {"roost-train", "thresholds", {"maybe", "Keep"}, train},
       {"roost-train", "folds", {"-1", "101", "1.5", "1e3"}, train},
