@@ -3,7 +3,7 @@
 // smear and harmonics of a loud call (roost-synth -ladder, world 3). The
 // model before the rounds of loud calls got 17 of the first eleven scenes'
 // 55 images wrong, all at 50-60 dB; the model of rounds 1-8 lost scene 11,
-// an LT pass, at 50 and 60 dB. About 2 % of scenes still get worse as they
+// an LT pass, at 50 and 60 dB. About 1 % of scenes still get worse as they
 // get louder (docs/model.md); none of these twenty does.
 #include <map>
 #include <set>
