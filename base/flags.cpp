@@ -36,6 +36,8 @@ std::string text(T value) {
 
 }  // namespace
 
+bool ReadNumber(std::string_view text, double* value) { return readWhole(text, value); }
+
 void FlagSet::String(const std::string& name, std::string* value) {
   Custom(name, [value](const std::string& text) -> Status {
     *value = text;
@@ -67,7 +69,7 @@ void FlagSet::Float(const std::string& name, double* value, double min, double m
   const std::string want = "want a number from " + text(min) + " to " + text(max);
   Custom(name, [=](const std::string& t) -> Status {
     double v = 0;
-    if (!readWhole(t, &v) || !(v >= min && v <= max)) return Fail(want);
+    if (!ReadNumber(t, &v) || !(v >= min && v <= max)) return Fail(want);
     *value = v;
     return {};
   });

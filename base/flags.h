@@ -14,11 +14,17 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
 
 namespace base {
+
+// The whole text as a number the way FlagSet::Float reads one ("0.5",
+// "+0.5", "2e-3"): no space, no hexadecimal form; "nan" and "inf" are read,
+// so a caller checks the range. For options that hold several numbers.
+bool ReadNumber(std::string_view text, double* value);
 
 class FlagSet {
  public:

@@ -1,14 +1,13 @@
 #include "train/finish.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <system_error>
 #include <utility>
 
+#include "base/flags.h"
 #include "nn/save.h"
 #include "train/evaluate.h"
 
@@ -49,12 +48,10 @@ std::array<float, 2> chosenLevels(const Predictions& pr, std::span<const Sample>
   return ChooseThresholds(p, y, precision, rule.no_recall, {seen.get(), val.size()});
 }
 
-// A precision: the whole text a finite decimal number from 0 to 1.
+// A precision: the whole text a number from 0 to 1, as -yes-precision's
+// single value is read.
 bool readPrecision(std::string_view text, double* value) {
-  const char* end = text.data() + text.size();
-  const auto [stop, ec] = std::from_chars(text.data(), end, *value);
-  return ec == std::errc() && stop == end && !text.empty() && std::isfinite(*value) &&
-         *value >= 0 && *value <= 1;
+  return base::ReadNumber(text, value) && *value >= 0 && *value <= 1;
 }
 
 std::span<const uint8_t> bytesOf(const std::string& text) {

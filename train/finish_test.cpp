@@ -25,6 +25,8 @@ TEST(ParseYesPrecision, OneNumberOrOnePerOutput) {
       {"0.999", 0.999, {}},
       {"0", 0, {}},
       {"1", 1, {}},
+      {"+0.999", 0.999, {}},  // as every number option reads it
+      {"1e-3", 0.001, {}},
       {"LT=0.999", 0.9995, {{"LT", 0.999}}},
       {"LT=0.999,ST=0.9995,Bat=1", 0.9995, {{"LT", 0.999}, {"ST", 0.9995}, {"Bat", 1}}},
   };

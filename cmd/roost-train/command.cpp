@@ -254,10 +254,11 @@ double shrinkShare(const Settings& s, const Start& start) {
 
 // Once the rows are known to be trainable.
 void noteShrink(const Settings& s, const Start& start) {
-  if (shrinkShare(s, start) == 1) return;
-  char share[32];
-  std::snprintf(share, sizeof share, "%g", shrinkShare(s, start));
-  note(std::string("each fine-tune keeps ") + share + " of its change from the start (-shrink)");
+  const double share = shrinkShare(s, start);
+  if (share == 1) return;
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", share);
+  note(std::string("each fine-tune keeps ") + text + " of its change from the start (-shrink)");
 }
 
 // The epochs, with early stopping by the stop rule; the parameters kept,
